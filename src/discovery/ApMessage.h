@@ -22,6 +22,8 @@ constexpr std::size_t AP_HEADER_SIZE = 46;
 constexpr std::size_t AP_SEARCH_REQUEST_SIZE = 68;
 constexpr std::size_t AP_SEARCH_DATA_SIZE = 172;
 constexpr std::size_t AP_SEARCH_REPLY_SIZE = AP_HEADER_SIZE + AP_SEARCH_DATA_SIZE;  // 218
+// The largest payload whose commandLength (payload + 6) still fits 16 bits.
+constexpr std::size_t AP_MAX_PAYLOAD_SIZE = 0xFFFF - 6;
 
 namespace ApPort {
 constexpr std::uint16_t deviceSearch = 5800;    // device, UDP: receives search requests
@@ -136,6 +138,7 @@ struct AP_SET_INFO_PAIR {
 
 // Sizes `message` to 46 + payloadLength bytes, zeroes it and writes type 1,
 // version 1, the three lengths, operation, group, commandId and itemCount 1.
+// A payload over AP_MAX_PAYLOAD_SIZE cannot be described: `message` is left empty.
 void buildHeader(ApMessage& message, std::uint8_t operation, std::uint16_t group,
                  std::uint16_t commandId, std::size_t payloadLength);
 
@@ -151,6 +154,8 @@ ApMessage buildSearchRequest(const std::string& localAddress, std::uint32_t repl
 ApMessage buildHello(const MacAddress& sender, const MacAddress& receiver);
 ApMessage buildLogin(const MacAddress& sender, const MacAddress& receiver,
                      const std::array<std::uint8_t, 16>& digest);
+// QUERY and SET: itemCount is the number of pairs. An empty message when a
+// text exceeds 65535 bytes or the payload exceeds AP_MAX_PAYLOAD_SIZE.
 ApMessage buildQuery(const MacAddress& sender, const MacAddress& receiver,
                      const std::vector<AP_QUERY_PAIR>& pairs);
 ApMessage buildDynaInfo(const MacAddress& sender, const MacAddress& receiver);
@@ -206,5 +211,6 @@ bool isAcceptedChannelReply(std::size_t length, const AP_MSG_HEADER& header);
 std::optional<std::string> readLengthPrefixedText(std::span<const std::uint8_t> payload,
                                                   std::size_t& position);
 
-// Appends a u16 length and the bytes of `text` (callers keep texts under 65536).
+// Appends a u16 length and the bytes of `text` (callers keep texts under 65536;
+// a longer one is cut to 65535 bytes so the length always matches the bytes).
 void appendLengthPrefixedText(ApMessage& message, const std::string& text);
