@@ -48,6 +48,7 @@ class UdpSocket {
   // Asks for a receive buffer of `bytes` (forcing past the system maximum
   // where privileged); true when the granted size is at least `bytes`.
   bool setReceiveBuffer(int bytes);
+  bool setSendBuffer(int bytes);
   // Reports, per datagram, the destination address and arrival interface.
   bool enablePacketInfo();
 
@@ -74,11 +75,15 @@ class UdpSocket {
   const std::string& lastErrorText() const { return lastErrorText_; }
 
  private:
+  bool create();
   bool fail(const char* what);
 
   int fd_ = -1;
   int lastErrorCode_ = 0;
   std::string lastErrorText_;
+  // Set by openOnAdapter: what leaves this socket names the adapter's address.
+  std::string sourceAddress_;
+  unsigned sourceInterface_ = 0;
 };
 
 // Waits until at least one socket is readable or the time-out passes. Fills

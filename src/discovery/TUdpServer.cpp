@@ -1,0 +1,158 @@
+#include "discovery/TUdpServer.h"
+
+#include <array>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace {
+constexpr auto kListPause = std::chrono::milliseconds(10);
+constexpr std::time_t kResendSeconds = 2;
+const std::string kBroadcastAddress = "255.255.255.255";
+}  // namespace
+
+TUdpServer::TUdpServer(UdpDatagramHandler& handler) : handler_(handler) {}
+
+TUdpServer::~TUdpServer() {
+  stopAndWait();
+  sockets.clear();  // closes every socket once the loop has ended
+}
+
+bool TUdpServer::open(std::uint16_t localPort, const std::string& name,
+                      const std::vector<platform::AdapterInfo>& adapterList) {
+  port = localPort;
+  threadName = name;
+  for (const platform::AdapterInfo& adapter : adapterList) {
+    if (adapter.ipAddress == "0.0.0.0") continue;
+    auto entry = std::make_unique<SERVER_OPEN_SOCKET>();
+    if (!entry->socket.openOnAdapter(adapter, localPort)) {
+      openFailures_.push_back({adapter.name, adapter.ipAddress, entry->socket.lastErrorCode(),
+                               entry->socket.lastErrorText()});
+      continue;
+    }
+    entry->address = adapter.ipAddress;
+    entry->adapterMac = adapter.hardwareAddress;
+    entry->port = localPort;
+    sockets.push_back(std::move(entry));
+  }
+  noSocket = sockets.empty() ? 1 : 0;
+  opened = 1;
+  stopped = 0;
+  sendNow = 1;
+  return true;
+}
+
+void TUdpServer::update(int value) {
+  const std::uint8_t flag = value != 0 ? 1 : 0;
+  sendNow = flag;
+  periodicSend = flag;
+}
+
+void TUdpServer::setTargetAddress(const std::string& address) {
+  std::lock_guard lock(targetsLock_);
+  targetAddress_ = address.substr(0, 15);
+}
+
+void TUdpServer::setTargetList(const std::vector<std::string>& list) {
+  std::lock_guard lock(targetsLock_);
+  targetList_ = list;
+}
+
+std::string TUdpServer::targetAddress() const {
+  std::lock_guard lock(targetsLock_);
+  return targetAddress_;
+}
+
+std::vector<std::string> TUdpServer::targetList() const {
+  std::lock_guard lock(targetsLock_);
+  return targetList_;
+}
+
+void TUdpServer::Execute() {
+  // The receiver polls fast so replies of a burst do not pile up; the others
+  // only need to notice a terminate request or a send.
+  const auto timeout = threadName == "receiving" ? std::chrono::microseconds(200)
+                                                 : std::chrono::microseconds(200000);
+  std::time_t lastSend = std::time(nullptr);
+  sendNow = 1;
+
+  std::vector<platform::UdpSocket*> watched;
+  for (const auto& entry : sockets) {
+    if (watched.size() == kMaxWatchedSockets) break;
+    watched.push_back(&entry->socket);
+  }
+  std::vector<std::size_t> ready;
+  std::array<std::uint8_t, kReceiveBufferSize> buffer{};
+
+  while (!terminated()) {
+    stopped = 0;
+    if (sockets.empty()) break;
+
+    if (role == 0 && periodicSend) {
+      // sendNow is consumed here rather than cleared blindly at the end of
+      // the cycle: an update(1) that lands during the wait below must still
+      // send at once on the next cycle.
+      const bool now = sendNow.exchange(0) != 0;
+      if (now || std::time(nullptr) - lastSend >= kResendSeconds) {
+        sendSearchRequest();
+        lastSend = std::time(nullptr);
+      }
+    }
+
+    if (platform::waitReadable(watched, timeout, ready) < 0) continue;
+    for (std::size_t index : ready) {
+      const long received = watched[index]->receive(buffer);
+      if (received >= 1 && receiveEnabled) {
+        handleDatagram(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(received)));
+      }
+    }
+  }
+  stopped = 1;
+  ended = 1;
+}
+
+void TUdpServer::handleDatagram(std::span<const std::uint8_t> datagram) {
+  if (role == 1) {
+    handler_.logDatagram(
+        std::string_view(reinterpret_cast<const char*>(datagram.data()), datagram.size()));
+    return;
+  }
+  AP_MSG_HEADER header;
+  AP_SEARCH_DATA data;
+  if (!decodeSearchReply(datagram, header, data)) return;
+  handler_.searchReply(header, data, searchMode);
+  replySeen = 1;
+}
+
+void TUdpServer::sendSearchRequest() {
+  switch (searchMode) {
+    case 0:
+      sendToDestination(kBroadcastAddress);
+      break;
+    case 1: {
+      const std::string target = targetAddress();
+      if (!target.empty()) sendToDestination(target);
+      break;
+    }
+    case 2: {
+      listSent = 0;
+      for (const std::string& address : targetList()) {
+        if (terminated()) return;  // a long list must not hold up the end of the program
+        sendToDestination(address);
+        std::this_thread::sleep_for(kListPause);
+      }
+      listSent = 1;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TUdpServer::sendToDestination(const std::string& destination) {
+  for (const auto& entry : sockets) {
+    const ApMessage request =
+        buildSearchRequest(entry->address, ApPort::utilityReceiving, entry->adapterMac);
+    entry->socket.sendTo(destination, ApPort::deviceSearch, request);
+  }
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+// A UDP thread with one socket per local adapter, all on the same port. It
+// hands every received datagram to its handler and, while searching, repeats
+// the search request on all its sockets every two seconds. The main window
+// runs three: "receiving" (15802), "sending" (15800) and "logging" (515).
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "discovery/UdpDatagramHandler.h"
+#include "platform/NetworkAdapters.h"
+#include "platform/UdpSocket.h"
+#include "platform/WorkerThread.h"
+
+struct SERVER_OPEN_SOCKET {
+  platform::UdpSocket socket;
+  std::string address;  // the adapter's first IPv4 address, dotted
+  MacAddress adapterMac{};
+  std::uint32_t port = 0;
+};
+
+// Why an adapter got no socket: kept so that a front end can say what is in
+// the way (a busy port, a missing privilege).
+struct SocketOpenFailure {
+  std::string adapterName;
+  std::string address;
+  int errorCode = 0;
+  std::string errorText;
+};
+
+class TUdpServer : public platform::WorkerThread {
+ public:
+  static constexpr std::size_t kMaxWatchedSockets = 64;
+  static constexpr std::size_t kReceiveBufferSize = 1024;
+
+  explicit TUdpServer(UdpDatagramHandler& handler);
+  ~TUdpServer() override;
+
+  // Opens one socket per adapter with an IPv4 address, in list order.
+  // Always succeeds; `noSocket` tells when no adapter could be opened.
+  bool open(std::uint16_t localPort, const std::string& name,
+            const std::vector<platform::AdapterInfo>& adapterList);
+
+  // 1 starts the periodic search at once, 0 stops it.
+  void update(int value);
+
+  void setTargetAddress(const std::string& address);
+  void setTargetList(const std::vector<std::string>& list);
+  std::string targetAddress() const;
+  std::vector<std::string> targetList() const;
+
+  const std::vector<SocketOpenFailure>& openFailures() const { return openFailures_; }
+
+  std::string threadName;
+  std::uint16_t port = 0;
+  std::vector<std::unique_ptr<SERVER_OPEN_SOCKET>> sockets;
+
+  // Control and status bytes shared with other threads without a lock.
+  std::atomic<std::uint8_t> role{0};  // 0 search replies and sending, 1 log receiver
+  std::atomic<std::uint8_t> receiveEnabled{0};
+  std::atomic<std::uint8_t> periodicSend{0};
+  std::atomic<std::uint8_t> sendNow{0};
+  std::atomic<std::uint8_t> searchMode{0};  // 0 broadcast, 1 one address, 2 address list
+  std::atomic<std::uint8_t> listSent{0};
+  std::atomic<std::uint8_t> replySeen{0};
+  std::atomic<std::uint8_t> noSocket{0};
+  std::atomic<std::uint8_t> opened{0};
+  std::atomic<std::uint8_t> stopped{0};
+  std::atomic<std::uint8_t> ended{0};
+
+ protected:
+  void Execute() override;
+
+ private:
+  void sendSearchRequest();
+  void sendToDestination(const std::string& destination);
+  void handleDatagram(std::span<const std::uint8_t> datagram);
+
+  UdpDatagramHandler& handler_;
+  std::vector<SocketOpenFailure> openFailures_;
+  // The targets are texts: a lock keeps a write from the window thread from
+  // tearing a read on this thread.
+  mutable std::mutex targetsLock_;
+  std::string targetAddress_;
+  std::vector<std::string> targetList_;
+};

@@ -1,0 +1,338 @@
+// The UDP threads and the one-shot sender on real sockets, between two
+// private network namespaces: "utility" (the code under test) and "peer"
+// (what the devices would be).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "discovery/SearchCmd.h"
+#include "discovery/TUdpServer.h"
+#include "support/NetnsLab.h"
+#include "support/PeerSocket.h"
+#include "support/RecordingHandler.h"
+
+using namespace std::chrono_literals;
+using platform::AdapterInfo;
+using testing_support::NetnsLab;
+using testing_support::PeerSocket;
+using testing_support::ReceivedDatagram;
+using testing_support::RecordingHandler;
+
+namespace {
+
+AP_SEARCH_DATA deviceData(const std::string& mac, const std::string& ip) {
+  AP_SEARCH_DATA data;
+  data.modelName = "ZIV-AP100";
+  data.deviceIp = ip;
+  data.macAddr = mac;
+  data.netMask = "255.255.0.0";
+  data.gateway = "198.18.0.254";
+  data.dns1 = "198.18.0.253";
+  data.dns2 = "0.0.0.0";
+  data.utilityIp = "198.18.0.1";
+  data.firmwareVersion = "1.2.3";
+  return data;
+}
+
+ApMessage replyOf(const std::string& mac, const std::string& ip) {
+  return buildSearchReply(deviceData(mac, ip), *platform::parseMacText(mac), MacAddress{});
+}
+
+class UdpTransportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!NetnsLab::available(why)) GTEST_SKIP() << why;
+    utility_ = lab_.addNamespace("u");
+    peer_ = lab_.addNamespace("p");
+    lab_.connect(utility_, "eth0", "198.18.0.1/16", peer_, "eth0", "198.18.0.2/16");
+  }
+
+  std::vector<AdapterInfo> utilityAdapters() {
+    NetnsLab::Inside inside(utility_);
+    std::vector<AdapterInfo> adapters;
+    EXPECT_TRUE(platform::readAdapterList(adapters));
+    return adapters;
+  }
+
+  // Opens and starts a UDP thread inside the utility namespace.
+  void startServer(TUdpServer& server, std::uint16_t port, const std::string& name,
+                   std::uint8_t role) {
+    NetnsLab::Inside inside(utility_);
+    std::vector<AdapterInfo> adapters;
+    ASSERT_TRUE(platform::readAdapterList(adapters));
+    server.open(port, name, adapters);
+    server.role = role;
+    server.receiveEnabled = 1;
+    server.start();
+  }
+
+  void openPeer(PeerSocket& socket, std::uint16_t port) {
+    NetnsLab::Inside inside(peer_);
+    ASSERT_TRUE(socket.open(port));
+  }
+
+  std::vector<ReceivedDatagram> receiveAll(PeerSocket& socket, std::size_t count,
+                                           std::chrono::milliseconds timeout) {
+    std::vector<ReceivedDatagram> result;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (result.size() < count && std::chrono::steady_clock::now() < deadline) {
+      if (auto datagram = socket.receive(50ms)) result.push_back(std::move(*datagram));
+    }
+    return result;
+  }
+
+  NetnsLab lab_;
+  std::string utility_;
+  std::string peer_;
+};
+
+TEST_F(UdpTransportTest, EachConnectedAdapterSendsItsOwnRequestAndAnAdapterWithoutAddressNone) {
+  lab_.connect(utility_, "eth1", "198.19.0.1/24", peer_, "eth1", "198.19.0.2/24");
+  lab_.connect(utility_, "eth2", "", peer_, "eth2", "198.19.1.2/24");  // no IPv4 on our side
+
+  const std::vector<AdapterInfo> adapters = utilityAdapters();
+  ASSERT_EQ(adapters.size(), 3u);
+  std::map<std::string, AdapterInfo> byAddress;
+  for (const AdapterInfo& adapter : adapters) byAddress[adapter.ipAddress] = adapter;
+  ASSERT_EQ(byAddress.count("0.0.0.0"), 1u);
+
+  PeerSocket peer;
+  openPeer(peer, ApPort::deviceSearch);
+
+  RecordingHandler handler;
+  TUdpServer sending(handler);
+  startServer(sending, ApPort::utilitySending, "sending", 0);
+  EXPECT_EQ(sending.sockets.size(), 2u);
+  EXPECT_EQ(sending.noSocket, 0);
+  sending.update(1);
+
+  const auto requests = receiveAll(peer, 2, 1500ms);
+  sending.update(0);
+  ASSERT_EQ(requests.size(), 2u);
+  std::set<std::string> named;
+  for (const ReceivedDatagram& request : requests) {
+    ApSearchRequest decoded;
+    ASSERT_TRUE(decodeSearchRequest(request.bytes, decoded));
+    ASSERT_EQ(request.bytes.size(), AP_SEARCH_REQUEST_SIZE);
+    EXPECT_EQ(request.destinationAddress, "255.255.255.255");
+    EXPECT_EQ(request.sourcePort, ApPort::utilitySending);
+    // The request names the adapter it left from: address, MAC and source.
+    EXPECT_EQ(request.sourceAddress, decoded.localAddress);
+    ASSERT_EQ(byAddress.count(decoded.localAddress), 1u) << decoded.localAddress;
+    EXPECT_EQ(decoded.header.senderMac, byAddress[decoded.localAddress].hardwareAddress);
+    EXPECT_EQ(decoded.header.receiverMac, MacAddress{});
+    EXPECT_EQ(decoded.replyPortText, "15802");
+    named.insert(decoded.localAddress);
+  }
+  EXPECT_EQ(named, (std::set<std::string>{"198.18.0.1", "198.19.0.1"}));
+}
+
+TEST_F(UdpTransportTest, PeriodicSendStartsAtOnceRepeatsEveryTwoSecondsAndStopsWithinACycle) {
+  PeerSocket peer;
+  openPeer(peer, ApPort::deviceSearch);
+  RecordingHandler handler;
+  TUdpServer sending(handler);
+  startServer(sending, ApPort::utilitySending, "sending", 0);
+
+  // Nothing goes out before the search starts.
+  EXPECT_FALSE(peer.receive(500ms).has_value());
+
+  const auto started = std::chrono::steady_clock::now();
+  sending.update(1);
+  const auto first = peer.receive(1000ms);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+
+  const auto second = peer.receive(3500ms);
+  ASSERT_TRUE(second.has_value());
+  const auto third = peer.receive(3500ms);
+  ASSERT_TRUE(third.has_value());
+  // The whole-second clock must have advanced by 2: between 1 and 3 s apart.
+  for (const auto& [earlier, later] : {std::pair{&first, &second}, std::pair{&second, &third}}) {
+    const auto gap = (*later)->kernelTime - (*earlier)->kernelTime;
+    EXPECT_GE(gap, 1000ms);
+    EXPECT_LE(gap, 3200ms);
+  }
+
+  sending.update(0);
+  // One cycle (200 ms) may still be under way; after that, silence.
+  while (peer.receive(400ms).has_value()) {
+  }
+  EXPECT_FALSE(peer.receive(2500ms).has_value());
+}
+
+TEST_F(UdpTransportTest, ReceiverTakesBroadcastAndUnicastRepliesAndDropsTheRest) {
+  RecordingHandler handler;
+  TUdpServer receiving(handler);
+  startServer(receiving, ApPort::utilityReceiving, "receiving", 0);
+  receiving.receiveEnabled = 0;
+  ASSERT_EQ(receiving.sockets.size(), 1u);
+  const int serverFd = receiving.sockets.front()->socket.handle();
+
+  PeerSocket device;
+  {
+    NetnsLab::Inside inside(peer_);
+    ASSERT_TRUE(device.open(ApPort::deviceSearch, "198.18.0.2"));
+  }
+
+  // A valid reply while receiving is disabled is read and dropped.
+  ASSERT_TRUE(device.sendTo("198.18.0.1", ApPort::utilityReceiving,
+                            replyOf("00-1C-5A-00-00-01", "198.18.0.2")));
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  while (testing_support::queuedBytes(serverFd) > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  receiving.receiveEnabled = 1;
+
+  // Not search replies: empty, too short, a device's request, bad length.
+  ApMessage shortReply = replyOf("00-1C-5A-00-00-02", "198.18.0.2");
+  shortReply.resize(AP_SEARCH_REPLY_SIZE - 1);
+  ApMessage wrongLength = replyOf("00-1C-5A-00-00-03", "198.18.0.2");
+  wrongLength.push_back(0);  // commandLength no longer matches
+  for (const ApMessage& junk :
+       {ApMessage{}, shortReply, buildSearchRequest("198.18.0.2", 15802, MacAddress{}), wrongLength}) {
+    ASSERT_TRUE(device.sendTo("198.18.0.1", ApPort::utilityReceiving, junk));
+  }
+  // Unicast, then broadcast.
+  ASSERT_TRUE(device.sendTo("198.18.0.1", ApPort::utilityReceiving,
+                            replyOf("00-1C-5A-00-00-04", "198.18.0.2")));
+  ASSERT_TRUE(device.sendTo("255.255.255.255", ApPort::utilityReceiving,
+                            replyOf("00-1C-5A-00-00-05", "198.18.0.2")));
+
+  ASSERT_TRUE(handler.waitForReplies(2, 2s));
+  const auto replies = handler.replies();
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[0].data.macAddr, "00-1C-5A-00-00-04");
+  EXPECT_EQ(replies[1].data.macAddr, "00-1C-5A-00-00-05");
+  EXPECT_EQ(replies[1].data.modelName, "ZIV-AP100");
+  EXPECT_EQ(replies[0].header.senderMac, *platform::parseMacText("00-1C-5A-00-00-04"));
+  EXPECT_EQ(receiving.replySeen, 1);
+}
+
+TEST_F(UdpTransportTest, LogDatagramReachesTheLogHandlerAsExactlyItsBytes) {
+  RecordingHandler handler;
+  TUdpServer logging(handler);
+  startServer(logging, ApPort::utilityLog, "logging", 1);
+
+  PeerSocket device;
+  openPeer(device, 0);
+  const std::string text = "0123456789";  // no NUL on the wire
+  ASSERT_TRUE(device.sendTo("198.18.0.1", ApPort::utilityLog,
+                            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+  // A valid search reply on the log port is a log text like any other.
+  ASSERT_TRUE(device.sendTo("198.18.0.1", ApPort::utilityLog, replyOf("00-1C-5A-00-00-06", "198.18.0.2")));
+  ASSERT_TRUE(handler.waitForLogs(2, 2s));
+  EXPECT_EQ(handler.logs()[0], text);
+  EXPECT_EQ(handler.logs()[0].size(), 10u);
+  EXPECT_EQ(handler.logs()[1].size(), AP_SEARCH_REPLY_SIZE);
+  EXPECT_TRUE(handler.replies().empty());
+}
+
+TEST_F(UdpTransportTest, SecondServerOnTheSamePortIsRefusedAndSaysWhy) {
+  RecordingHandler handler;
+  TUdpServer first(handler);
+  startServer(first, ApPort::utilityReceiving, "receiving", 0);
+  ASSERT_EQ(first.noSocket, 0);
+
+  TUdpServer second(handler);
+  startServer(second, ApPort::utilityReceiving, "receiving", 0);
+  EXPECT_EQ(second.noSocket, 1);
+  ASSERT_EQ(second.openFailures().size(), 1u);
+  EXPECT_EQ(second.openFailures()[0].errorCode, EADDRINUSE);
+  EXPECT_EQ(second.openFailures()[0].adapterName, "eth0");
+
+  // A thread without sockets ends its loop at once.
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  while (!second.ended && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_EQ(second.ended, 1);
+  EXPECT_EQ(first.ended, 0);
+}
+
+class SearchCmdTest : public UdpTransportTest {
+ protected:
+  void SetUp() override {
+    UdpTransportTest::SetUp();
+    if (IsSkipped()) return;
+    std::vector<std::string> cidrs;
+    for (int host = 1; host <= 254; ++host) {
+      targets_.push_back("198.18.1." + std::to_string(host));
+      cidrs.push_back(targets_.back() + "/32");
+    }
+    lab_.addAddresses(peer_, "eth0", cidrs);
+    openPeer(peer_socket_, ApPort::deviceSearch);
+  }
+
+  std::vector<std::string> targets_;
+  PeerSocket peer_socket_;
+};
+
+TEST_F(SearchCmdTest, AddressListGoesOutFromOneEphemeralPortWithManagementPauses) {
+  std::atomic<bool> managementMode{true};
+  std::atomic<bool> stopListSend{false};
+  SearchCmd command(ApPort::utilitySending, ApPort::deviceSearch);
+  command.setAddressList(targets_);
+  const std::vector<AdapterInfo> adapters = utilityAdapters();
+  std::size_t sent = 0;
+  {
+    NetnsLab::Inside inside(utility_);
+    sent = command.sendOnAllAdapters(adapters, {&managementMode, &stopListSend});
+  }
+  EXPECT_EQ(sent, 254u);
+  ASSERT_EQ(command.lastLocalPorts.size(), 1u);
+  EXPECT_NE(command.lastLocalPorts[0], 0);
+
+  const auto received = receiveAll(peer_socket_, 254, 5s);
+  ASSERT_EQ(received.size(), 254u);
+  for (std::size_t i = 0; i < received.size(); ++i) {
+    EXPECT_EQ(received[i].destinationAddress, targets_[i]);
+    EXPECT_EQ(received[i].sourcePort, command.lastLocalPorts[0]);
+    ApSearchRequest request;
+    ASSERT_TRUE(decodeSearchRequest(received[i].bytes, request));
+    EXPECT_EQ(request.localAddress, "198.18.0.1");
+    EXPECT_EQ(request.replyPortText, "15800");
+  }
+  // A pause of 10 ms after the 1st, 11th, ... 251st request: 26 pauses.
+  for (std::size_t i = 0; i + 1 < received.size(); i += 10) {
+    EXPECT_GE(received[i + 1].kernelTime - received[i].kernelTime, 9ms) << "after request " << i + 1;
+  }
+}
+
+TEST_F(SearchCmdTest, StopListSendEndsTheManagementSendEarly) {
+  std::atomic<bool> managementMode{true};
+  std::atomic<bool> stopListSend{false};
+  SearchCmd command(ApPort::utilitySending, ApPort::deviceSearch);
+  command.setAddressList(targets_);
+  const std::vector<AdapterInfo> adapters = utilityAdapters();
+
+  std::size_t sent = 0;
+  std::thread sender([&] {
+    NetnsLab::Inside inside(utility_);
+    sent = command.sendOnAllAdapters(adapters, {&managementMode, &stopListSend});
+  });
+  const auto firstThirty = receiveAll(peer_socket_, 30, 5s);
+  stopListSend = true;
+  sender.join();
+  EXPECT_EQ(firstThirty.size(), 30u);
+  EXPECT_GE(sent, 30u);
+  EXPECT_LT(sent, 254u);
+}
+
+TEST_F(SearchCmdTest, BroadcastModeSendsOneRequestPerConnectedAdapter) {
+  SearchCmd command(ApPort::utilitySending, ApPort::deviceSearch);
+  const std::vector<AdapterInfo> adapters = utilityAdapters();
+  {
+    NetnsLab::Inside inside(utility_);
+    EXPECT_EQ(command.sendOnAllAdapters(adapters), 1u);
+  }
+  const auto received = receiveAll(peer_socket_, 1, 2s);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].destinationAddress, "255.255.255.255");
+  EXPECT_EQ(received[0].sourceAddress, "198.18.0.1");
+}
+
+}  // namespace
