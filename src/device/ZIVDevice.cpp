@@ -1,0 +1,55 @@
+#include "device/ZIVDevice.h"
+
+#include <utility>
+
+ZIVDevice::ZIVDevice(std::string defaultPassword) : password(std::move(defaultPassword)) {}
+
+ZIVDevice::ZIVDevice(const AP_SEARCH_DATA& reply, std::string defaultPassword)
+    : ZIVDevice(std::move(defaultPassword)) {
+  fillFromSearchReply(reply);
+}
+
+void ZIVDevice::fillFromSearchReply(const AP_SEARCH_DATA& reply) {
+  platform::LockWithEntryCounter::Guard hold(infoLock);
+  assignSearchData(reply);
+}
+
+void ZIVDevice::refreshFrom(const ZIVDevice& newer) {
+  if (&newer == this) return;
+  AP_SEARCH_DATA data;
+  data.modelName = newer.modelName;
+  data.deviceIp = newer.deviceIp;
+  data.macAddr = newer.macAddr;
+  data.netMask = newer.netMask;
+  data.gateway = newer.gateway;
+  data.dns1 = newer.dns1;
+  data.dns2 = newer.dns2;
+  data.utilityIp = newer.utilityIp;
+  data.firmwareVersion = newer.firmwareVersion;
+  platform::LockWithEntryCounter::Guard hold(infoLock);
+  assignSearchData(data);
+}
+
+std::map<std::string, std::string> ZIVDevice::infoMapCopy() const {
+  platform::LockWithEntryCounter::Guard hold(infoLock);
+  return infoMap;
+}
+
+void ZIVDevice::assignSearchData(const AP_SEARCH_DATA& data) {
+  modelName = data.modelName;
+  deviceIp = data.deviceIp;
+  macAddr = data.macAddr;
+  netMask = data.netMask;
+  gateway = data.gateway;
+  dns1 = data.dns1;
+  dns2 = data.dns2;
+  utilityIp = data.utilityIp;
+  firmwareVersion = data.firmwareVersion;
+  ipParts = ipAddressClass::parse(deviceIp);
+
+  infoMap["Model name"] = modelName;
+  infoMap["IP address"] = deviceIp;
+  infoMap["Subnet mask"] = netMask;
+  infoMap["Firmware version"] = firmwareVersion;
+  infoMap["Device MAC address"] = macAddr;
+}

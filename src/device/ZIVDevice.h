@@ -1,0 +1,119 @@
+#pragma once
+
+// The in-memory record of one device that answered a search. The search
+// engine owns every record; everyone else borrows it by MAC text and never
+// deletes it.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "device/DefaultDevicePassword.h"
+#include "device/Page.h"
+#include "device/ipAddressClass.h"
+#include "discovery/ApMessage.h"
+#include "platform/LockWithEntryCounter.h"
+#include "platform/MacAddress.h"
+
+class TcpClient;        // the record's command channel
+class DeviceTCPThread;  // the thread that opens and runs the channel
+
+// An upgrade request waiting for its answer.
+struct PendingCommand {
+  std::uint16_t commandId = 0;
+  std::int64_t timeSent = 0;  // whole seconds
+};
+
+class ZIVDevice {
+ public:
+  // Create empty: every field at its initial value.
+  explicit ZIVDevice(std::string defaultPassword = defaultDevicePasswordSetting);
+  // Create from a search reply: empty, then filled from the reply. The search
+  // engine stores deviceID and utilityID from the reply header itself.
+  explicit ZIVDevice(const AP_SEARCH_DATA& reply,
+                     std::string defaultPassword = defaultDevicePasswordSetting);
+
+  ZIVDevice(const ZIVDevice&) = delete;
+  ZIVDevice& operator=(const ZIVDevice&) = delete;
+
+  // Copies the nine text fields, re-parses ipParts and rewrites the five
+  // infoMap entries, all under the info lock. Channel, login, results and
+  // upgrade state stay as they are.
+  void fillFromSearchReply(const AP_SEARCH_DATA& reply);
+
+  // The same from a newer record of the same MAC built elsewhere (the
+  // management database); the caller destroys the newer record afterwards.
+  void refreshFrom(const ZIVDevice& newer);
+
+  // A copy of infoMap taken under the info lock.
+  std::map<std::string, std::string> infoMapCopy() const;
+
+  // --- Identity and search data (rewritten under infoLock) ---
+  std::string modelName;
+  std::string firmwareVersion;
+  std::string deviceIp;
+  std::string netMask;
+  std::string gateway;
+  std::string dns1;
+  std::string dns2;
+  std::string macAddr;
+  std::string utilityIp;
+  platform::MacAddress deviceID{};
+  platform::MacAddress utilityID{};
+  ipAddressClass ipParts;
+  int groupId = 0;
+  std::string groupName;
+
+  // --- Displayed information: label -> value (under infoLock) ---
+  std::map<std::string, std::string> infoMap;
+
+  // --- Command results, keyed by "section|key" ---
+  std::map<std::string, std::string> queryValues;  // under resultsLock
+  std::map<std::string, std::string> setErrors;
+  Page dynaInfo;                                   // under infoLock
+  std::optional<std::uint32_t> dynaRequestId;      // none until a request is sent
+
+  // --- Channel and login ---
+  // Created by the open-channel operation, destroyed by the device thread
+  // when it ends; the thread frees itself. Neither is owned here.
+  TcpClient* channel = nullptr;
+  DeviceTCPThread* deviceThread = nullptr;
+  std::string userName = "admin";
+  std::string password;
+  std::atomic<std::uint8_t> loginState{0};  // 0 not logged in, 1 logged in, 2 refused/failed/not tried
+  std::atomic<std::uint8_t> linkState{0};   // 0 none, 1 connecting, 2 connected, 3 failed
+  std::atomic<std::uint8_t> linkResult{0};  // 1 succeeded, 2 failed
+
+  // --- Firmware upgrade (single writer: the channel's thread) ---
+  std::atomic<std::uint8_t> upgradeState{0};
+  std::atomic<std::uint16_t> upgradeProgress{0};
+  std::atomic<std::uint32_t> bytesSent{0};
+  std::atomic<std::uint16_t> dataPort{0};
+  std::atomic<std::uint32_t> receivedSize{0};
+  std::atomic<int> progressTimeout{10};   // seconds
+  std::atomic<int> upgradeTimeout{500};   // seconds
+
+  // --- Web transfer ---
+  std::atomic<std::uint16_t> transferOp{0};     // 0 none, 2 import, 3 export
+  std::atomic<std::uint8_t> transferStatus{0};  // 0..17
+  std::string webText;
+  std::string webDigest;
+  std::string transferError;
+  std::atomic<std::int32_t> transferErrorCode{0};
+  std::atomic<bool> transferDone{false};
+
+  // --- Outstanding upgrade requests: request id -> command (under pendingLock) ---
+  std::map<std::uint32_t, PendingCommand> pendingCommands;
+
+  // --- Locks; each is held for one operation only ---
+  mutable platform::LockWithEntryCounter resultsLock;  // queryValues
+  mutable platform::LockWithEntryCounter sendLock;     // handing requests to the channel
+  mutable platform::LockWithEntryCounter infoLock;     // infoMap, dynaInfo, search data
+  mutable platform::LockWithEntryCounter pendingLock;  // pendingCommands
+
+ private:
+  // The nine search texts and what derives from them; the caller holds infoLock.
+  void assignSearchData(const AP_SEARCH_DATA& data);
+};

@@ -1,0 +1,89 @@
+#include "discovery/SearchController.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+#include "discovery/SearchManager.h"
+#include "discovery/SearchThreadControl.h"
+
+namespace {
+
+constexpr int progressStart = 10;
+constexpr int progressEnd = 100;
+
+}  // namespace
+
+SearchController::SearchController(SearchManager& manager, SearchThreadControl& sending,
+                                   SearchThreadControl& receiving, int retryCount,
+                                   int retryIntervalMs)
+    : manager_(manager),
+      sending_(sending),
+      receiving_(receiving),
+      maxCount_(std::max(retryCount, 1)),
+      progressStep_((progressEnd - progressStart) / maxCount_),
+      progress_(progressStart),
+      // A timer of 0 ms would never tick on some toolkits and spin on others.
+      timerIntervalMs_(std::max(retryIntervalMs, 1)) {
+  char text[96];
+  std::snprintf(text, sizeof text, "Retry count = %d, retry interval = %d (ms)", retryCount,
+                retryIntervalMs);
+  parameterText_ = text;
+}
+
+void SearchController::beginBroadcastSearch() {
+  manager_.refreshAdapters();
+  manager_.stopDeviceWorkOfAllRecords();
+  manager_.clearMainTable();
+  sending_.update(1);
+  sending_.setReceiveEnabled(false);
+}
+
+void SearchController::endBroadcastSearch() {
+  sending_.update(0);
+  sending_.setReceiveEnabled(false);
+}
+
+void SearchController::show() {
+  count_ = 0;
+  rows_.clear();
+  closed_ = false;
+  timerRunning_ = true;
+}
+
+// Enable "Stop"; stop the timer; unless still waiting for the address list:
+// step the progress, count the tick, and either end the dialog (the timer
+// stays stopped) or relist the table. Then run the timer again.
+void SearchController::tick() {
+  if (closed_ || !timerRunning_) return;
+  stopEnabled_ = true;
+  timerRunning_ = false;
+  if (!waitingForAddressList()) {
+    if (progress_ < progressEnd) progress_ = std::min(progress_ + progressStep_, progressEnd);
+    ++count_;
+    if (count_ >= maxCount_) {
+      closed_ = true;
+      return;
+    }
+    rebuildRows();
+  }
+  timerRunning_ = true;
+}
+
+void SearchController::stop() {
+  timerRunning_ = false;
+  closed_ = true;
+}
+
+bool SearchController::waitingForAddressList() const {
+  return mode_ == SearchMode::addressList && !sending_.isListSent() && !receiving_.isReplySeen();
+}
+
+void SearchController::rebuildRows() {
+  rows_.clear();
+  std::lock_guard hold(manager_);
+  int number = 0;
+  for (const auto& [mac, record] : manager_.tableOf(mode_)) {
+    rows_.push_back({++number, record->modelName, record->deviceIp, mac, record->netMask});
+  }
+}

@@ -1,0 +1,194 @@
+#include "discovery/SearchManager.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "discovery/SearchThreadControl.h"
+
+namespace {
+
+std::mutex instanceLock;
+std::unique_ptr<SearchManager> theInstance;
+
+}  // namespace
+
+SearchManager::SearchManager(ActivityLog::LocalClock logClock) : log_(std::move(logClock)) {
+  refreshAdapters();
+}
+
+SearchManager::~SearchManager() = default;
+
+SearchManager& SearchManager::instance() {
+  std::lock_guard hold(instanceLock);
+  if (!theInstance) theInstance = std::make_unique<SearchManager>();
+  return *theInstance;
+}
+
+void SearchManager::destroyInstance() {
+  std::lock_guard hold(instanceLock);
+  theInstance.reset();
+}
+
+// --- Local adapters ---------------------------------------------------------
+
+void SearchManager::refreshAdapters() {
+  std::vector<platform::AdapterInfo> adapters;
+  std::vector<platform::LocalAddressEntry> addresses;
+  platform::readAdapterList(adapters);
+  platform::readAddressTable(addresses);
+  std::lock_guard hold(adapterLock);
+  adapterList_ = std::move(adapters);
+  addressTable_ = std::move(addresses);
+}
+
+std::vector<platform::AdapterInfo> SearchManager::adapterList() const {
+  std::lock_guard hold(adapterLock);
+  return adapterList_;
+}
+
+std::vector<platform::LocalAddressEntry> SearchManager::addressTable() const {
+  std::lock_guard hold(adapterLock);
+  return addressTable_;
+}
+
+// --- Device tables ----------------------------------------------------------
+
+void SearchManager::replyIntake(const AP_SEARCH_DATA& data, const AP_MSG_HEADER& header,
+                                std::uint8_t selector) {
+  std::lock_guard hold(tableLock);
+  DeviceTable& table = tableOf(selector);
+  const auto place = table.lower_bound(data.macAddr);
+  if (place != table.end() && place->first == data.macAddr) {
+    // The last reply wins for the texts; the binary MACs stay those of the
+    // first reply, so utilityID and utilityIp may name different adapters.
+    place->second->fillFromSearchReply(data);
+    return;
+  }
+  auto record = std::make_unique<ZIVDevice>(data, defaultDevicePassword());
+  record->deviceID = header.senderMac;
+  record->utilityID = header.receiverMac;
+  newDevices_.push_back(record.get());
+  table.emplace_hint(place, data.macAddr, std::move(record));
+}
+
+DeviceTable& SearchManager::tableOf(std::uint8_t selector) {
+  return selector == SearchMode::broadcast ? mainTable : directedTable;
+}
+
+std::size_t SearchManager::directedCount() const { return directedTable.size(); }
+
+ZIVDevice* SearchManager::find(std::string_view macText, std::uint8_t selector) {
+  DeviceTable& table = tableOf(selector);
+  const auto found = table.find(macText);
+  return found == table.end() ? nullptr : found->second.get();
+}
+
+ZIVDevice* SearchManager::addRecord(std::unique_ptr<ZIVDevice> record, std::uint8_t selector) {
+  if (!record) return nullptr;
+  std::lock_guard hold(tableLock);
+  DeviceTable& table = tableOf(selector);
+  const auto found = table.find(record->macAddr);
+  if (found != table.end()) {
+    found->second->refreshFrom(*record);
+    return found->second.get();  // `record` is destroyed on return
+  }
+  ZIVDevice* added = record.get();
+  std::string key = record->macAddr;
+  table.emplace(std::move(key), std::move(record));
+  newDevices_.push_back(added);
+  return added;
+}
+
+bool SearchManager::remove(std::string_view macText, std::uint8_t selector) {
+  std::lock_guard hold(tableLock);
+  DeviceTable& table = tableOf(selector);
+  const auto found = table.find(macText);
+  if (found == table.end()) return false;
+  forgetNewDevice(found->second.get());
+  table.erase(found);
+  return true;
+}
+
+void SearchManager::appendNewDevice(ZIVDevice* record) {
+  std::lock_guard hold(tableLock);
+  newDevices_.push_back(record);
+}
+
+void SearchManager::clearMainTable() {
+  std::lock_guard hold(tableLock);
+  // newDevices may name main records: empty it before they go.
+  newDevices_.clear();
+  mainTable.clear();
+}
+
+void SearchManager::clearDirectedTable() {
+  std::lock_guard hold(tableLock);
+  newDevices_.clear();
+  directedTable.clear();
+}
+
+void SearchManager::mergeDirectedIntoMain() {
+  std::lock_guard hold(tableLock);
+  for (auto& [mac, record] : directedTable) {
+    if (mainTable.find(mac) == mainTable.end()) {
+      mainTable.emplace(mac, std::move(record));
+    } else {
+      // The main record stays; the directed one goes, and with it any
+      // reference newDevices still holds to it.
+      forgetNewDevice(record.get());
+      record.reset();
+    }
+  }
+  directedTable.clear();
+}
+
+void SearchManager::forgetNewDevice(const ZIVDevice* record) {
+  std::erase(newDevices_, record);
+}
+
+void SearchManager::setDeviceWorkStopper(DeviceWorkStopper stopper) {
+  std::lock_guard hold(settingsLock);
+  deviceWorkStopper_ = std::move(stopper);
+}
+
+void SearchManager::stopDeviceWorkOfAllRecords() {
+  DeviceWorkStopper stopper;
+  {
+    std::lock_guard hold(settingsLock);
+    stopper = deviceWorkStopper_;
+  }
+  if (!stopper) return;
+  // Stopping waits for device threads, which must not wait for the table
+  // lock in turn: collect the records, then stop them unlocked. Only the
+  // window thread destroys records, and this runs on it.
+  std::vector<ZIVDevice*> records;
+  {
+    std::lock_guard hold(tableLock);
+    for (const auto& entry : mainTable) records.push_back(entry.second.get());
+    for (const auto& entry : directedTable) records.push_back(entry.second.get());
+  }
+  for (ZIVDevice* record : records) stopper(*record);
+}
+
+// --- UDP hand-over ----------------------------------------------------------
+
+void SearchManager::searchReply(const AP_MSG_HEADER& header, const AP_SEARCH_DATA& data,
+                                std::uint8_t searchMode) {
+  replyIntake(data, header, searchMode);
+}
+
+void SearchManager::logDatagram(std::string_view text) {
+  log_.datagramIntake(text, messageSink_.load());
+}
+
+// --- Settings ---------------------------------------------------------------
+
+void SearchManager::setDefaultDevicePassword(const std::string& password) {
+  std::lock_guard hold(settingsLock);
+  defaultDevicePassword_ = password;
+}
+
+std::string SearchManager::defaultDevicePassword() const {
+  std::lock_guard hold(settingsLock);
+  return defaultDevicePassword_;
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+// The one shared object of the discovery subsystem: the local adapter list,
+// the device tables that own every ZIVDevice, the intake of search replies,
+// the activity log, and state that other subsystems share between windows
+// and threads and keep here.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device/ZIVDevice.h"
+#include "discovery/ActivityLog.h"
+#include "discovery/ApMessage.h"
+#include "discovery/UdpDatagramHandler.h"
+#include "platform/LockWithEntryCounter.h"
+#include "platform/NetworkAdapters.h"
+
+class MessageSink;
+
+// MAC text -> record, in byte-wise ascending MAC text order.
+using DeviceTable = std::map<std::string, std::unique_ptr<ZIVDevice>, std::less<>>;
+
+class SearchManager : public UdpDatagramHandler {
+ public:
+  // Tables and lists empty, flags clear, then the adapters are read.
+  explicit SearchManager(ActivityLog::LocalClock logClock = {});
+  ~SearchManager() override;
+  SearchManager(const SearchManager&) = delete;
+  SearchManager& operator=(const SearchManager&) = delete;
+
+  // The process-wide object, created on first use; destroyInstance() ends it
+  // (the main window's destroy), after every thread that uses it has ended.
+  static SearchManager& instance();
+  static void destroyInstance();
+
+  // --- Local adapters ---
+  // Re-reads the adapter list, then the IPv4 address table. A failed read
+  // leaves that list empty.
+  void refreshAdapters();
+  std::vector<platform::AdapterInfo> adapterList() const;
+  std::vector<platform::LocalAddressEntry> addressTable() const;
+
+  // --- Device tables ---
+  // Creates or refreshes the record of the reply's MAC text in the table the
+  // selector (a UDP thread's searchMode) names. A new record takes deviceID
+  // and utilityID from the header; a known one keeps them.
+  void replyIntake(const AP_SEARCH_DATA& data, const AP_MSG_HEADER& header,
+                   std::uint8_t selector);
+
+  // mainTable for 0, directedTable for anything else. Not locked: callers
+  // that walk a table bracket the walk with lock() and unlock().
+  DeviceTable& tableOf(std::uint8_t selector);
+  std::size_t directedCount() const;
+  // The record or none; never adds an entry. Not locked.
+  ZIVDevice* find(std::string_view macText, std::uint8_t selector);
+
+  // Inserts a record built elsewhere; when its MAC text is already there the
+  // existing record is refreshed from it and `record` is destroyed. Returns
+  // the record that is in the table afterwards.
+  ZIVDevice* addRecord(std::unique_ptr<ZIVDevice> record, std::uint8_t selector);
+  // Takes the record out of the table and destroys it; false when absent.
+  bool remove(std::string_view macText, std::uint8_t selector);
+  void appendNewDevice(ZIVDevice* record);
+  // Not locked, like tableOf().
+  std::vector<ZIVDevice*>& newDevices() { return newDevices_; }
+
+  void clearMainTable();
+  void clearDirectedTable();
+  // Moves every directed record whose MAC text mainTable lacks into
+  // mainTable and destroys the others; directedTable is then empty.
+  void mergeDirectedIntoMain();
+
+  // tableLock; BasicLockable, so std::lock_guard<SearchManager> works.
+  void lock() { tableLock.lock(); }
+  void unlock() { tableLock.unlock(); }
+
+  // Stopping a record's channel and device thread belongs to the device
+  // thread's subsystem; it installs the function here. Unset, records are
+  // taken to have neither.
+  using DeviceWorkStopper = std::function<void(ZIVDevice&)>;
+  void setDeviceWorkStopper(DeviceWorkStopper stopper);
+  // Runs the stopper for every record of both tables.
+  void stopDeviceWorkOfAllRecords();
+
+  // --- Activity log ---
+  ActivityLog& activityLog() { return log_; }
+  // Where the log datagram intake reports a failed write; may be null.
+  void setMessageSink(MessageSink* sink) { messageSink_.store(sink); }
+
+  // --- UdpDatagramHandler (called on the UDP threads) ---
+  void searchReply(const AP_MSG_HEADER& header, const AP_SEARCH_DATA& data,
+                   std::uint8_t searchMode) override;
+  void logDatagram(std::string_view text) override;
+
+  // --- Settings the records start with ---
+  void setDefaultDevicePassword(const std::string& password);
+  std::string defaultDevicePassword() const;
+
+  // --- Management console flags (window thread writes, range search reads) ---
+  std::atomic<bool> managementMode{false};
+  std::atomic<bool> stopListSend{false};
+
+  // --- State of other subsystems, kept here to be shared; their owners
+  //     define the operations on it ---
+  // MAC text -> password of the last successful login.
+  std::map<std::string, std::string> lastGoodPasswords;
+  std::mutex lastGoodPasswordsLock;
+  // Information label -> widest text seen for it, in characters.
+  std::map<std::string, int> knownLabels;
+  std::mutex knownLabelsLock;
+  // The running firmware upgrade.
+  std::atomic<std::uint32_t> firmwareSize{0};
+  std::string firmwarePath;
+  std::vector<ZIVDevice*> upgradeList;
+  std::mutex upgradeListLock;
+  // The web configuration transfer run.
+  std::vector<ZIVDevice*> transferJobs;
+  std::string transferPath;
+  platform::LockWithEntryCounter transferJobsLock;
+
+ private:
+  // Drops `record` from newDevices; the caller holds tableLock.
+  void forgetNewDevice(const ZIVDevice* record);
+
+  mutable std::mutex adapterLock;  // refresh on the window thread, reads from the UDP threads
+  std::vector<platform::AdapterInfo> adapterList_;
+  std::vector<platform::LocalAddressEntry> addressTable_;
+
+  mutable std::mutex tableLock;  // both tables and newDevices
+  DeviceTable mainTable;
+  DeviceTable directedTable;
+  std::vector<ZIVDevice*> newDevices_;
+
+  mutable std::mutex settingsLock;
+  std::string defaultDevicePassword_ = defaultDevicePasswordSetting;
+  DeviceWorkStopper deviceWorkStopper_;
+
+  ActivityLog log_;
+  std::atomic<MessageSink*> messageSink_{nullptr};
+};

@@ -1,0 +1,201 @@
+#include "discovery/SearchController.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DeviceReplies.h"
+#include "discovery/SearchManager.h"
+#include "discovery/SearchThreadControl.h"
+
+using device_replies::header;
+using device_replies::reply;
+
+namespace {
+
+// Records what the search engine asks of a UDP thread.
+class FakeSearchThread : public SearchThreadControl {
+ public:
+  void update(int value) override { updates.push_back(value); }
+  void setReceiveEnabled(bool enabled) override { receiveEnabled = enabled; }
+  void setSearchMode(std::uint8_t mode) override { searchMode = mode; }
+  void setTargetAddress(const std::string& address) override { targetAddress = address; }
+  void setTargetList(const std::vector<std::string>& list) override { targetList = list; }
+  bool isListSent() const override { return listSent; }
+  bool isReplySeen() const override { return replySeen; }
+  void clearReplySeen() override { replySeen = false; }
+
+  std::vector<int> updates;
+  bool receiveEnabled = true;
+  std::uint8_t searchMode = 0;
+  std::string targetAddress;
+  std::vector<std::string> targetList;
+  bool listSent = false;
+  bool replySeen = false;
+};
+
+class SearchControllerTest : public ::testing::Test {
+ protected:
+  SearchController controllerWith(int retryCount, int intervalMs = 1000) {
+    return SearchController(manager, sending, receiving, retryCount, intervalMs);
+  }
+
+  SearchManager manager;
+  FakeSearchThread sending;
+  FakeSearchThread receiving;
+};
+
+}  // namespace
+
+TEST_F(SearchControllerTest, ProgressStepsFromTenAndTheLastTickCloses) {
+  struct Case {
+    int retryCount;
+    int step;
+    std::vector<int> progressAfterTicks;
+  };
+  const Case cases[] = {
+      {5, 18, {28, 46, 64, 82, 100}},
+      {3, 30, {40, 70, 100}},
+      {4, 22, {32, 54, 76, 98}},
+      {1, 90, {100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.retryCount);
+    SearchController controller = controllerWith(c.retryCount);
+    EXPECT_EQ(controller.maxCount(), c.retryCount);
+    EXPECT_EQ(controller.progressStep(), c.step);
+    EXPECT_EQ(controller.progress(), 10);
+    controller.show();
+    for (std::size_t tick = 0; tick < c.progressAfterTicks.size(); ++tick) {
+      EXPECT_FALSE(controller.closed());
+      controller.tick();
+      EXPECT_EQ(controller.progress(), c.progressAfterTicks[tick]);
+      EXPECT_EQ(controller.count(), static_cast<int>(tick + 1));
+    }
+    EXPECT_TRUE(controller.closed());
+    EXPECT_FALSE(controller.timerRunning());
+    controller.tick();  // a late tick changes nothing
+    EXPECT_EQ(controller.count(), c.retryCount);
+  }
+}
+
+TEST_F(SearchControllerTest, RetryCountOfZeroOrLessCountsAsOne) {
+  for (const int retryCount : {0, -3}) {
+    SCOPED_TRACE(retryCount);
+    SearchController controller = controllerWith(retryCount, 250);
+    EXPECT_EQ(controller.maxCount(), 1);
+    EXPECT_EQ(controller.progressStep(), 90);
+    EXPECT_EQ(controller.parameterText(),
+              "Retry count = " + std::to_string(retryCount) + ", retry interval = 250 (ms)");
+    controller.show();
+    controller.tick();
+    EXPECT_TRUE(controller.closed());
+    EXPECT_EQ(controller.progress(), 100);
+  }
+}
+
+TEST_F(SearchControllerTest, FirstTickEnablesStopAndTheTimerRunsOn) {
+  SearchController controller = controllerWith(5, 1000);
+  EXPECT_EQ(controller.parameterText(), "Retry count = 5, retry interval = 1000 (ms)");
+  EXPECT_EQ(controller.timerIntervalMs(), 1000);
+  controller.show();
+  EXPECT_FALSE(controller.stopEnabled());
+  EXPECT_TRUE(controller.timerRunning());
+  controller.tick();
+  EXPECT_TRUE(controller.stopEnabled());
+  EXPECT_TRUE(controller.timerRunning());
+
+  controller.stop();
+  EXPECT_TRUE(controller.closed());
+  EXPECT_FALSE(controller.timerRunning());
+  controller.tick();
+  EXPECT_EQ(controller.count(), 1);
+}
+
+TEST_F(SearchControllerTest, AddressListModeWaitsForTheFirstPassOrAFirstReply) {
+  for (const bool replyFirst : {false, true}) {
+    SCOPED_TRACE(replyFirst);
+    sending.listSent = false;
+    receiving.replySeen = false;
+    SearchController controller = controllerWith(3);
+    controller.setMode(SearchMode::addressList);
+    controller.show();
+    for (int i = 0; i < 4; ++i) controller.tick();
+    EXPECT_EQ(controller.count(), 0);
+    EXPECT_EQ(controller.progress(), 10);
+    EXPECT_TRUE(controller.stopEnabled());
+    EXPECT_TRUE(controller.timerRunning());
+
+    // The list flag belongs to the sending thread, the reply flag to the
+    // receiving one.
+    if (replyFirst) {
+      receiving.replySeen = true;
+    } else {
+      sending.listSent = true;
+    }
+    controller.tick();
+    EXPECT_EQ(controller.count(), 1);
+    EXPECT_EQ(controller.progress(), 40);
+  }
+}
+
+TEST_F(SearchControllerTest, OtherModesDoNotWaitForTheAddressList) {
+  SearchController controller = controllerWith(3);
+  controller.setMode(SearchMode::oneAddress);
+  controller.show();
+  controller.tick();
+  EXPECT_EQ(controller.count(), 1);
+}
+
+TEST_F(SearchControllerTest, RowsListTheTableOfTheModeInMacOrder) {
+  manager.replyIntake(reply("00-90-E8-00-00-0B", "198.18.4.11"), header(11, 1), 0);
+  manager.replyIntake(reply("00-90-E8-00-00-02", "198.18.4.2"), header(2, 1), 0);
+  manager.replyIntake(reply("00-90-E8-00-00-33", "198.18.4.51"), header(51, 1), 1);
+
+  SearchController broadcast = controllerWith(5);
+  broadcast.show();
+  EXPECT_TRUE(broadcast.rows().empty());
+  broadcast.tick();
+  ASSERT_EQ(broadcast.rows().size(), 2u);
+  EXPECT_EQ(broadcast.rows()[0].number, 1);
+  EXPECT_EQ(broadcast.rows()[0].macAddr, "00-90-E8-00-00-02");
+  EXPECT_EQ(broadcast.rows()[0].deviceIp, "198.18.4.2");
+  EXPECT_EQ(broadcast.rows()[0].modelName, "ZIV-AP-5200");
+  EXPECT_EQ(broadcast.rows()[0].netMask, "255.255.255.0");
+  EXPECT_EQ(broadcast.rows()[1].number, 2);
+  EXPECT_EQ(broadcast.rows()[1].macAddr, "00-90-E8-00-00-0B");
+
+  SearchController directed = controllerWith(5);
+  directed.setMode(SearchMode::oneAddress);
+  directed.show();
+  directed.tick();
+  ASSERT_EQ(directed.rows().size(), 1u);
+  EXPECT_EQ(directed.rows()[0].macAddr, "00-90-E8-00-00-33");
+
+  // Showing again starts over.
+  directed.show();
+  EXPECT_EQ(directed.count(), 0);
+  EXPECT_TRUE(directed.rows().empty());
+}
+
+TEST_F(SearchControllerTest, BroadcastSearchEmptiesTheMainTableAndDrivesTheSendingThread) {
+  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), 0);
+  manager.replyIntake(reply("00-90-E8-00-00-02", "198.18.4.2"), header(2, 1), 1);
+  int stopped = 0;
+  manager.setDeviceWorkStopper([&](ZIVDevice&) { ++stopped; });
+  SearchController controller = controllerWith(5);
+
+  controller.beginBroadcastSearch();
+  EXPECT_EQ(stopped, 2);
+  EXPECT_TRUE(manager.tableOf(0).empty());
+  EXPECT_EQ(manager.directedCount(), 1u);
+  EXPECT_EQ(sending.updates, std::vector<int>{1});
+  EXPECT_FALSE(sending.receiveEnabled);
+  EXPECT_TRUE(receiving.updates.empty());
+
+  sending.receiveEnabled = true;
+  controller.endBroadcastSearch();
+  EXPECT_EQ(sending.updates, (std::vector<int>{1, 0}));
+  EXPECT_FALSE(sending.receiveEnabled);
+}

@@ -1,0 +1,231 @@
+#include "discovery/SearchManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DeviceReplies.h"
+#include "discovery/MessageSink.h"
+#include "discovery/SearchThreadControl.h"
+
+using device_replies::header;
+using device_replies::reply;
+
+namespace {
+
+constexpr std::uint8_t kMain = SearchMode::broadcast;
+constexpr std::uint8_t kDirected = SearchMode::oneAddress;
+
+std::string macText(int n) {
+  char text[18];
+  std::snprintf(text, sizeof text, "00-90-E8-00-%02X-%02X", (n >> 8) & 0xFF, n & 0xFF);
+  return text;
+}
+
+std::unique_ptr<ZIVDevice> recordOf(const std::string& mac, const std::string& ip) {
+  return std::make_unique<ZIVDevice>(reply(mac, ip));
+}
+
+class CollectingSink : public MessageSink {
+ public:
+  void warning(std::string_view text) override { warnings.emplace_back(text); }
+  void information(std::string_view text) override { informations.emplace_back(text); }
+  bool question(std::string_view) override { return false; }
+  std::vector<std::string> warnings;
+  std::vector<std::string> informations;
+};
+
+}  // namespace
+
+TEST(SearchManagerTest, RepliesOfOneMacLeaveOneRecordWithTheLaterAddress) {
+  SearchManager manager;
+  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.20"), header(1, 1), kMain);
+  ZIVDevice* first = manager.find("00-90-E8-00-00-01", kMain);
+  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.99"), header(1, 1), kMain);
+
+  ASSERT_EQ(manager.tableOf(kMain).size(), 1u);
+  ZIVDevice* record = manager.find("00-90-E8-00-00-01", kMain);
+  EXPECT_EQ(record, first);  // refreshed in place, not replaced
+  EXPECT_EQ(record->deviceIp, "198.18.4.99");
+  EXPECT_EQ(record->infoMap.at("IP address"), "198.18.4.99");
+  EXPECT_EQ(manager.newDevices(), std::vector<ZIVDevice*>{record});
+}
+
+// The binary MACs come from the first reply only, the texts from the last:
+// a device reachable through two adapters may end with a utilityID of one
+// adapter and a utilityIp of the other.
+TEST(SearchManagerTest, RepliesThroughTwoAdaptersKeepTheFirstUtilityIdAndTheLastUtilityIp) {
+  SearchManager manager;
+  manager.replyIntake(reply("00-90-E8-00-00-07", "198.18.4.7", "198.18.0.1"), header(7, 0xA1),
+                      kMain);
+  manager.replyIntake(reply("00-90-E8-00-00-07", "198.18.4.7", "198.19.0.1"), header(7, 0xB2),
+                      kMain);
+
+  const ZIVDevice* record = manager.find("00-90-E8-00-00-07", kMain);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->utilityID, (platform::MacAddress{0x02, 0, 0, 0, 0, 0xA1}));
+  EXPECT_EQ(record->deviceID, (platform::MacAddress{0x00, 0x90, 0xE8, 0, 0, 7}));
+  EXPECT_EQ(record->utilityIp, "198.19.0.1");
+}
+
+TEST(SearchManagerTest, SelectorPicksTheTableAndLookupsNeverAdd) {
+  SearchManager manager;
+  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), kMain);
+  manager.replyIntake(reply("00-90-E8-00-00-02", "198.18.4.2"), header(2, 1),
+                      SearchMode::oneAddress);
+  manager.replyIntake(reply("00-90-E8-00-00-03", "198.18.4.3"), header(3, 1),
+                      SearchMode::addressList);
+
+  EXPECT_EQ(manager.tableOf(kMain).size(), 1u);
+  EXPECT_EQ(manager.directedCount(), 2u);
+  EXPECT_EQ(&manager.tableOf(SearchMode::oneAddress), &manager.tableOf(SearchMode::addressList));
+  EXPECT_NE(manager.find("00-90-E8-00-00-02", kDirected), nullptr);
+
+  EXPECT_EQ(manager.find("00-90-E8-00-00-02", kMain), nullptr);
+  EXPECT_EQ(manager.find("00-90-E8-00-00-01", kDirected), nullptr);
+  EXPECT_EQ(manager.find("", kMain), nullptr);
+  EXPECT_EQ(manager.tableOf(kMain).size(), 1u);
+  EXPECT_EQ(manager.directedCount(), 2u);
+}
+
+TEST(SearchManagerTest, TablesWalkInAscendingMacTextOrder) {
+  SearchManager manager;
+  for (const char* mac : {"00-90-E8-00-00-0B", "00-90-E8-00-00-0A", "00-90-E8-00-00-A0",
+                          "00-90-E8-00-00-01"}) {
+    manager.replyIntake(reply(mac, "198.18.4.1"), header(1, 1), kMain);
+  }
+  std::vector<std::string> order;
+  std::lock_guard hold(manager);
+  for (const auto& entry : manager.tableOf(kMain)) order.push_back(entry.second->macAddr);
+  EXPECT_EQ(order, (std::vector<std::string>{"00-90-E8-00-00-01", "00-90-E8-00-00-0A",
+                                             "00-90-E8-00-00-0B", "00-90-E8-00-00-A0"}));
+}
+
+TEST(SearchManagerTest, MergeKeepsTheMainRecordAndMovesTheNewOnes) {
+  SearchManager manager;
+  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), kMain);
+  ZIVDevice* listed = manager.find("00-90-E8-00-00-01", kMain);
+  listed->loginState = 1;
+  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.9.9"), header(1, 1), kDirected);
+  manager.replyIntake(reply("00-90-E8-00-00-02", "198.18.4.2"), header(2, 1), kDirected);
+  ZIVDevice* found = manager.find("00-90-E8-00-00-02", kDirected);
+
+  manager.mergeDirectedIntoMain();
+
+  EXPECT_EQ(manager.directedCount(), 0u);
+  ASSERT_EQ(manager.tableOf(kMain).size(), 2u);
+  EXPECT_EQ(manager.find("00-90-E8-00-00-01", kMain), listed);
+  EXPECT_EQ(listed->deviceIp, "198.18.4.1");
+  EXPECT_EQ(listed->loginState, 1);
+  EXPECT_EQ(manager.find("00-90-E8-00-00-02", kMain), found);
+  // The destroyed duplicate is no longer named anywhere.
+  EXPECT_EQ(manager.newDevices(), (std::vector<ZIVDevice*>{listed, found}));
+}
+
+TEST(SearchManagerTest, AddRecordRefreshesAKnownMacAndInsertsANewOne) {
+  SearchManager manager;
+  ZIVDevice* added = manager.addRecord(recordOf("00-90-E8-00-00-05", "198.18.4.5"), kDirected);
+  ASSERT_NE(added, nullptr);
+  added->groupId = 3;
+
+  ZIVDevice* again = manager.addRecord(recordOf("00-90-E8-00-00-05", "198.18.4.55"), kDirected);
+
+  EXPECT_EQ(again, added);
+  EXPECT_EQ(added->deviceIp, "198.18.4.55");
+  EXPECT_EQ(added->groupId, 3);
+  EXPECT_EQ(manager.directedCount(), 1u);
+  EXPECT_EQ(manager.newDevices(), std::vector<ZIVDevice*>{added});
+  EXPECT_EQ(manager.addRecord(nullptr, kDirected), nullptr);
+}
+
+TEST(SearchManagerTest, RemoveAndClearsEmptyTheTablesAndNewDevices) {
+  SearchManager manager;
+  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), kMain);
+  manager.replyIntake(reply("00-90-E8-00-00-02", "198.18.4.2"), header(2, 1), kDirected);
+  manager.replyIntake(reply("00-90-E8-00-00-03", "198.18.4.3"), header(3, 1), kDirected);
+  ZIVDevice* kept = manager.find("00-90-E8-00-00-03", kDirected);
+
+  EXPECT_TRUE(manager.remove("00-90-E8-00-00-02", kDirected));
+  EXPECT_FALSE(manager.remove("00-90-E8-00-00-02", kDirected));
+  EXPECT_FALSE(manager.remove("00-90-E8-00-00-03", kMain));
+  EXPECT_EQ(manager.directedCount(), 1u);
+  EXPECT_EQ(std::count(manager.newDevices().begin(), manager.newDevices().end(), kept), 1);
+  EXPECT_EQ(manager.newDevices().size(), 2u);
+
+  manager.clearMainTable();
+  EXPECT_TRUE(manager.tableOf(kMain).empty());
+  EXPECT_TRUE(manager.newDevices().empty());
+  EXPECT_EQ(manager.directedCount(), 1u);
+
+  manager.appendNewDevice(kept);
+  manager.clearDirectedTable();
+  EXPECT_EQ(manager.directedCount(), 0u);
+  EXPECT_TRUE(manager.newDevices().empty());
+}
+
+TEST(SearchManagerTest, NewRecordsStartWithTheDefaultPasswordSetting) {
+  SearchManager manager;
+  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), kMain);
+  manager.setDefaultDevicePassword("changed-default");
+  manager.replyIntake(reply("00-90-E8-00-00-02", "198.18.4.2"), header(2, 1), kMain);
+
+  EXPECT_EQ(manager.find("00-90-E8-00-00-01", kMain)->password, "kelp");
+  EXPECT_EQ(manager.find("00-90-E8-00-00-02", kMain)->password, "changed-default");
+}
+
+TEST(SearchManagerTest, StopsTheDeviceWorkOfEveryRecordOfBothTables) {
+  SearchManager manager;
+  manager.stopDeviceWorkOfAllRecords();  // no stopper installed: nothing to do
+  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), kMain);
+  manager.replyIntake(reply("00-90-E8-00-00-02", "198.18.4.2"), header(2, 1), kDirected);
+  std::vector<std::string> stopped;
+  manager.setDeviceWorkStopper([&](ZIVDevice& record) { stopped.push_back(record.macAddr); });
+
+  manager.stopDeviceWorkOfAllRecords();
+
+  std::sort(stopped.begin(), stopped.end());
+  EXPECT_EQ(stopped, (std::vector<std::string>{"00-90-E8-00-00-01", "00-90-E8-00-00-02"}));
+}
+
+// The receiving thread takes replies in while another thread walks the
+// table under the lock; every reply lands exactly once.
+TEST(SearchManagerTest, ConcurrentIntakeAndWalksKeepOneRecordPerMac) {
+  SearchManager manager;
+  constexpr int kDevices = 2000;
+  auto intake = [&](int first) {
+    for (int n = 0; n < kDevices; ++n) {
+      const int id = (first + n) % kDevices;
+      manager.searchReply(header(1, 1), reply(macText(id), "198.18.4.1"), kMain);
+    }
+  };
+  std::thread a(intake, 0);
+  std::thread b(intake, kDevices / 2);
+  bool consistent = true;
+  for (int i = 0; i < 50; ++i) {
+    std::lock_guard hold(manager);
+    for (const auto& entry : manager.tableOf(kMain)) {
+      consistent = consistent && entry.first == entry.second->macAddr;
+    }
+  }
+  a.join();
+  b.join();
+  EXPECT_EQ(manager.tableOf(kMain).size(), static_cast<std::size_t>(kDevices));
+  EXPECT_EQ(manager.newDevices().size(), static_cast<std::size_t>(kDevices));
+  EXPECT_TRUE(consistent);
+}
+
+TEST(SearchManagerTest, LogDatagramThatCannotBeWrittenIsReportedToTheSink) {
+  SearchManager manager;
+  CollectingSink sink;
+  manager.activityLog().setFolder("/tmp/ziv-search-no-such-folder/LOGFILES");
+  manager.logDatagram("<13>Oct 08 10:00:00 host INFO:link up");  // no sink yet: silent
+  manager.setMessageSink(&sink);
+  manager.logDatagram("<13>Oct 08 10:00:01 host INFO:link down");
+
+  EXPECT_EQ(sink.warnings, std::vector<std::string>{"Could not open file-error code:2"});
+  EXPECT_EQ(manager.activityLog().lastRecordParts().info, "INFO:link down");
+}
