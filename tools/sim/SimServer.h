@@ -1,0 +1,38 @@
+#pragma once
+
+// One simulator process serving its devices: configures their addresses,
+// opens the device-side sockets and runs the loop that answers them until
+// asked to stop. New device services (command channel, web server) join here.
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SearchResponder.h"
+#include "SimDevice.h"
+
+struct SimServerOptions {
+  std::string addAddressesInterface;  // empty: addresses are configured already
+  std::chrono::milliseconds replySpread{0};
+  bool verbose = false;
+};
+
+class SimServer {
+ public:
+  SimServer(std::vector<SimDevice> devices, SimServerOptions options);
+
+  // Adds the addresses when asked to and opens the sockets; false with
+  // `error` set.
+  bool start(std::string& error);
+
+  // Serves until `stopRequested` returns true; it is checked at least every 100 ms.
+  void run(const std::function<bool()>& stopRequested);
+
+  const SearchResponder& searchResponder() const { return searchResponder_; }
+
+ private:
+  std::vector<SimDevice> devices_;  // before the responder, which refers to it
+  SimServerOptions options_;
+  SearchResponder searchResponder_;
+};

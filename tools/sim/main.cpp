@@ -1,0 +1,74 @@
+// ziv-sim: emulates ZIV devices for the tests, the benchmarks and the demo.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "DeviceSet.h"
+#include "LogSender.h"
+#include "SimOptions.h"
+#include "SimServer.h"
+#include "StopSignal.h"
+
+namespace {
+
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+
+int serve(const SimOptions& options) {
+  DeviceSet devices;
+  const bool loaded = options.generateDevices ? devices.generate(options.generate)
+                                              : devices.loadJsonFile(options.devicesFile);
+  if (!loaded) {
+    std::cerr << "ziv-sim: " << devices.error() << '\n';
+    return exitUsage;
+  }
+  installStopSignalHandlers();
+  SimServer server(devices.devices(),
+                   {options.addAddressesInterface, options.replySpread, options.verbose});
+  std::string error;
+  if (!server.start(error)) {
+    std::cerr << "ziv-sim: " << error << '\n';
+    return exitFailure;
+  }
+  std::cout << "ready" << std::endl;
+  server.run(stopSignalReceived);
+  const auto& stats = server.searchResponder().stats();
+  if (options.verbose || stats.repliesFailed > 0) {
+    std::cerr << "ziv-sim: " << stats.requests << " search requests, " << stats.ignored
+              << " other datagrams, " << stats.repliesSent << " replies sent, "
+              << stats.repliesFailed << " replies failed\n";
+  }
+  return 0;
+}
+
+int sendLog(const SimOptions& options) {
+  LogSender sender;
+  if (!sender.send(options.log)) {
+    std::cerr << "ziv-sim: " << sender.error() << '\n';
+    return exitFailure;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  SimOptions options;
+  std::string error;
+  if (!parseSimOptions(arguments, options, error)) {
+    std::cerr << "ziv-sim: " << error << "\n(ziv-sim --help shows the usage)\n";
+    return exitUsage;
+  }
+  switch (options.command) {
+    case SimCommand::help:
+      std::cout << simUsageText();
+      return 0;
+    case SimCommand::sendLog:
+      return sendLog(options);
+    case SimCommand::serve:
+      return serve(options);
+  }
+  return exitUsage;
+}
