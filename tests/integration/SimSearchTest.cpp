@@ -1,0 +1,136 @@
+// The UDP threads against the device simulator: what a search would see.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <thread>
+
+#include "discovery/TUdpServer.h"
+#include "support/NetnsLab.h"
+#include "support/RecordingHandler.h"
+
+using namespace std::chrono_literals;
+using testing_support::LabProcess;
+using testing_support::NetnsLab;
+using testing_support::RecordingHandler;
+
+namespace {
+
+class SimSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!NetnsLab::available(why)) GTEST_SKIP() << why;
+    utility_ = lab_.addNamespace("u");
+    devices_ = lab_.addNamespace("d");
+    lab_.connect(utility_, "eth0", "198.18.0.1/16", devices_, "eth0", "198.18.0.2/16");
+  }
+
+  void startSim(std::vector<std::string> args) {
+    args.insert(args.begin(), ZIV_SIM_PATH);
+    args.insert(args.end(), {"--add-addresses", "eth0"});
+    sim_ = lab_.spawn(devices_, args);
+    ASSERT_TRUE(sim_.waitForLine("ready", 20s)) << "ziv-sim did not start";
+  }
+
+  void startThreads() {
+    NetnsLab::Inside inside(utility_);
+    std::vector<platform::AdapterInfo> adapters;
+    ASSERT_TRUE(platform::readAdapterList(adapters));
+    receiving_.open(ApPort::utilityReceiving, "receiving", adapters);
+    receiving_.role = 0;
+    receiving_.receiveEnabled = 1;
+    receiving_.start();
+    sending_.open(ApPort::utilitySending, "sending", adapters);
+    sending_.role = 0;
+    sending_.receiveEnabled = 0;
+    sending_.start();
+  }
+
+  std::map<std::string, AP_SEARCH_DATA> devicesFound() {
+    std::map<std::string, AP_SEARCH_DATA> found;
+    for (const auto& reply : handler_.replies()) found[reply.data.macAddr] = reply.data;
+    return found;
+  }
+
+  NetnsLab lab_;
+  std::string utility_;
+  std::string devices_;
+  LabProcess sim_;
+  RecordingHandler handler_;
+  TUdpServer receiving_{handler_};
+  TUdpServer sending_{handler_};
+};
+
+TEST_F(SimSearchTest, BroadcastSearchHearsUnicastAndBroadcastAnswersOfEveryDevice) {
+  startSim({"--count", "20", "--net", "198.18.1.0/24", "--broadcast-every", "2", "--model",
+            "ZIV-W5200", "--firmware", "V2.1.0 build 7"});
+  startThreads();
+  sending_.update(1);
+  ASSERT_TRUE(handler_.waitForReplies(20, 5s));
+  sending_.update(0);
+
+  const auto found = devicesFound();
+  ASSERT_EQ(found.size(), 20u);
+  const AP_SEARCH_DATA& first = found.at("00-1C-5A-00-00-01");
+  EXPECT_EQ(first.deviceIp, "198.18.1.1");
+  EXPECT_EQ(first.modelName, "ZIV-W5200");
+  EXPECT_EQ(first.firmwareVersion, "V2.1.0 build 7");
+  EXPECT_EQ(first.utilityIp, "198.18.0.1");  // echoed from our request
+  EXPECT_EQ(found.at("00-1C-5A-00-00-14").deviceIp, "198.18.1.20");
+  for (const auto& reply : handler_.replies()) {
+    EXPECT_EQ(reply.searchMode, 0);
+    EXPECT_EQ(reply.header.senderMac, *platform::parseMacText(reply.data.macAddr));
+  }
+}
+
+TEST_F(SimSearchTest, DirectedModesAskOnlyTheirTargets) {
+  startSim({"--count", "10", "--net", "198.18.1.0/24"});
+  startThreads();
+
+  // One address.
+  sending_.searchMode = 1;
+  sending_.setTargetAddress("198.18.1.4");
+  receiving_.searchMode = 1;
+  sending_.update(1);
+  ASSERT_TRUE(handler_.waitForReplies(1, 3s));
+  sending_.update(0);
+  EXPECT_EQ(handler_.replies().front().data.macAddr, "00-1C-5A-00-00-04");
+  EXPECT_EQ(handler_.replies().front().searchMode, 1);
+
+  // An address list: listSent once the whole list has gone out.
+  sending_.searchMode = 2;
+  receiving_.searchMode = 2;
+  sending_.setTargetList({"198.18.1.7", "198.18.1.8", "198.18.1.9"});
+  sending_.update(1);
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  while (!sending_.listSent && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(sending_.listSent, 1);
+  ASSERT_TRUE(handler_.waitForReplies(4, 3s));
+  sending_.update(0);
+  std::set<std::string> listed;
+  for (const auto& reply : handler_.replies()) {
+    if (reply.searchMode == 2) listed.insert(reply.data.macAddr);
+  }
+  EXPECT_EQ(listed, (std::set<std::string>{"00-1C-5A-00-00-07", "00-1C-5A-00-00-08", "00-1C-5A-00-00-09"}));
+}
+
+TEST_F(SimSearchTest, SimulatorLogDatagramArrivesOnTheLoggingThread) {
+  TUdpServer logging(handler_);
+  {
+    NetnsLab::Inside inside(utility_);
+    std::vector<platform::AdapterInfo> adapters;
+    ASSERT_TRUE(platform::readAdapterList(adapters));
+    logging.open(ApPort::utilityLog, "logging", adapters);
+    logging.role = 1;
+    logging.receiveEnabled = 1;
+    logging.start();
+  }
+  const std::string text = "<13>Oct 08 10:00:00 host INFO:link up";
+  ASSERT_EQ(lab_.exec(devices_, {ZIV_SIM_PATH, "send-log", "--to", "198.18.0.1", "--text", text}), 0);
+  ASSERT_TRUE(handler_.waitForLogs(1, 3s));
+  EXPECT_EQ(handler_.logs().front(), text);
+}
+
+}  // namespace
