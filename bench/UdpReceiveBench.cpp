@@ -1,0 +1,90 @@
+// The receive path of the "receiving" UDP thread: replies of ziv-sim's
+// devices handled per second, inside a private network namespace.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "discovery/TUdpServer.h"
+#include "support/NetnsLab.h"
+#include "support/PeerSocket.h"
+
+using namespace std::chrono_literals;
+using testing_support::LabProcess;
+using testing_support::NetnsLab;
+
+namespace {
+
+class CountingHandler : public UdpDatagramHandler {
+ public:
+  void searchReply(const AP_MSG_HEADER&, const AP_SEARCH_DATA&, std::uint8_t) override { ++replies; }
+  void logDatagram(std::string_view) override {}
+  std::atomic<std::size_t> replies{0};
+};
+
+// One lab per device count, kept for all iterations of that benchmark.
+struct ReceiveLab {
+  explicit ReceiveLab(int devices) {
+    utility = lab.addNamespace("bu");
+    simulator = lab.addNamespace("bd");
+    lab.connect(utility, "eth0", "198.18.0.1/16", simulator, "eth0", "198.18.0.2/16");
+    sim = lab.spawn(simulator, {ZIV_SIM_PATH, "--count", std::to_string(devices), "--net",
+                                "198.18.64.0/18", "--add-addresses", "eth0"});
+    ready = sim.waitForLine("ready", 60s);
+    NetnsLab::Inside inside(utility);
+    std::vector<platform::AdapterInfo> adapters;
+    platform::readAdapterList(adapters);
+    receiving.open(ApPort::utilityReceiving, "receiving", adapters);
+    receiving.role = 0;
+    receiving.receiveEnabled = 1;
+    receiving.start();
+    requester.open(0, "198.18.0.1");
+    request = buildSearchRequest("198.18.0.1", ApPort::utilityReceiving, adapters.front().hardwareAddress);
+  }
+
+  NetnsLab lab;
+  std::string utility;
+  std::string simulator;
+  LabProcess sim;
+  bool ready = false;
+  CountingHandler handler;
+  TUdpServer receiving{handler};
+  testing_support::PeerSocket requester;
+  ApMessage request;
+};
+
+void BM_ReceivingThreadTakesSimulatorReplies(benchmark::State& state) {
+  std::string why;
+  if (!NetnsLab::available(why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  const auto devices = static_cast<std::size_t>(state.range(0));
+  ReceiveLab lab(static_cast<int>(devices));
+  if (!lab.ready || lab.receiving.noSocket) {
+    state.SkipWithError("simulator or receiving thread did not start");
+    return;
+  }
+  std::size_t lost = 0;
+  for (auto _ : state) {
+    lab.handler.replies = 0;
+    lab.requester.sendTo("255.255.255.255", ApPort::deviceSearch, lab.request);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (lab.handler.replies < devices && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(100us);
+    }
+    lost += devices - lab.handler.replies;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * devices));
+  state.counters["lost"] = static_cast<double>(lost);
+}
+BENCHMARK(BM_ReceivingThreadTakesSimulatorReplies)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
