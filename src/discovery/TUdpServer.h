@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "discovery/SearchThreadControl.h"
 #include "discovery/UdpDatagramHandler.h"
 #include "platform/NetworkAdapters.h"
 #include "platform/UdpSocket.h"
@@ -33,7 +34,7 @@ struct SocketOpenFailure {
   std::string errorText;
 };
 
-class TUdpServer : public platform::WorkerThread {
+class TUdpServer : public platform::WorkerThread, public SearchThreadControl {
  public:
   static constexpr std::size_t kMaxWatchedSockets = 64;
   static constexpr std::size_t kReceiveBufferSize = 1024;
@@ -47,10 +48,15 @@ class TUdpServer : public platform::WorkerThread {
             const std::vector<platform::AdapterInfo>& adapterList);
 
   // 1 starts the periodic search at once, 0 stops it.
-  void update(int value);
+  void update(int value) override;
 
-  void setTargetAddress(const std::string& address);
-  void setTargetList(const std::vector<std::string>& list);
+  void setReceiveEnabled(bool enabled) override { receiveEnabled = enabled ? 1 : 0; }
+  void setSearchMode(std::uint8_t mode) override { searchMode = mode; }
+  void setTargetAddress(const std::string& address) override;
+  void setTargetList(const std::vector<std::string>& list) override;
+  bool isListSent() const override { return listSent != 0; }
+  bool isReplySeen() const override { return replySeen != 0; }
+  void clearReplySeen() override { replySeen = 0; }
   std::string targetAddress() const;
   std::vector<std::string> targetList() const;
 

@@ -131,6 +131,34 @@ bool LabProcess::waitForLine(const std::string& line, std::chrono::milliseconds 
   }
 }
 
+int LabProcess::finish(std::string& output, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  output = std::move(pending_);
+  pending_.clear();
+  while (stdoutFd_ >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      stop();
+      return -1;
+    }
+    pollfd watched{stdoutFd_, POLLIN, 0};
+    if (poll(&watched, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(stdoutFd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(stdoutFd_);
+      stdoutFd_ = -1;
+      break;
+    }
+    output.append(buffer, static_cast<std::size_t>(n));
+  }
+  const int status = pid_ > 0 ? waitStatus(pid_) : -1;
+  pid_ = -1;
+  return status;
+}
+
 int LabProcess::stop() {
   int status = -1;
   if (pid_ > 0) {

@@ -31,6 +31,10 @@ class LabProcess {
   bool waitForLine(const std::string& line, std::chrono::milliseconds timeout);
   // SIGTERM, then wait; returns the exit status (or -1).
   int stop();
+  // Reads standard output to its end and waits for the exit; the exit
+  // status, or -1 when the program has not ended within `timeout` (it is
+  // then stopped).
+  int finish(std::string& output, std::chrono::milliseconds timeout);
   bool running() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
 

@@ -8,7 +8,7 @@
 #include "LogSender.h"
 #include "SimOptions.h"
 #include "SimServer.h"
-#include "StopSignal.h"
+#include "platform/StopSignal.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ int serve(const SimOptions& options) {
     std::cerr << "ziv-sim: " << devices.error() << '\n';
     return exitUsage;
   }
-  installStopSignalHandlers();
+  platform::installStopSignalHandlers();
   SimServer server(devices.devices(),
                    {options.addAddressesInterface, options.replySpread, options.verbose});
   std::string error;
@@ -32,7 +32,7 @@ int serve(const SimOptions& options) {
     return exitFailure;
   }
   std::cout << "ready" << std::endl;
-  server.run(stopSignalReceived);
+  server.run(platform::stopSignalReceived);
   const auto& stats = server.searchResponder().stats();
   if (options.verbose || stats.repliesFailed > 0) {
     std::cerr << "ziv-sim: " << stats.requests << " search requests, " << stats.ignored

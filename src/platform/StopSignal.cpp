@@ -1,4 +1,4 @@
-#include "StopSignal.h"
+#include "platform/StopSignal.h"
 
 #include <signal.h>
 
@@ -10,6 +10,8 @@ void onStopSignal(int) { stopReceived = 1; }
 
 }  // namespace
 
+namespace platform {
+
 void installStopSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = onStopSignal;
@@ -20,3 +22,5 @@ void installStopSignalHandlers() {
 }
 
 bool stopSignalReceived() { return stopReceived != 0; }
+
+}  // namespace platform

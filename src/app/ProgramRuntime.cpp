@@ -1,0 +1,89 @@
+#include "app/ProgramRuntime.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "discovery/SearchManager.h"
+
+namespace {
+
+std::string whatItMeans(const TUdpServer& server, const SocketOpenFailure& failure) {
+  if (failure.errorCode == EADDRINUSE) {
+    return "another program holds the port (is the ZIV Search Utility already running?)";
+  }
+  if (failure.errorCode == EACCES && server.port < 1024) {
+    return "ports below 1024 need root or the CAP_NET_BIND_SERVICE capability";
+  }
+  if (failure.errorCode == EPERM) return "this needs the CAP_NET_RAW capability";
+  return "this adapter is left out";
+}
+
+}  // namespace
+
+ProgramRuntime::ProgramRuntime(SearchManager& manager)
+    : manager_(manager),
+      receiving_(std::make_unique<TUdpServer>(manager)),
+      sending_(std::make_unique<TUdpServer>(manager)),
+      logging_(std::make_unique<TUdpServer>(manager)) {}
+
+ProgramRuntime::~ProgramRuntime() { close(); }
+
+bool ProgramRuntime::start(const std::filesystem::path& programFolder) {
+  const std::filesystem::path logFolder = programFolder / kLogFolderName;
+  std::error_code error;
+  std::filesystem::create_directories(logFolder, error);
+  if (!std::filesystem::is_directory(logFolder, error)) {
+    startError_ = "Cannot create LogFile Folder.";
+    return false;
+  }
+  ActivityLog& log = manager_.activityLog();
+  log.setFolder(logFolder);
+  log.writeRecord("000", "ZIV Search Utility Start.");
+
+  const std::vector<platform::AdapterInfo> adapters = manager_.adapterList();
+  receiving_->open(ApPort::utilityReceiving, "receiving", adapters);
+  receiving_->role = 0;
+  receiving_->receiveEnabled = 1;
+  receiving_->start();
+
+  sending_->open(ApPort::utilitySending, "sending", adapters);
+  sending_->role = 0;
+  sending_->receiveEnabled = 0;
+  sending_->start();
+
+  logging_->open(ApPort::utilityLog, "logging", adapters);
+  logging_->role = 1;
+  logging_->receiveEnabled = 1;
+  logging_->start();
+  return true;
+}
+
+void ProgramRuntime::close() {
+  if (closed_) return;
+  closed_ = true;
+  for (TUdpServer* server : {receiving_.get(), sending_.get(), logging_.get()}) server->terminate();
+  for (TUdpServer* server : {receiving_.get(), sending_.get(), logging_.get()}) server->waitFor();
+  manager_.stopDeviceWorkOfAllRecords();
+  manager_.clearMainTable();
+}
+
+std::vector<std::string> ProgramRuntime::socketProblems() const {
+  std::vector<std::string> lines;
+  for (const TUdpServer* server : {receiving_.get(), sending_.get(), logging_.get()}) {
+    for (const SocketOpenFailure& failure : server->openFailures()) {
+      lines.push_back("UDP port " + std::to_string(server->port) + " on " + failure.adapterName +
+                      " (" + failure.address + "): " + failure.errorText + ": " +
+                      whatItMeans(*server, failure));
+    }
+  }
+  return lines;
+}
+
+bool ProgramRuntime::searchPortsBusy() const {
+  for (const TUdpServer* server : {receiving_.get(), sending_.get()}) {
+    for (const SocketOpenFailure& failure : server->openFailures()) {
+      if (failure.errorCode == EADDRINUSE) return true;
+    }
+  }
+  return false;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// What every front end does at start and at close: the log folder and the
+// start record, the three UDP threads ("receiving" 15802, "sending" 15800,
+// "logging" 515), and their orderly end.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "discovery/TUdpServer.h"
+
+class SearchManager;
+
+class ProgramRuntime {
+ public:
+  static constexpr const char* kLogFolderName = "LOGFILES";
+
+  explicit ProgramRuntime(SearchManager& manager);
+  ~ProgramRuntime();
+  ProgramRuntime(const ProgramRuntime&) = delete;
+  ProgramRuntime& operator=(const ProgramRuntime&) = delete;
+
+  // Creates `programFolder`/LOGFILES/ when absent, writes the start record,
+  // then opens and starts the three UDP threads. False, with startError()
+  // "Cannot create LogFile Folder.", when the log folder cannot be made;
+  // then nothing else is started.
+  bool start(const std::filesystem::path& programFolder);
+
+  // Asks the UDP threads to end and waits for them, stops every record's
+  // device work and clears the main table.
+  void close();
+
+  TUdpServer& receiving() { return *receiving_; }
+  TUdpServer& sending() { return *sending_; }
+  TUdpServer& logging() { return *logging_; }
+
+  const std::string& startError() const { return startError_; }
+
+  // One line for every socket that could not be opened and why, with what
+  // it means for the user (a busy port, a missing privilege).
+  std::vector<std::string> socketProblems() const;
+  // True when another program holds the search ports: a search now would
+  // take nothing and could disturb it.
+  bool searchPortsBusy() const;
+
+ private:
+  SearchManager& manager_;
+  std::unique_ptr<TUdpServer> receiving_;
+  std::unique_ptr<TUdpServer> sending_;
+  std::unique_ptr<TUdpServer> logging_;
+  std::string startError_;
+  bool closed_ = false;
+};

@@ -1,0 +1,90 @@
+#include "cli/CliOptions.h"
+
+#include <charconv>
+
+namespace {
+
+bool parseInt(const std::string& text, int& value) {
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  return result.ec == std::errc() && result.ptr == end;
+}
+
+// "--name value" or "--name=value".
+bool takeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+               std::string& value, std::string& error) {
+  const std::string& arg = args[i];
+  if (arg.rfind(name + "=", 0) == 0) {
+    value = arg.substr(name.size() + 1);
+    return true;
+  }
+  if (arg != name) return false;
+  if (i + 1 >= args.size()) {
+    error = name + " needs a value";
+    return true;
+  }
+  value = args[++i];
+  return true;
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
+  ParsedCommandLine parsed;
+  if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
+    parsed.command = "help";
+    return parsed;
+  }
+  parsed.command = args[0];
+  if (parsed.command != "search") {
+    parsed.error = "unknown command '" + parsed.command + "'";
+    return parsed;
+  }
+  SearchOptions& options = parsed.search;
+  for (std::size_t i = 1; i < args.size() && parsed.error.empty(); ++i) {
+    std::string value;
+    if (takeValue(args, i, "--retries", value, parsed.error)) {
+      if (parsed.error.empty() && (!parseInt(value, options.retries) || options.retries < 1)) {
+        parsed.error = "--retries takes a whole number of at least 1, not '" + value + "'";
+      }
+    } else if (takeValue(args, i, "--interval", value, parsed.error)) {
+      if (parsed.error.empty() && (!parseInt(value, options.intervalMs) || options.intervalMs < 1)) {
+        parsed.error = "--interval takes milliseconds (at least 1), not '" + value + "'";
+      }
+    } else if (takeValue(args, i, "--data-dir", value, parsed.error)) {
+      if (parsed.error.empty() && value.empty()) parsed.error = "--data-dir needs a folder";
+      options.dataDir = value;
+    } else if (takeValue(args, i, "--format", value, parsed.error)) {
+      if (value == "table") {
+        options.format = OutputFormat::table;
+      } else if (value == "json") {
+        options.format = OutputFormat::json;
+      } else if (value == "csv") {
+        options.format = OutputFormat::csv;
+      } else if (parsed.error.empty()) {
+        parsed.error = "--format is table, json or csv, not '" + value + "'";
+      }
+    } else {
+      parsed.error = "unknown option '" + args[i] + "'";
+    }
+  }
+  return parsed;
+}
+
+const char* usageText() {
+  return "Usage:\n"
+         "  ziv-cli search [--retries N] [--interval MS] [--data-dir DIR]\n"
+         "                 [--format table|json|csv]\n"
+         "\n"
+         "Searches every network adapter for ZIV devices by broadcast and prints one\n"
+         "device per line in MAC order. Progress goes to standard error.\n"
+         "\n"
+         "  --retries N     progress ticks of the search (default 5)\n"
+         "  --interval MS   milliseconds between ticks (default 1000)\n"
+         "  --data-dir DIR  the program folder: activity log in DIR/LOGFILES\n"
+         "                  (default: the folder of the executable)\n"
+         "  --format F      table (default), json or csv\n"
+         "\n"
+         "Exit status: 0 done, 1 could not start, 2 invalid command line,\n"
+         "3 the search ports are held by another program.\n";
+}

@@ -1,0 +1,186 @@
+// `ziv-cli search` end to end: the program in one private namespace, ziv-sim
+// with its devices in another.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+#include "support/NetnsLab.h"
+#include "support/TempFolder.h"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testing_support::LabProcess;
+using testing_support::NetnsLab;
+using testing_support::TempFolder;
+
+namespace {
+
+const std::string kCli = std::string(ZIV_BIN_DIR) + "/ziv-cli";
+
+json simDevice(const std::string& mac, const std::string& ip, const std::string& model,
+               const std::string& firmware, const std::string& replyMode) {
+  return {{"macAddr", mac},          {"deviceIp", ip},         {"netMask", "255.255.0.0"},
+          {"gateway", "198.18.0.254"}, {"dns1", "198.18.0.253"}, {"dns2", "198.18.0.252"},
+          {"modelName", model},      {"firmwareVersion", firmware}, {"replyMode", replyMode}};
+}
+
+class CliSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!NetnsLab::available(why)) GTEST_SKIP() << why;
+    utility_ = lab_.addNamespace("u");
+    devices_ = lab_.addNamespace("d");
+    lab_.connect(utility_, "eth0", "198.18.0.1/16", devices_, "eth0", "198.18.0.2/16");
+  }
+
+  void startSim(std::vector<std::string> args) {
+    sim_.stop();
+    args.insert(args.begin(), ZIV_SIM_PATH);
+    args.insert(args.end(), {"--add-addresses", "eth0"});
+    sim_ = lab_.spawn(devices_, args);
+    ASSERT_TRUE(sim_.waitForLine("ready", 30s)) << "ziv-sim did not start";
+  }
+
+  void startSimWith(const json& devices) {
+    const auto file = data_.path() / "devices.json";
+    std::ofstream(file) << json{{"devices", devices}}.dump();
+    startSim({"--devices", file.string()});
+  }
+
+  // Runs a search and returns the parsed JSON output.
+  json searchJson(std::vector<std::string> extra = {"--retries", "2", "--interval", "400"}) {
+    std::vector<std::string> args{kCli, "search", "--format", "json", "--data-dir", data_.path().string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::string output;
+    EXPECT_EQ(lab_.exec(utility_, args, &output), 0);
+    return json::parse(output);
+  }
+
+  std::string todaysLog() {
+    return testing_support::readFile(data_.path() / "LOGFILES" / testing_support::todaysLogFileName());
+  }
+
+  NetnsLab lab_;
+  TempFolder data_{"cli"};
+  std::string utility_;
+  std::string devices_;
+  LabProcess sim_;
+};
+
+TEST_F(CliSearchTest, JsonListsExactlyTheSimulatedDevicesWithEveryFieldInMacOrder) {
+  json devices = json::array();
+  devices.push_back(simDevice("00-1C-5A-00-00-30", "198.18.1.30", "ZIV-W5200", "V2.1.0", "unicast"));
+  devices.push_back(simDevice("00-1C-5A-00-00-10", "198.18.1.10", "ZIV-AP100", "V1.0.9", "broadcast"));
+  // Texts that fill their reply fields to the last byte, without a NUL.
+  devices.push_back(simDevice("00-1C-5A-00-00-20", "198.18.1.20", std::string(33, 'M'),
+                              std::string(25, 'F'), "unicast"));
+  devices.push_back(simDevice("00-1C-5A-00-00-0A", "198.18.2.1", "ZIV-C10", "V3", "broadcast"));
+  startSimWith(devices);
+
+  const json found = searchJson();
+  ASSERT_EQ(found.size(), 4u) << found.dump(1);
+  const std::vector<std::string> macOrder{"00-1C-5A-00-00-0A", "00-1C-5A-00-00-10", "00-1C-5A-00-00-20",
+                                          "00-1C-5A-00-00-30"};
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(found[i]["macAddr"], macOrder[i]);
+    json expected;
+    for (const json& device : devices) {
+      if (device["macAddr"] == macOrder[i]) expected = device;
+    }
+    expected.erase("replyMode");
+    expected["utilityIp"] = "198.18.0.1";
+    EXPECT_EQ(found[i], expected) << "row " << i;
+  }
+
+  const std::string log = todaysLog();
+  EXPECT_NE(log.find(">"), std::string::npos);
+  EXPECT_EQ(log.rfind("<000>", 0), 0u) << log;
+  EXPECT_NE(log.find("INFO:ZIV Search Utility Start.\r\n"), std::string::npos);
+  EXPECT_NE(log.find("<********>"), std::string::npos);
+  EXPECT_NE(log.find("INFO:Amount of Search Device: 4\r\n"), std::string::npos) << log;
+}
+
+TEST_F(CliSearchTest, FiveHundredDevicesAreAllFoundInOneDefaultSearch) {
+  startSim({"--count", "500", "--net", "198.18.4.0/22", "--broadcast-every", "5"});
+  const json found = searchJson({});
+  std::set<std::string> macs;
+  for (const json& row : found) macs.insert(row["macAddr"].get<std::string>());
+  EXPECT_EQ(found.size(), 500u);
+  EXPECT_EQ(macs.size(), 500u);
+  EXPECT_NE(todaysLog().find("INFO:Amount of Search Device: 500\r\n"), std::string::npos);
+}
+
+TEST_F(CliSearchTest, DeviceWithANewAddressIsListedOnceWithIt) {
+  startSimWith(json::array({simDevice("00-1C-5A-00-00-01", "198.18.1.10", "ZIV-AP100", "V1", "unicast"),
+                            simDevice("00-1C-5A-00-00-02", "198.18.1.11", "ZIV-AP100", "V1", "unicast")}));
+  json found = searchJson();
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0]["deviceIp"], "198.18.1.10");
+
+  startSimWith(json::array({simDevice("00-1C-5A-00-00-01", "198.18.1.99", "ZIV-AP100", "V1", "unicast"),
+                            simDevice("00-1C-5A-00-00-02", "198.18.1.11", "ZIV-AP100", "V1", "unicast")}));
+  found = searchJson();
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0]["macAddr"], "00-1C-5A-00-00-01");
+  EXPECT_EQ(found[0]["deviceIp"], "198.18.1.99");
+}
+
+TEST_F(CliSearchTest, DatagramsSentToTheLogPortLandInTodaysLogFile) {
+  startSim({"--count", "3", "--net", "198.18.1.0/24"});
+  LabProcess cli = lab_.spawn(utility_, {kCli, "search", "--retries", "6", "--interval", "500",
+                                         "--data-dir", data_.path().string()});
+  // The logging thread lives as long as the search: keep sending until it ends.
+  std::vector<std::string> sent;
+  std::thread sender([&] {
+    for (int i = 0; i < 12; ++i) {
+      sent.push_back("<13>Oct 08 10:00:0" + std::to_string(i % 10) + " host INFO:probe " + std::to_string(i));
+      lab_.exec(devices_, {ZIV_SIM_PATH, "send-log", "--to", "198.18.0.1", "--text", sent.back()});
+      std::this_thread::sleep_for(200ms);
+    }
+  });
+  std::string output;
+  const int status = cli.finish(output, 30s);
+  sender.join();
+  EXPECT_EQ(status, 0);
+
+  const std::string log = todaysLog();
+  int landed = 0;
+  for (const std::string& text : sent) {
+    if (log.find(text + "\r\n") != std::string::npos) ++landed;
+  }
+  EXPECT_GE(landed, 3) << log;
+}
+
+TEST_F(CliSearchTest, SecondInstanceLeavesTheRunningOneAloneAndSaysWhatIsInTheWay) {
+  startSim({"--count", "5", "--net", "198.18.1.0/24"});
+  TempFolder otherData("cli-second");
+  LabProcess first = lab_.spawn(utility_, {kCli, "search", "--format", "csv", "--retries", "4",
+                                           "--interval", "500", "--data-dir", data_.path().string()});
+  // Wait until the first one holds its sockets: its start record is written
+  // just before they open.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (todaysLog().find("Start.") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  std::this_thread::sleep_for(200ms);
+
+  std::string secondOutput;
+  const int secondStatus = lab_.exec(utility_, {"sh", "-c", kCli + " search --retries 1 --interval 100 --data-dir " +
+                                                                 otherData.path().string() + " 2>&1"},
+                                     &secondOutput);
+  EXPECT_EQ(secondStatus, 3);
+  EXPECT_NE(secondOutput.find("Address already in use"), std::string::npos) << secondOutput;
+  EXPECT_NE(secondOutput.find("already running"), std::string::npos) << secondOutput;
+
+  std::string firstOutput;
+  EXPECT_EQ(first.finish(firstOutput, 30s), 0);
+  // Header line plus the five devices, undisturbed.
+  EXPECT_EQ(std::count(firstOutput.begin(), firstOutput.end(), '\n'), 6) << firstOutput;
+}
+
+}  // namespace
