@@ -1,0 +1,78 @@
+// The command line's parsing and its printing of device texts, which come
+// from the network.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/CliOptions.h"
+#include "cli/DeviceListOutput.h"
+
+namespace {
+
+DeviceListRow row(const std::string& mac, const std::string& model) {
+  return {model, "198.18.1.2", mac, "255.255.255.0", "198.18.1.1", "198.18.1.3", "0.0.0.0",
+          "198.18.0.1", "V1.0"};
+}
+
+TEST(CliOptionsTest, ParsesSearchOptionsInBothForms) {
+  const auto parsed = parseCommandLine({"search", "--retries", "3", "--interval=250",
+                                        "--data-dir", "/tmp/x", "--format=csv"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.command, "search");
+  EXPECT_EQ(parsed.search.retries, 3);
+  EXPECT_EQ(parsed.search.intervalMs, 250);
+  EXPECT_EQ(parsed.search.dataDir->string(), "/tmp/x");
+  EXPECT_EQ(parsed.search.format, OutputFormat::csv);
+
+  const auto defaults = parseCommandLine({"search"});
+  EXPECT_EQ(defaults.search.retries, 5);
+  EXPECT_EQ(defaults.search.intervalMs, 1000);
+  EXPECT_EQ(defaults.search.format, OutputFormat::table);
+  EXPECT_FALSE(defaults.search.dataDir.has_value());
+}
+
+TEST(CliOptionsTest, RefusesWhatItCannotUse) {
+  const std::vector<std::vector<std::string>> invalid = {
+      {"search", "--retries", "0"},   {"search", "--retries", "x"}, {"search", "--retries"},
+      {"search", "--interval", "-5"}, {"search", "--format", "xml"}, {"search", "--data-dir="},
+      {"search", "--bogus"},          {"locate"},                     {"search", "--retries", "3x"}};
+  for (const auto& args : invalid) {
+    EXPECT_NE(parseCommandLine(args).error, "") << args.back();
+  }
+  EXPECT_EQ(parseCommandLine({}).command, "help");
+}
+
+TEST(DeviceListOutputTest, JsonHasTheRecordFieldNamesAndSurvivesBytesThatAreNotUtf8) {
+  const std::string text = formatDeviceList({row("00-1C-5A-00-00-01", "bad\xff\"model\n")}, OutputFormat::json);
+  const auto parsed = nlohmann::ordered_json::parse(text);
+  ASSERT_EQ(parsed.size(), 1u);
+  const std::vector<std::string> keys{"modelName", "deviceIp", "macAddr", "netMask", "gateway",
+                                      "dns1",      "dns2",     "utilityIp", "firmwareVersion"};
+  std::vector<std::string> seen;
+  for (const auto& item : parsed[0].items()) seen.push_back(item.key());
+  EXPECT_EQ(seen, keys);
+  EXPECT_EQ(parsed[0]["modelName"], "bad\xEF\xBF\xBD\"model\n");
+  EXPECT_EQ(formatDeviceList({}, OutputFormat::json), "[]\n");
+}
+
+TEST(DeviceListOutputTest, CsvQuotesTextsThatWouldBreakTheRow) {
+  const std::string text = formatDeviceList({row("00-1C-5A-00-00-01", "a,\"b\"\r\nc")}, OutputFormat::csv);
+  const std::string header =
+      "modelName,deviceIp,macAddr,netMask,gateway,dns1,dns2,utilityIp,firmwareVersion\r\n";
+  ASSERT_EQ(text.rfind(header, 0), 0u);
+  EXPECT_EQ(text.substr(header.size()),
+            "\"a,\"\"b\"\"\r\nc\",198.18.1.2,00-1C-5A-00-00-01,255.255.255.0,198.18.1.1,"
+            "198.18.1.3,0.0.0.0,198.18.0.1,V1.0\r\n");
+}
+
+TEST(DeviceListOutputTest, TableKeepsTerminalControlCharactersOut) {
+  const std::string text =
+      formatDeviceList({row("00-1C-5A-00-00-01", "\x1b[2Jevil\x07")}, OutputFormat::table);
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_EQ(text.find('\x07'), std::string::npos);
+  EXPECT_NE(text.find("?[2Jevil?"), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+}
+
+}  // namespace
