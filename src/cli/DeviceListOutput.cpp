@@ -106,9 +106,17 @@ std::vector<DeviceListRow> mainTableRows(SearchManager& manager) {
   manager.lock();
   for (const auto& [mac, record] : manager.tableOf(0)) {
     platform::LockWithEntryCounter::Guard guard(record->infoLock);
-    rows.push_back({record->modelName, record->deviceIp, record->macAddr, record->netMask,
-                    record->gateway, record->dns1, record->dns2, record->utilityIp,
-                    record->firmwareVersion});
+    DeviceListRow row;
+    row.modelName = record->modelName;
+    row.deviceIp = record->deviceIp;
+    row.macAddr = record->macAddr;
+    row.netMask = record->netMask;
+    row.gateway = record->gateway;
+    row.dns1 = record->dns1;
+    row.dns2 = record->dns2;
+    row.utilityIp = record->utilityIp;
+    row.firmwareVersion = record->firmwareVersion;
+    rows.push_back(std::move(row));
   }
   manager.unlock();
   return rows;

@@ -6,20 +6,12 @@
 #include <vector>
 
 #include "cli/CliOptions.h"
+#include "discovery/ApMessage.h"
 
 class SearchManager;
 
-struct DeviceListRow {
-  std::string modelName;
-  std::string deviceIp;
-  std::string macAddr;
-  std::string netMask;
-  std::string gateway;
-  std::string dns1;
-  std::string dns2;
-  std::string utilityIp;
-  std::string firmwareVersion;
-};
+// A row carries the nine search texts of a record.
+using DeviceListRow = AP_SEARCH_DATA;
 
 // Copies the main table's records in MAC order, each under its info lock.
 std::vector<DeviceListRow> mainTableRows(SearchManager& manager);

@@ -10,6 +10,7 @@
 
 #include "support/NetnsLab.h"
 #include "support/TempFolder.h"
+#include "support/TwoHostTest.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -28,24 +29,8 @@ json simDevice(const std::string& mac, const std::string& ip, const std::string&
           {"modelName", model},      {"firmwareVersion", firmware}, {"replyMode", replyMode}};
 }
 
-class CliSearchTest : public ::testing::Test {
+class CliSearchTest : public testing_support::TwoHostTest {
  protected:
-  void SetUp() override {
-    std::string why;
-    if (!NetnsLab::available(why)) GTEST_SKIP() << why;
-    utility_ = lab_.addNamespace("u");
-    devices_ = lab_.addNamespace("d");
-    lab_.connect(utility_, "eth0", "198.18.0.1/16", devices_, "eth0", "198.18.0.2/16");
-  }
-
-  void startSim(std::vector<std::string> args) {
-    sim_.stop();
-    args.insert(args.begin(), ZIV_SIM_PATH);
-    args.insert(args.end(), {"--add-addresses", "eth0"});
-    sim_ = lab_.spawn(devices_, args);
-    ASSERT_TRUE(sim_.waitForLine("ready", 30s)) << "ziv-sim did not start";
-  }
-
   void startSimWith(const json& devices) {
     const auto file = data_.path() / "devices.json";
     std::ofstream(file) << json{{"devices", devices}}.dump();
@@ -65,11 +50,7 @@ class CliSearchTest : public ::testing::Test {
     return testing_support::readFile(data_.path() / "LOGFILES" / testing_support::todaysLogFileName());
   }
 
-  NetnsLab lab_;
   TempFolder data_{"cli"};
-  std::string utility_;
-  std::string devices_;
-  LabProcess sim_;
 };
 
 TEST_F(CliSearchTest, JsonListsExactlyTheSimulatedDevicesWithEveryFieldInMacOrder) {

@@ -9,6 +9,7 @@
 #include "discovery/TUdpServer.h"
 #include "support/NetnsLab.h"
 #include "support/RecordingHandler.h"
+#include "support/TwoHostTest.h"
 
 using namespace std::chrono_literals;
 using testing_support::LabProcess;
@@ -17,35 +18,12 @@ using testing_support::RecordingHandler;
 
 namespace {
 
-class SimSearchTest : public ::testing::Test {
+class SimSearchTest : public testing_support::TwoHostTest {
  protected:
-  void SetUp() override {
-    std::string why;
-    if (!NetnsLab::available(why)) GTEST_SKIP() << why;
-    utility_ = lab_.addNamespace("u");
-    devices_ = lab_.addNamespace("d");
-    lab_.connect(utility_, "eth0", "198.18.0.1/16", devices_, "eth0", "198.18.0.2/16");
-  }
-
-  void startSim(std::vector<std::string> args) {
-    args.insert(args.begin(), ZIV_SIM_PATH);
-    args.insert(args.end(), {"--add-addresses", "eth0"});
-    sim_ = lab_.spawn(devices_, args);
-    ASSERT_TRUE(sim_.waitForLine("ready", 20s)) << "ziv-sim did not start";
-  }
-
   void startThreads() {
-    NetnsLab::Inside inside(utility_);
-    std::vector<platform::AdapterInfo> adapters;
-    ASSERT_TRUE(platform::readAdapterList(adapters));
-    receiving_.open(ApPort::utilityReceiving, "receiving", adapters);
-    receiving_.role = 0;
-    receiving_.receiveEnabled = 1;
-    receiving_.start();
-    sending_.open(ApPort::utilitySending, "sending", adapters);
-    sending_.role = 0;
+    startUdpThread(receiving_, ApPort::utilityReceiving, "receiving", 0);
+    startUdpThread(sending_, ApPort::utilitySending, "sending", 0);
     sending_.receiveEnabled = 0;
-    sending_.start();
   }
 
   std::map<std::string, AP_SEARCH_DATA> devicesFound() {
@@ -54,10 +32,6 @@ class SimSearchTest : public ::testing::Test {
     return found;
   }
 
-  NetnsLab lab_;
-  std::string utility_;
-  std::string devices_;
-  LabProcess sim_;
   RecordingHandler handler_;
   TUdpServer receiving_{handler_};
   TUdpServer sending_{handler_};
@@ -118,15 +92,7 @@ TEST_F(SimSearchTest, DirectedModesAskOnlyTheirTargets) {
 
 TEST_F(SimSearchTest, SimulatorLogDatagramArrivesOnTheLoggingThread) {
   TUdpServer logging(handler_);
-  {
-    NetnsLab::Inside inside(utility_);
-    std::vector<platform::AdapterInfo> adapters;
-    ASSERT_TRUE(platform::readAdapterList(adapters));
-    logging.open(ApPort::utilityLog, "logging", adapters);
-    logging.role = 1;
-    logging.receiveEnabled = 1;
-    logging.start();
-  }
+  startUdpThread(logging, ApPort::utilityLog, "logging", 1);
   const std::string text = "<13>Oct 08 10:00:00 host INFO:link up";
   ASSERT_EQ(lab_.exec(devices_, {ZIV_SIM_PATH, "send-log", "--to", "198.18.0.1", "--text", text}), 0);
   ASSERT_TRUE(handler_.waitForLogs(1, 3s));

@@ -11,9 +11,11 @@
 
 #include "discovery/SearchCmd.h"
 #include "discovery/TUdpServer.h"
+#include "support/DeviceReplies.h"
 #include "support/NetnsLab.h"
 #include "support/PeerSocket.h"
 #include "support/RecordingHandler.h"
+#include "support/TwoHostTest.h"
 
 using namespace std::chrono_literals;
 using platform::AdapterInfo;
@@ -24,55 +26,14 @@ using testing_support::RecordingHandler;
 
 namespace {
 
-AP_SEARCH_DATA deviceData(const std::string& mac, const std::string& ip) {
-  AP_SEARCH_DATA data;
-  data.modelName = "ZIV-AP100";
-  data.deviceIp = ip;
-  data.macAddr = mac;
-  data.netMask = "255.255.0.0";
-  data.gateway = "198.18.0.254";
-  data.dns1 = "198.18.0.253";
-  data.dns2 = "0.0.0.0";
-  data.utilityIp = "198.18.0.1";
-  data.firmwareVersion = "1.2.3";
-  return data;
-}
-
 ApMessage replyOf(const std::string& mac, const std::string& ip) {
-  return buildSearchReply(deviceData(mac, ip), *platform::parseMacText(mac), MacAddress{});
+  return buildSearchReply(device_replies::reply(mac, ip), *platform::parseMacText(mac), MacAddress{});
 }
 
-class UdpTransportTest : public ::testing::Test {
+class UdpTransportTest : public testing_support::TwoHostTest {
  protected:
-  void SetUp() override {
-    std::string why;
-    if (!NetnsLab::available(why)) GTEST_SKIP() << why;
-    utility_ = lab_.addNamespace("u");
-    peer_ = lab_.addNamespace("p");
-    lab_.connect(utility_, "eth0", "198.18.0.1/16", peer_, "eth0", "198.18.0.2/16");
-  }
-
-  std::vector<AdapterInfo> utilityAdapters() {
-    NetnsLab::Inside inside(utility_);
-    std::vector<AdapterInfo> adapters;
-    EXPECT_TRUE(platform::readAdapterList(adapters));
-    return adapters;
-  }
-
-  // Opens and starts a UDP thread inside the utility namespace.
-  void startServer(TUdpServer& server, std::uint16_t port, const std::string& name,
-                   std::uint8_t role) {
-    NetnsLab::Inside inside(utility_);
-    std::vector<AdapterInfo> adapters;
-    ASSERT_TRUE(platform::readAdapterList(adapters));
-    server.open(port, name, adapters);
-    server.role = role;
-    server.receiveEnabled = 1;
-    server.start();
-  }
-
   void openPeer(PeerSocket& socket, std::uint16_t port) {
-    NetnsLab::Inside inside(peer_);
+    NetnsLab::Inside inside(devices_);
     ASSERT_TRUE(socket.open(port));
   }
 
@@ -86,14 +47,11 @@ class UdpTransportTest : public ::testing::Test {
     return result;
   }
 
-  NetnsLab lab_;
-  std::string utility_;
-  std::string peer_;
 };
 
 TEST_F(UdpTransportTest, EachConnectedAdapterSendsItsOwnRequestAndAnAdapterWithoutAddressNone) {
-  lab_.connect(utility_, "eth1", "198.19.0.1/24", peer_, "eth1", "198.19.0.2/24");
-  lab_.connect(utility_, "eth2", "", peer_, "eth2", "198.19.1.2/24");  // no IPv4 on our side
+  lab_.connect(utility_, "eth1", "198.19.0.1/24", devices_, "eth1", "198.19.0.2/24");
+  lab_.connect(utility_, "eth2", "", devices_, "eth2", "198.19.1.2/24");  // no IPv4 on our side
 
   const std::vector<AdapterInfo> adapters = utilityAdapters();
   ASSERT_EQ(adapters.size(), 3u);
@@ -106,7 +64,7 @@ TEST_F(UdpTransportTest, EachConnectedAdapterSendsItsOwnRequestAndAnAdapterWitho
 
   RecordingHandler handler;
   TUdpServer sending(handler);
-  startServer(sending, ApPort::utilitySending, "sending", 0);
+  startUdpThread(sending, ApPort::utilitySending, "sending", 0);
   EXPECT_EQ(sending.sockets.size(), 2u);
   EXPECT_EQ(sending.noSocket, 0);
   sending.update(1);
@@ -137,7 +95,7 @@ TEST_F(UdpTransportTest, PeriodicSendStartsAtOnceRepeatsEveryTwoSecondsAndStopsW
   openPeer(peer, ApPort::deviceSearch);
   RecordingHandler handler;
   TUdpServer sending(handler);
-  startServer(sending, ApPort::utilitySending, "sending", 0);
+  startUdpThread(sending, ApPort::utilitySending, "sending", 0);
 
   // Nothing goes out before the search starts.
   EXPECT_FALSE(peer.receive(500ms).has_value());
@@ -169,14 +127,14 @@ TEST_F(UdpTransportTest, PeriodicSendStartsAtOnceRepeatsEveryTwoSecondsAndStopsW
 TEST_F(UdpTransportTest, ReceiverTakesBroadcastAndUnicastRepliesAndDropsTheRest) {
   RecordingHandler handler;
   TUdpServer receiving(handler);
-  startServer(receiving, ApPort::utilityReceiving, "receiving", 0);
+  startUdpThread(receiving, ApPort::utilityReceiving, "receiving", 0);
   receiving.receiveEnabled = 0;
   ASSERT_EQ(receiving.sockets.size(), 1u);
   const int serverFd = receiving.sockets.front()->socket.handle();
 
   PeerSocket device;
   {
-    NetnsLab::Inside inside(peer_);
+    NetnsLab::Inside inside(devices_);
     ASSERT_TRUE(device.open(ApPort::deviceSearch, "198.18.0.2"));
   }
 
@@ -209,7 +167,7 @@ TEST_F(UdpTransportTest, ReceiverTakesBroadcastAndUnicastRepliesAndDropsTheRest)
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_EQ(replies[0].data.macAddr, "00-1C-5A-00-00-04");
   EXPECT_EQ(replies[1].data.macAddr, "00-1C-5A-00-00-05");
-  EXPECT_EQ(replies[1].data.modelName, "ZIV-AP100");
+  EXPECT_EQ(replies[1].data.modelName, "ZIV-AP-5200");
   EXPECT_EQ(replies[0].header.senderMac, *platform::parseMacText("00-1C-5A-00-00-04"));
   EXPECT_EQ(receiving.replySeen, 1);
 }
@@ -217,7 +175,7 @@ TEST_F(UdpTransportTest, ReceiverTakesBroadcastAndUnicastRepliesAndDropsTheRest)
 TEST_F(UdpTransportTest, LogDatagramReachesTheLogHandlerAsExactlyItsBytes) {
   RecordingHandler handler;
   TUdpServer logging(handler);
-  startServer(logging, ApPort::utilityLog, "logging", 1);
+  startUdpThread(logging, ApPort::utilityLog, "logging", 1);
 
   PeerSocket device;
   openPeer(device, 0);
@@ -236,11 +194,11 @@ TEST_F(UdpTransportTest, LogDatagramReachesTheLogHandlerAsExactlyItsBytes) {
 TEST_F(UdpTransportTest, SecondServerOnTheSamePortIsRefusedAndSaysWhy) {
   RecordingHandler handler;
   TUdpServer first(handler);
-  startServer(first, ApPort::utilityReceiving, "receiving", 0);
+  startUdpThread(first, ApPort::utilityReceiving, "receiving", 0);
   ASSERT_EQ(first.noSocket, 0);
 
   TUdpServer second(handler);
-  startServer(second, ApPort::utilityReceiving, "receiving", 0);
+  startUdpThread(second, ApPort::utilityReceiving, "receiving", 0);
   EXPECT_EQ(second.noSocket, 1);
   ASSERT_EQ(second.openFailures().size(), 1u);
   EXPECT_EQ(second.openFailures()[0].errorCode, EADDRINUSE);
@@ -263,12 +221,12 @@ class SearchCmdTest : public UdpTransportTest {
       targets_.push_back("198.18.1." + std::to_string(host));
       cidrs.push_back(targets_.back() + "/32");
     }
-    lab_.addAddresses(peer_, "eth0", cidrs);
-    openPeer(peer_socket_, ApPort::deviceSearch);
+    lab_.addAddresses(devices_, "eth0", cidrs);
+    openPeer(devicesSocket_, ApPort::deviceSearch);
   }
 
   std::vector<std::string> targets_;
-  PeerSocket peer_socket_;
+  PeerSocket devicesSocket_;
 };
 
 TEST_F(SearchCmdTest, AddressListGoesOutFromOneEphemeralPortWithManagementPauses) {
@@ -286,7 +244,7 @@ TEST_F(SearchCmdTest, AddressListGoesOutFromOneEphemeralPortWithManagementPauses
   ASSERT_EQ(command.lastLocalPorts.size(), 1u);
   EXPECT_NE(command.lastLocalPorts[0], 0);
 
-  const auto received = receiveAll(peer_socket_, 254, 5s);
+  const auto received = receiveAll(devicesSocket_, 254, 5s);
   ASSERT_EQ(received.size(), 254u);
   for (std::size_t i = 0; i < received.size(); ++i) {
     EXPECT_EQ(received[i].destinationAddress, targets_[i]);
@@ -314,7 +272,7 @@ TEST_F(SearchCmdTest, StopListSendEndsTheManagementSendEarly) {
     NetnsLab::Inside inside(utility_);
     sent = command.sendOnAllAdapters(adapters, {&managementMode, &stopListSend});
   });
-  const auto firstThirty = receiveAll(peer_socket_, 30, 5s);
+  const auto firstThirty = receiveAll(devicesSocket_, 30, 5s);
   stopListSend = true;
   sender.join();
   EXPECT_EQ(firstThirty.size(), 30u);
@@ -329,7 +287,7 @@ TEST_F(SearchCmdTest, BroadcastModeSendsOneRequestPerConnectedAdapter) {
     NetnsLab::Inside inside(utility_);
     EXPECT_EQ(command.sendOnAllAdapters(adapters), 1u);
   }
-  const auto received = receiveAll(peer_socket_, 1, 2s);
+  const auto received = receiveAll(devicesSocket_, 1, 2s);
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].destinationAddress, "255.255.255.255");
   EXPECT_EQ(received[0].sourceAddress, "198.18.0.1");

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DeviceReplies.h"
+#include "support/DeviceReplies.h"
 #include "discovery/SearchManager.h"
 #include "discovery/SearchThreadControl.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "DeviceReplies.h"
+#include "support/DeviceReplies.h"
 #include "discovery/MessageSink.h"
 #include "discovery/SearchThreadControl.h"
 

@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "DeviceReplies.h"
+#include "support/DeviceReplies.h"
 #include "device/ipAddressClass.h"
 
 using device_replies::reply;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Search replies and headers as the receiving thread hands them over, for the
-// tests of the device record and the search engine.
+// tests of the device record, the search engine and the UDP threads.
 
 #include <cstdint>
 #include <string>
