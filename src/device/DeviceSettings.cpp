@@ -1,0 +1,6 @@
+#include "device/DeviceSettings.h"
+
+DeviceSettings& deviceSettings() {
+  static DeviceSettings settings;
+  return settings;
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+// The command channel of one device record: a TCP connection to the device's
+// port 5801. Requests get consecutive request ids and wait in two queues; a
+// request that needs a login is preceded by a hello exchange; one message is
+// in flight at a time; replies are dispatched by group and command id to the
+// handlers of a ReplyHandlerTable, which store results per request id.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "discovery/ApMessage.h"
+#include "platform/TcpSocket.h"
+
+class ZIVDevice;
+class TcpClient;
+
+// What a reply handler leaves for the callers waiting on a request id.
+struct AP_CMD_RESULT {
+  std::uint8_t status = 0;
+  std::uint16_t command = 0;  // the reply's commandId
+  std::string text;
+};
+
+// A handler gets the reply's header (host order), the whole reply message and
+// the channel (from which it reaches the record). It runs on the thread that
+// runs the channel.
+using ReplyHandler =
+    std::function<void(const AP_MSG_HEADER& header, std::span<const std::uint8_t> message, TcpClient& channel)>;
+
+class ReplyHandlerTable {
+ public:
+  void set(std::uint16_t group, std::uint16_t replyCommandId, ReplyHandler handler);
+  const ReplyHandler* find(std::uint16_t group, std::uint16_t replyCommandId) const;
+
+ private:
+  std::map<std::pair<std::uint16_t, std::uint16_t>, ReplyHandler> handlers_;
+};
+
+class TcpClient {
+ public:
+  static constexpr std::size_t kMaxMessageSize = 3072;
+
+  // `handlers` must outlive the channel.
+  TcpClient(std::string host, std::uint16_t port, const ReplyHandlerTable& handlers);
+  // Destroy: ends a running loop (stop, close) and waits for it, polling
+  // every 50 ms; queued messages and results go with the object.
+  ~TcpClient();
+  TcpClient(const TcpClient&) = delete;
+  TcpClient& operator=(const TcpClient&) = delete;
+
+  // Connects to host:port within `timeoutSeconds`; keeps the record's
+  // linkState and linkResult. Builds the hello message from the record's
+  // utilityID and deviceID.
+  bool connect(int timeoutSeconds);
+
+  // Queues a request and returns its request id. Group 0 messages (hello,
+  // login) go to the priority queue; with `withLogin` a hello with its own
+  // id goes to the priority queue first. `noLogin` lets the request go out
+  // even when no login precedes it.
+  std::uint32_t enqueue(ApMessage message, bool noLogin, bool withLogin);
+
+  // The run loop on the calling thread, until it ends (see the .cpp).
+  void run();
+
+  std::optional<AP_CMD_RESULT> result(std::uint32_t requestId) const;
+  void forget(std::uint32_t requestId);
+  void storeResult(std::uint32_t requestId, std::uint8_t status, std::uint16_t command, std::string text);
+
+  // The device has a new address: end the loop and reconnect there.
+  void retarget(const std::string& newHost);
+
+  // After a refused login or a reconnect: drop every request that needs a
+  // login and every priority entry, with their outstanding ids.
+  void purge();
+
+  // For the login handlers, on the loop's thread:
+  // sends the last priority entry at once (the LOGIN just queued);
+  void sendLastPriorityEntry();
+  // sends and removes the front of the normal queue; its command id, or none
+  // when the queue was empty.
+  std::optional<std::uint16_t> sendFrontNormalEntry();
+
+  std::string host() const;
+
+  // The record this channel serves; cleared by "stop device work" so that no
+  // handler touches the record afterwards.
+  std::atomic<ZIVDevice*> device{nullptr};
+  std::atomic<bool> stop{false};
+  std::atomic<bool> keepOpen{false};
+  std::atomic<bool> ready{true};
+  std::atomic<bool> loopFinished{true};
+
+  // Inspection, for tests and diagnostics.
+  std::uint32_t nextRequestId() const;
+  std::vector<std::uint32_t> outstandingIds() const;
+  std::size_t priorityQueueSize() const;
+  std::size_t normalQueueSize() const;
+
+ private:
+  struct QueueEntry {
+    ApMessage message;
+    std::uint32_t requestId = 0;
+    bool noLogin = false;
+  };
+
+  // The caller holds queueLock_.
+  void sendEntry(QueueEntry& entry);
+  void purgeLocked();
+  void endLoop();
+  // Takes complete messages out of receiveBuffer_ and handles them.
+  void processReceived();
+  void handleMessage(const AP_MSG_HEADER& header, std::span<const std::uint8_t> message);
+
+  const ReplyHandlerTable& handlers_;
+  std::uint16_t port_;
+  int connectTimeout_ = 5;
+
+  mutable std::mutex hostLock_;
+  std::string host_;
+  std::atomic<bool> retarget_{false};
+
+  mutable std::mutex queueLock_;  // queues, outstandingIds, nextRequestId, helloMessage, every send
+  std::uint32_t nextRequestId_ = 0;
+  std::deque<std::uint32_t> outstandingIds_;
+  std::vector<QueueEntry> priorityQueue_;  // taken from its end
+  std::deque<QueueEntry> normalQueue_;     // taken from its front
+  ApMessage helloMessage_;
+  platform::TcpSocket socket_;
+
+  mutable std::mutex resultsLock_;
+  std::map<std::uint32_t, AP_CMD_RESULT> results_;
+
+  std::mutex runLock_;  // held by the run loop from start to end
+  std::vector<std::uint8_t> receiveBuffer_;  // bytes of a message not yet complete
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+// A non-blocking TCP client socket for the device command channel.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace platform {
+
+class TcpSocket {
+ public:
+  TcpSocket() = default;
+  ~TcpSocket();
+  TcpSocket(const TcpSocket&) = delete;
+  TcpSocket& operator=(const TcpSocket&) = delete;
+
+  // Non-blocking connect with keep-alive; waits at most `timeout` for the
+  // connection. False (socket closed, lastError set) when it is not made.
+  bool connect(const std::string& address, std::uint16_t port, std::chrono::seconds timeout);
+
+  struct Readiness {
+    bool readable = false;
+    bool writable = false;
+    bool error = false;  // the wait itself failed
+  };
+  // Waits for readability, and for writability too when `wantWrite`.
+  Readiness wait(bool wantWrite, std::chrono::milliseconds timeout);
+
+  // One send call; the byte count or -1.
+  long send(std::span<const std::uint8_t> bytes);
+  // One read of at most buffer.size() bytes: the count, 0 for an orderly
+  // close, -1 on error (EAGAIN included).
+  long receive(std::span<std::uint8_t> buffer);
+
+  // Lingering off, then close.
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+
+  int lastErrorCode() const { return lastErrorCode_; }
+  const std::string& lastErrorText() const { return lastErrorText_; }
+
+ private:
+  bool fail(const char* what);
+
+  int fd_ = -1;
+  int lastErrorCode_ = 0;
+  std::string lastErrorText_;
+};
+
+}  // namespace platform
