@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "device/ChannelStreamAssembler.h"
 #include "discovery/ApMessage.h"
 #include "platform/TcpSocket.h"
 
@@ -52,8 +53,8 @@ class TcpClient {
 
   // `handlers` must outlive the channel.
   TcpClient(std::string host, std::uint16_t port, const ReplyHandlerTable& handlers);
-  // Destroy: ends a running loop (stop, close) and waits for it, polling
-  // every 50 ms; queued messages and results go with the object.
+  // Destroy: ends a running loop (stop) and waits for it, polling every
+  // 50 ms; queued messages and results go with the object.
   ~TcpClient();
   TcpClient(const TcpClient&) = delete;
   TcpClient& operator=(const TcpClient&) = delete;
@@ -87,7 +88,7 @@ class TcpClient {
   // sends the last priority entry at once (the LOGIN just queued);
   void sendLastPriorityEntry();
   // sends and removes the front of the normal queue; its command id, or none
-  // when the queue was empty.
+  // when the queue was empty or the entry could not be sent.
   std::optional<std::uint16_t> sendFrontNormalEntry();
 
   std::string host() const;
@@ -111,19 +112,31 @@ class TcpClient {
     ApMessage message;
     std::uint32_t requestId = 0;
     bool noLogin = false;
+    bool isHello = false;  // goes out as helloMessage_, as it is when sent
   };
 
+  // The caller holds queueLock_. Writes the request id and sends the message
+  // in one call; false (and the id no longer outstanding, since nothing can
+  // answer it) when the message fails its own length check or is a QUERY or
+  // SET beyond kMaxQuerySetSize.
+  bool sendEntry(QueueEntry& entry);
   // The caller holds queueLock_.
-  void sendEntry(QueueEntry& entry);
-  void purgeLocked();
+  void removeOutstanding(std::uint32_t requestId);
+  bool queuesWaiting() const;
+  // Step of the loop when the socket is writable and `ready` is set.
+  void sendNext();
   void endLoop();
-  // Takes complete messages out of receiveBuffer_ and handles them.
-  void processReceived();
+  // Hands the bytes of one read to the assembler and handles every message
+  // it completes, in order.
+  void processReceived(std::span<const std::uint8_t> bytes);
   void handleMessage(const AP_MSG_HEADER& header, std::span<const std::uint8_t> message);
+
+  // A QUERY or SET is joined into a buffer of this size before sending.
+  static constexpr std::size_t kMaxQuerySetSize = 1024;
 
   const ReplyHandlerTable& handlers_;
   std::uint16_t port_;
-  int connectTimeout_ = 5;
+  int connectTimeout_ = 5;  // connect and the reconnect at the loop's end run on one thread
 
   mutable std::mutex hostLock_;
   std::string host_;
@@ -135,11 +148,16 @@ class TcpClient {
   std::vector<QueueEntry> priorityQueue_;  // taken from its end
   std::deque<QueueEntry> normalQueue_;     // taken from its front
   ApMessage helloMessage_;
+  // Used by the thread that connects and runs the channel only; sends also
+  // hold queueLock_.
   platform::TcpSocket socket_;
 
   mutable std::mutex resultsLock_;
   std::map<std::uint32_t, AP_CMD_RESULT> results_;
 
   std::mutex runLock_;  // held by the run loop from start to end
-  std::vector<std::uint8_t> receiveBuffer_;  // bytes of a message not yet complete
+  // Threads inside run(), counted until their last touch of this object, so
+  // that destruction waits for them.
+  std::atomic<int> activeRuns_{0};
+  ChannelStreamAssembler assembler_;  // bytes of a message not yet complete
 };
