@@ -1,0 +1,520 @@
+// The command channel on real TCP sockets over loopback, against a scripted
+// peer: the test itself plays the device and writes exactly the bytes each
+// case needs (replies split or joined, oversize, duplicate, silence).
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/DeviceSettings.h"
+#include "device/TcpClient.h"
+#include "device/ZIVDevice.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Ids = std::vector<std::uint32_t>;
+
+const MacAddress kUtility{0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
+const MacAddress kDevice{0x02, 0x00, 0x00, 0x00, 0x00, 0x02};
+
+// The device's side of one connection, scripted by the test.
+class ScriptedPeer {
+ public:
+  ~ScriptedPeer() {
+    closeConnection();
+    if (listener_ >= 0) ::close(listener_);
+  }
+
+  // Listens on address:port (0: any free port).
+  bool listen(const std::string& address, std::uint16_t port = 0) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    inet_pton(AF_INET, address.c_str(), &local.sin_addr);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return false;
+    socklen_t length = sizeof local;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&local), &length);
+    port_ = ntohs(local.sin_port);
+    return ::listen(listener_, 4) == 0;
+  }
+
+  std::uint16_t port() const { return port_; }
+
+  bool accept(std::chrono::milliseconds timeout) {
+    if (!readable(listener_, timeout)) return false;
+    connection_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int on = 1;
+    setsockopt(connection_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return connection_ >= 0;
+  }
+
+  // The next whole request, cut by its bodyLength.
+  std::optional<Bytes> readRequest(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    Bytes message(AP_HEADER_SIZE);
+    if (!readExactly(message.data(), AP_HEADER_SIZE, deadline)) return std::nullopt;
+    AP_MSG_HEADER header;
+    decodeHeader(message, header);
+    const std::size_t total = 36 + header.bodyLength;
+    if (total < AP_HEADER_SIZE || total > 65536) return std::nullopt;
+    message.resize(total);
+    if (!readExactly(message.data() + AP_HEADER_SIZE, total - AP_HEADER_SIZE, deadline)) return std::nullopt;
+    return message;
+  }
+
+  // True when nothing arrives for `window`.
+  bool silentFor(std::chrono::milliseconds window) { return !readable(connection_, window); }
+
+  // True when the channel closed its end within `timeout`.
+  bool closedByChannel(std::chrono::milliseconds timeout) {
+    std::uint8_t byte = 0;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (readable(connection_, remaining(deadline))) {
+      if (::recv(connection_, &byte, 1, 0) <= 0) return true;
+    }
+    return false;
+  }
+
+  void write(const Bytes& bytes) {
+    ASSERT_EQ(::send(connection_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
+
+  void closeConnection() {
+    if (connection_ >= 0) ::close(connection_);
+    connection_ = -1;
+  }
+
+ private:
+  static std::chrono::milliseconds remaining(std::chrono::steady_clock::time_point deadline) {
+    return std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(
+                             deadline - std::chrono::steady_clock::now()));
+  }
+
+  static bool readable(int fd, std::chrono::milliseconds timeout) {
+    pollfd entry{fd, POLLIN, 0};
+    return ::poll(&entry, 1, static_cast<int>(timeout.count())) > 0;
+  }
+
+  bool readExactly(std::uint8_t* into, std::size_t count, std::chrono::steady_clock::time_point deadline) {
+    std::size_t got = 0;
+    while (got < count) {
+      if (!readable(connection_, remaining(deadline))) return false;
+      const ssize_t n = ::recv(connection_, into + got, count - got, 0);
+      if (n <= 0) return false;
+      got += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  int listener_ = -1;
+  int connection_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+Bytes reply(std::uint16_t group, std::uint16_t commandId, std::uint32_t requestId, Bytes payload = {}) {
+  Bytes message;
+  buildHeader(message, ApOperation::reply, group, commandId, payload.size());
+  std::copy(payload.begin(), payload.end(), message.begin() + AP_HEADER_SIZE);
+  writeRequestId(message, requestId);
+  return message;
+}
+
+Bytes dynaReply(std::uint32_t requestId, std::size_t total = 60) {
+  Bytes message = reply(ApGroup::query, ApCommand::dynaInfoReply, requestId, Bytes(total - AP_HEADER_SIZE, 'x'));
+  message[44] = 0;  // payloadLength is not checked on this reply
+  message[45] = 0;
+  return message;
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+AP_MSG_HEADER headerOf(const Bytes& message) {
+  AP_MSG_HEADER header;
+  EXPECT_TRUE(decodeHeader(message, header));
+  return header;
+}
+
+// Handlers of a device that logs in: the challenge is answered with a login
+// sent at once, an accepted login releases the request it was for, a refused
+// one purges. Query and dynamic-information replies store a result. Every
+// call is recorded.
+class Handlers {
+ public:
+  Handlers() {
+    table.set(ApGroup::login, ApCommand::helloReply, [this](const AP_MSG_HEADER& h, auto, TcpClient& c) {
+      record(h);
+      c.enqueue(buildLogin(kUtility, kDevice, {}), false, true);
+      c.sendLastPriorityEntry();
+    });
+    table.set(ApGroup::login, ApCommand::loginReply, [this](const AP_MSG_HEADER& h, auto m, TcpClient& c) {
+      record(h);
+      if (m.size() > AP_HEADER_SIZE && m[AP_HEADER_SIZE] == 0) {
+        if (!c.sendFrontNormalEntry()) c.ready = true;
+      } else {
+        c.purge();
+        c.ready = true;
+      }
+    });
+    for (std::uint16_t id : {ApCommand::queryReply, ApCommand::dynaInfoReply}) {
+      table.set(ApGroup::query, id, [this](const AP_MSG_HEADER& h, auto m, TcpClient& c) {
+        record(h);
+        c.storeResult(h.requestId, 0, h.commandId, std::to_string(m.size()));
+      });
+    }
+  }
+
+  Ids handledIds() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ids_;
+  }
+
+  bool waitForCount(std::size_t count, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return ids_.size() >= count; });
+  }
+
+  ReplyHandlerTable table;
+
+ private:
+  void record(const AP_MSG_HEADER& header) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ids_.push_back(header.requestId);
+    changed_.notify_all();
+  }
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  Ids ids_;
+};
+
+class TcpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(peer_.listen("127.0.0.1"));
+    record_.utilityID = kUtility;
+    record_.deviceID = kDevice;
+    channel_ = std::make_unique<TcpClient>("127.0.0.1", peer_.port(), handlers_.table);
+    channel_->device = &record_;
+  }
+
+  void TearDown() override {
+    if (channel_) channel_->stop = true;
+    if (loop_.valid()) loop_.wait();
+    channel_.reset();
+  }
+
+  void connectAndRun() {
+    ASSERT_TRUE(channel_->connect(2));
+    ASSERT_TRUE(peer_.accept(2s));
+    loop_ = std::async(std::launch::async, [this] { channel_->run(); });
+  }
+
+  bool loopEnded(std::chrono::milliseconds timeout = 5s) {
+    return loop_.wait_for(timeout) == std::future_status::ready;
+  }
+
+  // The next request, checked for its command and id.
+  void expectRequest(std::uint16_t commandId, std::uint32_t requestId) {
+    const std::optional<Bytes> request = peer_.readRequest(5s);
+    ASSERT_TRUE(request) << "no request with command " << commandId;
+    const AP_MSG_HEADER header = headerOf(*request);
+    EXPECT_EQ(header.commandId, commandId);
+    EXPECT_EQ(header.requestId, requestId);
+    EXPECT_EQ(header.senderMac, kUtility);
+    EXPECT_EQ(header.receiverMac, kDevice);
+  }
+
+  std::uint32_t queueDynaInfo() { return channel_->enqueue(buildDynaInfo(kUtility, kDevice), true, false); }
+
+  ScriptedPeer peer_;
+  Handlers handlers_;
+  ZIVDevice record_;
+  std::unique_ptr<TcpClient> channel_;
+  std::future<void> loop_;
+};
+
+TEST_F(TcpClientTest, LastQueuedHelloGoesFirstAndEachLoginReleasesItsRequest) {
+  EXPECT_EQ(channel_->enqueue(buildHello(kUtility, kDevice), false, false), 0u);
+  EXPECT_EQ(channel_->enqueue(buildQuery(kUtility, kDevice, {{"board", "modelName"}}), false, true), 1u);
+  connectAndRun();
+  EXPECT_EQ(record_.linkState, 2);
+  EXPECT_EQ(record_.linkResult, 1);
+
+  expectRequest(ApCommand::hello, 2);  // the query's own hello, queued last
+  peer_.write(reply(ApGroup::login, ApCommand::helloReply, 2, {0, 0, 0, 42}));
+  expectRequest(ApCommand::login, 3);
+  peer_.write(reply(ApGroup::login, ApCommand::loginReply, 3, {0}));
+  expectRequest(ApCommand::query, 1);
+  peer_.write(reply(ApGroup::query, ApCommand::queryReply, 1));
+  expectRequest(ApCommand::hello, 0);
+  peer_.write(reply(ApGroup::login, ApCommand::helloReply, 0, {0, 0, 0, 43}));
+  expectRequest(ApCommand::login, 4);
+  peer_.write(reply(ApGroup::login, ApCommand::loginReply, 4, {0}));
+
+  // keepOpen clear: the last reply ends the loop.
+  ASSERT_TRUE(loopEnded());
+  EXPECT_EQ(handlers_.handledIds(), (Ids{2, 3, 1, 0, 4}));
+  ASSERT_TRUE(channel_->result(1));
+  EXPECT_EQ(channel_->result(1)->command, ApCommand::queryReply);
+  EXPECT_TRUE(channel_->loopFinished);
+  EXPECT_EQ(record_.linkState, 0);
+  EXPECT_TRUE(peer_.closedByChannel(2s));
+}
+
+TEST_F(TcpClientTest, AfterARefusedLoginTheQueryIsDiscardedAndTheNoLoginRequestStillGoes) {
+  channel_->enqueue(buildQuery(kUtility, kDevice, {{"board", "modelName"}}), false, true);  // 0, hello 1
+  EXPECT_EQ(queueDynaInfo(), 2u);
+  connectAndRun();
+
+  expectRequest(ApCommand::hello, 1);
+  peer_.write(reply(ApGroup::login, ApCommand::helloReply, 1, {0, 0, 0, 1}));
+  expectRequest(ApCommand::login, 3);
+  peer_.write(reply(ApGroup::login, ApCommand::loginReply, 3, {1}));
+  expectRequest(ApCommand::dynaInfo, 2);
+  peer_.write(dynaReply(2));
+
+  ASSERT_TRUE(loopEnded());
+  EXPECT_EQ(handlers_.handledIds(), (Ids{1, 3, 2}));
+  EXPECT_FALSE(channel_->result(0));
+  EXPECT_TRUE(channel_->result(2));
+}
+
+// What the device writes after the first request (id 0 of two queued
+// requests that need no login), and which replies the channel handles.
+struct StreamCase {
+  std::string name;
+  std::vector<Bytes> writes;  // each its own send, with a pause between
+  Ids handled;
+};
+
+class TcpClientStreamTest : public TcpClientTest, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(TcpClientStreamTest, HandlesTheRepliesTheStreamHolds) {
+  const StreamCase& c = GetParam();
+  queueDynaInfo();
+  queueDynaInfo();
+  channel_->keepOpen = true;  // only the peer's close ends the loop
+  connectAndRun();
+  expectRequest(ApCommand::dynaInfo, 0);
+  for (const Bytes& bytes : c.writes) {
+    peer_.write(bytes);
+    // A pause so that the channel's read takes this write alone; the
+    // outcome is the same when two writes share a read.
+    std::this_thread::sleep_for(30ms);
+  }
+  peer_.closeConnection();
+  ASSERT_TRUE(loopEnded());
+  EXPECT_EQ(handlers_.handledIds(), c.handled);
+}
+
+Bytes first(const Bytes& bytes, std::size_t n) { return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)); }
+Bytes from(const Bytes& bytes, std::size_t n) { return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(n), bytes.end()); }
+
+const Bytes kReply0 = dynaReply(0);
+const Bytes kReply1 = dynaReply(1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, TcpClientStreamTest,
+    ::testing::Values(
+        StreamCase{"TwoRepliesInOneWrite", {concat({kReply0, kReply1})}, {0, 1}},
+        StreamCase{"ReplySplitInItsPayload", {first(kReply0, 50), from(kReply0, 50)}, {0}},
+        StreamCase{"ReplySplitInItsHeader", {first(kReply0, 5), from(kReply0, 5)}, {0}},
+        StreamCase{"ReplyAndTheStartOfTheNextThenItsRest",
+                   {concat({kReply0, first(kReply1, 20)}), from(kReply1, 20)}, {0, 1}},
+        StreamCase{"DuplicateReplyIsIgnored", {concat({kReply0, kReply0}), kReply0}, {0}},
+        StreamCase{"ReplyToAnIdNeverGivenIsIgnored", {dynaReply(9)}, {}},
+        StreamCase{"Reply3072BytesIsAccepted", {dynaReply(0, 3072)}, {0}},
+        StreamCase{"Reply3073BytesIsNot", {dynaReply(0, 3073)}, {}},
+        StreamCase{"WrongCommandLengthIsDropped", {[] { Bytes b = dynaReply(0); b[39] ^= 1; return b; }()}, {}},
+        // Anything but a reply answers the oldest outstanding id (0), so the
+        // reply to 0 that follows finds nothing to answer.
+        StreamCase{"NonReplyTakesTheOldestId",
+                   {[] { Bytes b = dynaReply(0); b[35] = ApOperation::hello; return b; }(), kReply0, kReply1},
+                   {1}}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
+
+TEST_F(TcpClientTest, KeepOpenHoldsTheLoopAfterTheLastReplyUntilStop) {
+  channel_->keepOpen = true;
+  queueDynaInfo();
+  connectAndRun();
+  expectRequest(ApCommand::dynaInfo, 0);
+  peer_.write(dynaReply(0));
+  ASSERT_TRUE(handlers_.waitForCount(1, 5s));
+  EXPECT_TRUE(channel_->outstandingIds().empty());
+
+  // Still running: a request queued now goes out on the same connection.
+  EXPECT_EQ(queueDynaInfo(), 1u);
+  expectRequest(ApCommand::dynaInfo, 1);
+  peer_.write(dynaReply(1));
+  ASSERT_TRUE(handlers_.waitForCount(2, 5s));
+  EXPECT_FALSE(loopEnded(0ms));
+
+  channel_->stop = true;
+  ASSERT_TRUE(loopEnded());
+  EXPECT_TRUE(peer_.closedByChannel(2s));
+}
+
+class TcpClientTimeoutTest : public TcpClientTest {
+ protected:
+  void SetUp() override {
+    TcpClientTest::SetUp();
+    savedProtocolTimeout_ = deviceSettings().protocolTimeoutSeconds.exchange(1);
+  }
+  void TearDown() override {
+    TcpClientTest::TearDown();
+    deviceSettings().protocolTimeoutSeconds = savedProtocolTimeout_;
+  }
+  int savedProtocolTimeout_ = 0;
+};
+
+TEST_F(TcpClientTimeoutTest, ASilentDeviceHoldsTheNextRequestUntilProtocolTimeout) {
+  queueDynaInfo();
+  queueDynaInfo();
+  connectAndRun();
+  expectRequest(ApCommand::dynaInfo, 0);
+  // One message in flight: the second waits (the release needs over 1 s of
+  // 200 ms turns), then goes out although the first was never answered.
+  EXPECT_TRUE(peer_.silentFor(500ms));
+  expectRequest(ApCommand::dynaInfo, 1);
+  peer_.write(dynaReply(1));
+  ASSERT_TRUE(handlers_.waitForCount(1, 5s));
+  EXPECT_EQ(channel_->outstandingIds(), (Ids{0}));
+}
+
+TEST_F(TcpClientTimeoutTest, ARequestWhoseHelloGotNoAnswerIsDroppedUnsent) {
+  channel_->enqueue(buildQuery(kUtility, kDevice, {{"board", "modelName"}}), false, true);  // 0, hello 1
+  connectAndRun();
+  expectRequest(ApCommand::hello, 1);
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (channel_->normalQueueSize() > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(channel_->normalQueueSize(), 0u);
+  EXPECT_EQ(channel_->outstandingIds(), (Ids{1}));  // the hello still waits for its answer
+  EXPECT_TRUE(peer_.silentFor(300ms));              // the query never went out
+}
+
+TEST_F(TcpClientTest, AQueryOrSetOver1024BytesIsNotSent) {
+  // One pair: 46 + 4 + 1 + key bytes.
+  const ApMessage fits = buildQuery(kUtility, kDevice, {{"s", std::string(973, 'k')}});
+  const ApMessage tooLong = buildQuery(kUtility, kDevice, {{"s", std::string(974, 'k')}});
+  ASSERT_EQ(fits.size(), 1024u);
+  ASSERT_EQ(tooLong.size(), 1025u);
+  channel_->keepOpen = true;
+  channel_->enqueue(tooLong, true, false);  // 0
+  channel_->enqueue(fits, true, false);     // 1
+  connectAndRun();
+  expectRequest(ApCommand::query, 1);
+  EXPECT_EQ(channel_->outstandingIds(), (Ids{1}));
+}
+
+TEST_F(TcpClientTest, RetargetReconnectsToTheNewAddressAndClearsTheResults) {
+  ScriptedPeer moved;
+  ASSERT_TRUE(moved.listen("127.0.0.2", peer_.port()));
+  channel_->keepOpen = true;
+  queueDynaInfo();
+  connectAndRun();
+  // The loop runs (a loop starting later would clear the stop it is given).
+  expectRequest(ApCommand::dynaInfo, 0);
+  channel_->storeResult(5, 0, ApCommand::queryReply, "old");
+
+  channel_->retarget("127.0.0.2");
+  ASSERT_TRUE(loopEnded());
+  ASSERT_TRUE(moved.accept(5s));
+  EXPECT_TRUE(peer_.closedByChannel(2s));
+  EXPECT_EQ(channel_->host(), "127.0.0.2");
+  EXPECT_EQ(record_.linkState, 2);
+  EXPECT_FALSE(channel_->result(5));
+
+  // The next run talks to the new address.
+  channel_->keepOpen = false;
+  const std::uint32_t id = queueDynaInfo();
+  loop_ = std::async(std::launch::async, [this] { channel_->run(); });
+  const std::optional<Bytes> request = moved.readRequest(5s);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(headerOf(*request).requestId, id);
+  moved.write(dynaReply(id));
+  ASSERT_TRUE(loopEnded());
+  EXPECT_EQ(handlers_.handledIds(), (Ids{id}));
+}
+
+TEST_F(TcpClientTest, DestroyWhileTheLoopRunsEndsItAndClosesTheConnection) {
+  channel_->keepOpen = true;
+  queueDynaInfo();
+  connectAndRun();
+  expectRequest(ApCommand::dynaInfo, 0);
+  channel_.reset();  // waits for the loop
+  EXPECT_TRUE(loopEnded(0ms));
+  EXPECT_TRUE(peer_.closedByChannel(2s));
+  EXPECT_EQ(record_.linkState, 0);
+}
+
+TEST_F(TcpClientTest, TheDeviceClosingItsEndEndsTheLoop) {
+  channel_->keepOpen = true;
+  connectAndRun();
+  peer_.closeConnection();
+  ASSERT_TRUE(loopEnded());
+  EXPECT_EQ(record_.linkState, 0);
+}
+
+struct ConnectFailure {
+  std::string name;
+  std::string host;
+};
+
+class TcpClientConnectFailureTest : public ::testing::TestWithParam<ConnectFailure> {};
+
+TEST_P(TcpClientConnectFailureTest, FailsWithLinkStateThreeAndResultTwo) {
+  // A bound socket that does not listen: connecting to its port is refused.
+  const int closed = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, "127.0.0.1", &local.sin_addr);
+  ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+  socklen_t length = sizeof local;
+  getsockname(closed, reinterpret_cast<sockaddr*>(&local), &length);
+
+  ReplyHandlerTable handlers;
+  ZIVDevice record;
+  TcpClient channel(GetParam().host, ntohs(local.sin_port), handlers);
+  channel.device = &record;
+  EXPECT_FALSE(channel.connect(2));
+  EXPECT_EQ(record.linkState, 3);
+  EXPECT_EQ(record.linkResult, 2);
+  EXPECT_TRUE(channel.loopFinished);
+  ::close(closed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channel, TcpClientConnectFailureTest,
+                         ::testing::Values(ConnectFailure{"ClosedPort", "127.0.0.1"},
+                                           ConnectFailure{"NotAnAddress", "device.local"}),
+                         [](const ::testing::TestParamInfo<ConnectFailure>& info) { return info.param.name; });
+
+}  // namespace
