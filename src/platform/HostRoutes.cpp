@@ -1,0 +1,218 @@
+#include "platform/HostRoutes.h"
+
+#include <arpa/inet.h>
+#include <linux/neighbour.h>
+#include <linux/rtnetlink.h>
+#include <netinet/in.h>
+#include <netlink/errno.h>
+#include <netlink/msg.h>
+#include <netlink/netlink.h>
+#include <netlink/route/neighbour.h>
+#include <netlink/route/nexthop.h>
+#include <netlink/route/route.h>
+#include <netlink/socket.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+std::atomic<bool> privilegeRefused{false};
+std::atomic<bool> privilegeNoticeTaken{false};
+
+struct SocketFree {
+  void operator()(nl_sock* sock) const { nl_socket_free(sock); }
+};
+struct MessageFree {
+  void operator()(nl_msg* msg) const { nlmsg_free(msg); }
+};
+struct AddressPut {
+  void operator()(nl_addr* address) const { nl_addr_put(address); }
+};
+struct RoutePut {
+  void operator()(rtnl_route* route) const { rtnl_route_put(route); }
+};
+struct NeighbourPut {
+  void operator()(rtnl_neigh* neighbour) const { rtnl_neigh_put(neighbour); }
+};
+using SocketPtr = std::unique_ptr<nl_sock, SocketFree>;
+using MessagePtr = std::unique_ptr<nl_msg, MessageFree>;
+using AddressPtr = std::unique_ptr<nl_addr, AddressPut>;
+using RoutePtr = std::unique_ptr<rtnl_route, RoutePut>;
+using NeighbourPtr = std::unique_ptr<rtnl_neigh, NeighbourPut>;
+
+HostRouteResult succeeded() { return {true, 0, {}}; }
+
+HostRouteResult failed(const std::string& what, int code) {
+  if (code == EPERM || code == EACCES) privilegeRefused.store(true);
+  return {false, code, what + ": " + std::strerror(code)};
+}
+
+// libnl's own failures (before or after the kernel's answer) as errno values.
+int errnoOfLibnl(int nlError) {
+  switch (nlError < 0 ? -nlError : nlError) {
+    case NLE_NOMEM: return ENOMEM;
+    case NLE_PERM: return EPERM;
+    case NLE_NOACCESS: return EACCES;
+    case NLE_INVAL: return EINVAL;
+    case NLE_EXIST: return EEXIST;
+    case NLE_OBJ_NOTFOUND: return ENOENT;
+    case NLE_NODEV: return ENODEV;
+    case NLE_AF_NOSUPPORT: return EAFNOSUPPORT;
+    default: return EIO;
+  }
+}
+
+// Strict dotted-quad parsing: device addresses arrive from the network, and a
+// short form such as "10.1" must not turn into some other address.
+AddressPtr ipv4Address(const std::string& text) {
+  in_addr parsed{};
+  if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) return nullptr;
+  AddressPtr address(nl_addr_build(AF_INET, &parsed, sizeof parsed));
+  if (address) nl_addr_set_prefixlen(address.get(), 32);
+  return address;
+}
+
+// Keeps the kernel's own errno: libnl folds several of them into one code.
+int recordKernelError(sockaddr_nl*, nlmsgerr* error, void* arg) {
+  *static_cast<int*>(arg) = -error->error;
+  return NL_STOP;
+}
+
+// Sends one request and waits for the kernel's acknowledgement.
+HostRouteResult exchange(nl_msg* message, const std::string& what) {
+  SocketPtr sock(nl_socket_alloc());
+  if (!sock) return failed(what, ENOMEM);
+  int kernelError = 0;
+  nl_socket_modify_err_cb(sock.get(), NL_CB_CUSTOM, recordKernelError, &kernelError);
+  int result = nl_connect(sock.get(), NETLINK_ROUTE);
+  if (result < 0) return failed(what, errnoOfLibnl(result));
+  result = nl_send_auto(sock.get(), message);
+  if (result < 0) return failed(what, errnoOfLibnl(result));
+  result = nl_wait_for_ack(sock.get());
+  if (kernelError != 0) return failed(what, kernelError);
+  if (result < 0) return failed(what, errnoOfLibnl(result));
+  return succeeded();
+}
+
+// Our host route as a netlink object; `localAddress` may be empty (deletion
+// matches any preferred source).
+RoutePtr buildHostRoute(const std::string& destination, const std::string& localAddress,
+                        unsigned interfaceIndex) {
+  AddressPtr destinationAddress = ipv4Address(destination);
+  if (!destinationAddress || interfaceIndex == 0) return nullptr;
+  RoutePtr route(rtnl_route_alloc());
+  if (!route) return nullptr;
+  rtnl_route_set_family(route.get(), AF_INET);
+  rtnl_route_set_table(route.get(), RT_TABLE_MAIN);
+  rtnl_route_set_tos(route.get(), 0);
+  rtnl_route_set_type(route.get(), RTN_UNICAST);
+  rtnl_route_set_scope(route.get(), RT_SCOPE_LINK);
+  rtnl_route_set_protocol(route.get(), RTPROT_STATIC);
+  rtnl_route_set_priority(route.get(), hostRouteMetric);
+  if (rtnl_route_set_dst(route.get(), destinationAddress.get()) < 0) return nullptr;
+  if (!localAddress.empty()) {
+    AddressPtr source = ipv4Address(localAddress);
+    if (!source || rtnl_route_set_pref_src(route.get(), source.get()) < 0) return nullptr;
+  }
+  rtnl_nexthop* nexthop = rtnl_route_nh_alloc();
+  if (nexthop == nullptr) return nullptr;
+  rtnl_route_nh_set_ifindex(nexthop, static_cast<int>(interfaceIndex));
+  rtnl_route_add_nexthop(route.get(), nexthop);  // the route owns it now
+  return route;
+}
+
+std::string routeText(const std::string& destination, unsigned interfaceIndex) {
+  return destination + "/32 on interface " + std::to_string(interfaceIndex);
+}
+
+HostRouteResult addHostRoute(const HostRoute& route, bool replaceOnly, const std::string& what) {
+  const std::string context = what + " " + routeText(route.destination, route.interfaceIndex);
+  RoutePtr object = buildHostRoute(route.destination, route.localAddress, route.interfaceIndex);
+  if (!object) return failed(context, EINVAL);
+  nl_msg* raw = nullptr;
+  const int flags = replaceOnly ? NLM_F_REPLACE : NLM_F_EXCL;
+  const int built = rtnl_route_build_add_request(object.get(), flags, &raw);
+  if (built < 0) return failed(context, errnoOfLibnl(built));
+  MessagePtr message(raw);
+  // libnl always asks to create; without that flag the kernel replaces a
+  // route of the same destination and metric, or answers ENOENT.
+  if (replaceOnly) nlmsg_hdr(message.get())->nlmsg_flags &= ~NLM_F_CREATE;
+  return exchange(message.get(), context);
+}
+
+NeighbourPtr buildNeighbour(unsigned interfaceIndex, const std::string& ipAddress) {
+  AddressPtr destination = ipv4Address(ipAddress);
+  if (!destination || interfaceIndex == 0) return nullptr;
+  NeighbourPtr neighbour(rtnl_neigh_alloc());
+  if (!neighbour) return nullptr;
+  rtnl_neigh_set_family(neighbour.get(), AF_INET);
+  rtnl_neigh_set_ifindex(neighbour.get(), static_cast<int>(interfaceIndex));
+  if (rtnl_neigh_set_dst(neighbour.get(), destination.get()) < 0) return nullptr;
+  return neighbour;
+}
+
+}  // namespace
+
+HostRouteResult replaceHostRoute(const HostRoute& route) {
+  return addHostRoute(route, true, "replace route");
+}
+
+HostRouteResult createHostRoute(const HostRoute& route) {
+  return addHostRoute(route, false, "create route");
+}
+
+HostRouteResult deleteHostRoute(const std::string& destination, unsigned interfaceIndex) {
+  const std::string context = "delete route " + routeText(destination, interfaceIndex);
+  RoutePtr object = buildHostRoute(destination, {}, interfaceIndex);
+  if (!object) return failed(context, EINVAL);
+  nl_msg* raw = nullptr;
+  const int built = rtnl_route_build_del_request(object.get(), 0, &raw);
+  if (built < 0) return failed(context, errnoOfLibnl(built));
+  MessagePtr message(raw);
+  return exchange(message.get(), context);
+}
+
+HostRouteResult createStaticArpEntry(unsigned interfaceIndex, const std::string& ipAddress,
+                                     const MacAddress& mac) {
+  const std::string context = "create ARP entry " + ipAddress + " on interface " +
+                              std::to_string(interfaceIndex);
+  NeighbourPtr neighbour = buildNeighbour(interfaceIndex, ipAddress);
+  AddressPtr hardware(nl_addr_build(AF_LLC, mac.data(), mac.size()));
+  if (!neighbour || !hardware) return failed(context, EINVAL);
+  rtnl_neigh_set_lladdr(neighbour.get(), hardware.get());
+  rtnl_neigh_set_state(neighbour.get(), NUD_PERMANENT);
+  nl_msg* raw = nullptr;
+  // Replace: a learned entry for the address may already be there, and it
+  // must give way to the device we mean. (Unlike for routes, libnl does not
+  // add the create flag here.)
+  const int built =
+      rtnl_neigh_build_add_request(neighbour.get(), NLM_F_CREATE | NLM_F_REPLACE, &raw);
+  if (built < 0) return failed(context, errnoOfLibnl(built));
+  MessagePtr message(raw);
+  return exchange(message.get(), context);
+}
+
+HostRouteResult deleteArpEntry(unsigned interfaceIndex, const std::string& ipAddress) {
+  const std::string context = "delete ARP entry " + ipAddress + " on interface " +
+                              std::to_string(interfaceIndex);
+  NeighbourPtr neighbour = buildNeighbour(interfaceIndex, ipAddress);
+  if (!neighbour) return failed(context, EINVAL);
+  nl_msg* raw = nullptr;
+  const int built = rtnl_neigh_build_delete_request(neighbour.get(), 0, &raw);
+  if (built < 0) return failed(context, errnoOfLibnl(built));
+  MessagePtr message(raw);
+  return exchange(message.get(), context);
+}
+
+bool routeChangesRefused() { return privilegeRefused.load(); }
+
+bool takeRoutePrivilegeNotice() {
+  return privilegeRefused.load() && !privilegeNoticeTaken.exchange(true);
+}
+
+}  // namespace platform
