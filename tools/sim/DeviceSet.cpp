@@ -6,7 +6,9 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "DeviceValues.h"
 #include "Ipv4Address.h"
+#include "PageJson.h"
 #include "discovery/ApMessage.h"
 
 namespace {
@@ -31,6 +33,83 @@ bool readText(const nlohmann::json& object, const char* key, std::string& value,
     return false;
   }
   value = found->get<std::string>();
+  return true;
+}
+
+bool readFlag(const nlohmann::json& object, const char* key, bool& value, std::string& problem) {
+  const auto found = object.find(key);
+  if (found == object.end()) return true;
+  if (!found->is_boolean()) {
+    problem = std::string(key) + " must be true or false";
+    return false;
+  }
+  value = found->get<bool>();
+  return true;
+}
+
+bool readWholeNumber(const nlohmann::json& object, const char* key, std::int64_t maximum,
+                     std::int64_t& value, std::string& problem) {
+  const auto found = object.find(key);
+  if (found == object.end()) return true;
+  if (!found->is_number_integer() || found->get<std::int64_t>() < 0 ||
+      found->get<std::int64_t>() > maximum) {
+    problem = std::string(key) + " must be a whole number from 0 to " + std::to_string(maximum);
+    return false;
+  }
+  value = found->get<std::int64_t>();
+  return true;
+}
+
+// "values": {"section|key": "value", ...}, added to the standard values.
+bool readValues(const nlohmann::json& object, SimDevice& device, std::string& problem) {
+  const auto found = object.find("values");
+  if (found == object.end()) return true;
+  if (!found->is_object()) {
+    problem = "values must be an object of \"section|key\": \"value\"";
+    return false;
+  }
+  for (const auto& [keyName, value] : found->items()) {
+    if (keyName.find('|') == std::string::npos) {
+      problem = "values: \"" + keyName + "\" is not a key name \"section|key\"";
+      return false;
+    }
+    if (DeviceValues::isMirrored(keyName)) {
+      problem = "values: \"" + keyName + "\" follows the device's own fields (macAddr, deviceIp, "
+                "netMask, gateway, dns1, dns2); set it there";
+      return false;
+    }
+    if (!value.is_string()) {
+      problem = "values: \"" + keyName + "\" must be a string";
+      return false;
+    }
+    device.values[keyName] = value.get<std::string>();
+  }
+  return true;
+}
+
+// The command channel's fields of one description.
+bool readChannel(const nlohmann::json& object, SimDevice& device, std::string& problem) {
+  std::int64_t delayMs = 0;
+  std::int64_t rebootSeconds = defaultRebootTime.count();
+  ChannelBehaviour& behaviour = device.behaviour;
+  if (!readText(object, "password", device.password, problem) ||
+      !readFlag(object, "refuseLogin", behaviour.refuseLogin, problem) ||
+      !readFlag(object, "noAnswer", behaviour.noAnswer, problem) ||
+      !readFlag(object, "splitReplies", behaviour.splitReplies, problem) ||
+      !readFlag(object, "garbage", behaviour.garbage, problem) ||
+      !readWholeNumber(object, "replyDelayMs", maxReplyDelayMs, delayMs, problem) ||
+      !readWholeNumber(object, "rebootSeconds", maxRebootSeconds, rebootSeconds, problem) ||
+      !readValues(object, device, problem)) {
+    return false;
+  }
+  behaviour.replyDelay = std::chrono::milliseconds(delayMs);
+  device.rebootTime = std::chrono::seconds(rebootSeconds);
+  const auto page = object.find("page");
+  if (page != object.end()) {
+    SimPage read;
+    if (!readPageJson(*page, read, problem)) return false;
+    device.page = std::move(read);
+  }
   return true;
 }
 
@@ -99,8 +178,12 @@ bool readDevice(const nlohmann::json& object, SimDevice& device, std::string& pr
     problem = "replyMode \"" + replyMode + "\" must be \"unicast\" or \"broadcast\"";
     return false;
   }
+  if (!readChannel(object, device, problem)) return false;
+  DeviceValues::fillStandard(device);
   return true;
 }
+
+bool isEvery(std::size_t every, std::size_t number) { return every > 0 && number % every == 0; }
 
 }  // namespace
 
@@ -196,8 +279,17 @@ bool DeviceSet::generate(const DeviceGenerateOptions& options) {
     device.dns2 = "0.0.0.0";
     device.modelName = options.modelName;
     device.firmwareVersion = options.firmwareVersion;
-    const bool broadcasts = options.broadcastEvery > 0 && number % options.broadcastEvery == 0;
-    device.replyMode = broadcasts ? ReplyMode::broadcast : ReplyMode::unicast;
+    device.replyMode =
+        isEvery(options.broadcastEvery, number) ? ReplyMode::broadcast : ReplyMode::unicast;
+    device.password = options.password;
+    device.rebootTime = options.rebootTime;
+    ChannelBehaviour& behaviour = device.behaviour;
+    behaviour.refuseLogin = isEvery(options.refuseLoginEvery, number);
+    behaviour.noAnswer = isEvery(options.noAnswerEvery, number);
+    behaviour.splitReplies = isEvery(options.splitRepliesEvery, number);
+    behaviour.garbage = isEvery(options.garbageEvery, number);
+    if (isEvery(options.replyDelayEvery, number)) behaviour.replyDelay = options.replyDelay;
+    DeviceValues::fillStandard(device);
   }
   return true;
 }

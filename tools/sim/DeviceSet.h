@@ -4,12 +4,18 @@
 // or generated from a count and a network. Every device is checked on the way
 // in, so the responder can trust each field to fit its reply field.
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "SimDevice.h"
+
+// Limits of the behaviour settings, for descriptions and the command line.
+inline constexpr std::int64_t maxReplyDelayMs = 600000;
+inline constexpr std::int64_t maxRebootSeconds = 3600;
 
 // Inputs of DeviceSet::generate.
 struct DeviceGenerateOptions {
@@ -19,6 +25,16 @@ struct DeviceGenerateOptions {
   std::string modelName = "ZIV-AP1000";
   std::string firmwareVersion = "1.0.0 Build 26010100";
   std::size_t broadcastEvery = 0;  // every K-th device replies by broadcast; 0: none
+
+  // Command channel: every K-th device (1: all, 0: none) gets the behaviour.
+  std::string password = deviceFactoryPassword;
+  std::size_t refuseLoginEvery = 0;
+  std::size_t noAnswerEvery = 0;
+  std::size_t splitRepliesEvery = 0;
+  std::size_t garbageEvery = 0;
+  std::chrono::milliseconds replyDelay{0};
+  std::size_t replyDelayEvery = 1;
+  std::chrono::seconds rebootTime = defaultRebootTime;
 };
 
 class DeviceSet {
@@ -27,15 +43,22 @@ class DeviceSet {
   // Required: macAddr, deviceIp. Optional, with defaults: netMask
   // "255.255.255.0", gateway/dns1/dns2 "0.0.0.0", modelName and
   // firmwareVersion as DeviceGenerateOptions, replyMode "unicast" (or
-  // "broadcast"). Unknown keys are ignored so that descriptions can carry
-  // fields that later simulator features read. Replaces the set; on failure
-  // the set is left empty and error() names the device and field.
+  // "broadcast"). Command channel: password (deviceFactoryPassword),
+  // refuseLogin, noAnswer, splitReplies, garbage (false), replyDelayMs (0),
+  // rebootSeconds (3), values {"section|key": "value"} besides the standard
+  // ones (DeviceValues; the MAC and network keys come from the fields above),
+  // page (PageJson; none: the default page). Unknown keys are ignored so that
+  // descriptions can carry fields that later simulator features read.
+  // Replaces the set; on failure the set is left empty and error() names the
+  // device and field.
   bool loadJsonText(std::string_view text);
   bool loadJsonFile(const std::string& path);
 
   // Device i (0-based) gets MAC 00-1C-5A followed by i + 1 in three bytes and
   // the (i + 1)-th address from firstAddress on; mask from the prefix,
-  // gateway and dns1 the network's first host, dns2 "0.0.0.0".
+  // gateway and dns1 the network's first host, dns2 "0.0.0.0"; the standard
+  // values and the default page. Device number i + 1 has a behaviour when it
+  // is a multiple of that behaviour's "every".
   bool generate(const DeviceGenerateOptions& options);
 
   const std::vector<SimDevice>& devices() const { return devices_; }

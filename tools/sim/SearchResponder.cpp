@@ -1,6 +1,8 @@
 #include "SearchResponder.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cerrno>
 #include <charconv>
 #include <iostream>
@@ -39,12 +41,55 @@ SearchResponder::SearchResponder(const std::vector<SimDevice>& devices,
                                  std::chrono::milliseconds replySpread, bool verbose)
     : devices_(devices), replySpread_(replySpread), verbose_(verbose) {
   replies_.reserve(devices.size());
+  sourceAddresses_.reserve(devices.size());
+  silentUntil_.resize(devices.size());
   allDevices_.reserve(devices.size());
+  std::unordered_map<std::string, std::vector<std::uint32_t>> byAddress;
   for (std::uint32_t i = 0; i < devices.size(); ++i) {
     replies_.emplace_back(devices[i]);
+    sourceAddresses_.push_back(devices[i].deviceIp);
     allDevices_.push_back(i);
-    devicesByAddress_[devices[i].deviceIp].push_back(i);
+    byAddress[devices[i].deviceIp].push_back(i);
   }
+  for (auto& [address, list] : byAddress) {
+    devicesByAddress_.emplace(address, std::make_shared<const std::vector<std::uint32_t>>(std::move(list)));
+  }
+}
+
+void SearchResponder::updateDevice(std::uint32_t index, const std::string& sourceAddress,
+                                   const std::vector<std::string>& addresses) {
+  replies_[index] = SearchReplyTemplate(devices_[index]);
+  sourceAddresses_[index] = sourceAddress;
+  const auto wanted = [&addresses](const std::string& address) {
+    return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
+  };
+  for (auto entry = devicesByAddress_.begin(); entry != devicesByAddress_.end();) {
+    const auto& list = *entry->second;
+    if (wanted(entry->first) || std::find(list.begin(), list.end(), index) == list.end()) {
+      ++entry;
+      continue;
+    }
+    std::vector<std::uint32_t> rest;
+    std::copy_if(list.begin(), list.end(), std::back_inserter(rest),
+                 [index](std::uint32_t other) { return other != index; });
+    if (rest.empty()) {
+      entry = devicesByAddress_.erase(entry);
+    } else {
+      entry->second = std::make_shared<const std::vector<std::uint32_t>>(std::move(rest));
+      ++entry;
+    }
+  }
+  for (const std::string& address : addresses) {
+    auto& list = devicesByAddress_[address];
+    std::vector<std::uint32_t> grown = list ? *list : std::vector<std::uint32_t>{};
+    if (std::find(grown.begin(), grown.end(), index) != grown.end()) continue;
+    grown.insert(std::upper_bound(grown.begin(), grown.end(), index), index);
+    list = std::make_shared<const std::vector<std::uint32_t>>(std::move(grown));
+  }
+}
+
+void SearchResponder::silenceUntil(std::uint32_t index, Clock::time_point until) {
+  silentUntil_[index] = until;
 }
 
 bool SearchResponder::open(std::uint16_t port, std::string& error) {
@@ -96,8 +141,12 @@ bool SearchResponder::schedule(std::span<const std::uint8_t> datagram,
   job.interfaceIndex = info.arrivalInterface;
   job.start = now;
   const auto addressed = devicesByAddress_.find(info.destinationAddress);
-  job.devices = addressed != devicesByAddress_.end() ? std::span<const std::uint32_t>(addressed->second)
-                                                     : std::span<const std::uint32_t>(allDevices_);
+  if (addressed != devicesByAddress_.end()) {
+    job.deviceList = addressed->second;
+    job.devices = *job.deviceList;
+  } else {
+    job.devices = allDevices_;
+  }
   if (verbose_) {
     std::cerr << "ziv-sim: search request from " << info.sourceAddress << ":" << info.sourcePort
               << " to " << info.destinationAddress << " (interface " << info.arrivalInterface
@@ -135,17 +184,19 @@ void SearchResponder::sendDue(Clock::time_point now) {
 
 void SearchResponder::sendReply(const ReplyJob& job, std::uint32_t deviceIndex) {
   const SimDevice& device = devices_[deviceIndex];
+  if (Clock::now() < silentUntil_[deviceIndex]) return;  // rebooting
+  const std::string& source = sourceAddresses_[deviceIndex];
   const auto bytes = replies_[deviceIndex].patch(job.requesterMac, job.utilityIp);
   const std::string& destination =
       device.replyMode == ReplyMode::broadcast ? limitedBroadcast : job.requesterAddress;
   const auto giveUp = Clock::now() + sendRetryLimit;
-  while (!socket_.sendFrom(device.deviceIp, job.interfaceIndex, destination, job.replyPort, bytes)) {
+  while (!socket_.sendFrom(source, job.interfaceIndex, destination, job.replyPort, bytes)) {
     const int code = socket_.lastErrorCode();
     if (!isTransientSendError(code) || Clock::now() >= giveUp) {
       ++stats_.repliesFailed;
       if (verbose_ || !sendFailureReported_) {
         std::cerr << "ziv-sim: cannot send the reply of " << platform::formatMacText(device.macAddr)
-                  << " from " << device.deviceIp << " to " << destination << ":" << job.replyPort
+                  << " from " << source << " to " << destination << ":" << job.replyPort
                   << ": " << socket_.lastErrorText()
                   << (code == EINVAL || code == EADDRNOTAVAIL
                           ? " (is the device address configured on this host?)"

@@ -8,10 +8,14 @@
 // A request addressed to a device's own address is answered by the devices
 // with that address only, as a directed search expects; a request to any
 // other destination (the limited or a subnet broadcast) by every device.
+//
+// The command channel may change a device while the simulator runs: its
+// search data and addresses (a SET of the address) and its silence (REBOOT).
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +38,8 @@ class SearchResponder {
     std::uint16_t replyPort = 0;
     unsigned interfaceIndex = 0;
     std::span<const std::uint32_t> devices;  // indexes into the device list
+    // Keeps `devices` valid when the device's addresses change meanwhile.
+    std::shared_ptr<const std::vector<std::uint32_t>> deviceList;
     std::size_t nextDevice = 0;
     Clock::time_point start;
   };
@@ -69,6 +75,15 @@ class SearchResponder {
   // When the next scheduled reply is due; nothing when none is scheduled.
   std::optional<Clock::time_point> nextDue() const;
 
+  // Device `index` changed: its reply is rebuilt from the device list, it
+  // answers directed requests to `addresses`, and its replies leave from
+  // `sourceAddress` (an address configured on this host).
+  void updateDevice(std::uint32_t index, const std::string& sourceAddress,
+                    const std::vector<std::string>& addresses);
+
+  // Device `index` sends no reply before `until`.
+  void silenceUntil(std::uint32_t index, Clock::time_point until);
+
   const std::deque<ReplyJob>& jobs() const { return jobs_; }
   const Stats& stats() const { return stats_; }
 
@@ -78,8 +93,12 @@ class SearchResponder {
 
   const std::vector<SimDevice>& devices_;
   std::vector<SearchReplyTemplate> replies_;
+  std::vector<std::string> sourceAddresses_;
+  std::vector<Clock::time_point> silentUntil_;
   std::vector<std::uint32_t> allDevices_;
-  std::unordered_map<std::string, std::vector<std::uint32_t>> devicesByAddress_;
+  // Replaced, never changed in place: scheduled jobs still read the old list.
+  std::unordered_map<std::string, std::shared_ptr<const std::vector<std::uint32_t>>>
+      devicesByAddress_;
   std::chrono::nanoseconds replySpread_;
   bool verbose_;
   bool sendFailureReported_ = false;

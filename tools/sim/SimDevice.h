@@ -1,20 +1,42 @@
 #pragma once
 
-// One emulated device: what it reports in its search reply and how it sends
-// that reply. Later features (command channel, web server) add their fields here.
+// One emulated device: what it reports in its search reply, how it sends that
+// reply, and what its command channel knows and does. The simulator's loop
+// changes the live parts (values, locate state) as commands arrive.
 
+#include <chrono>
+#include <map>
+#include <optional>
 #include <string>
 
+#include "SimPage.h"
 #include "platform/MacAddress.h"
+
+// The password a device has from the factory.
+inline constexpr char deviceFactoryPassword[] = "kelp";
+// The only user name a device accepts at login.
+inline constexpr char deviceLoginUserName[] = "admin";
+inline constexpr std::chrono::seconds defaultRebootTime{3};
 
 enum class ReplyMode {
   unicast,    // to the requester's source address
   broadcast,  // to 255.255.255.255, as devices without a usable route do
 };
 
+// Faults of the command channel, for the utility's failure paths.
+struct ChannelBehaviour {
+  bool refuseLogin = false;                // every login is refused, whatever the digest
+  bool noAnswer = false;                   // accepts connections, reads, never answers
+  std::chrono::milliseconds replyDelay{0};  // every reply leaves this much later
+  bool splitReplies = false;               // every reply in two segments with a pause between
+  bool garbage = false;                    // answers with bytes that are no valid message
+};
+
 struct SimDevice {
   platform::MacAddress macAddr{};
-  std::string deviceIp;  // dotted, canonical; also the source address of its replies
+  // The search reply's fields. deviceIp is also the address the device is
+  // served on; the network fields are mirrored in `values` (DeviceValues).
+  std::string deviceIp;
   std::string netMask;
   std::string gateway;
   std::string dns1;
@@ -22,4 +44,14 @@ struct SimDevice {
   std::string modelName;
   std::string firmwareVersion;
   ReplyMode replyMode = ReplyMode::unicast;
+
+  // Command channel.
+  std::string password = deviceFactoryPassword;
+  ChannelBehaviour behaviour;
+  std::chrono::seconds rebootTime = defaultRebootTime;  // silent this long after REBOOT
+  // Key name ("section|key") -> value, as QUERY reads and SET writes them.
+  std::map<std::string, std::string> values;
+  // The dynamic information page; none: DefaultPage builds one from the values.
+  std::optional<SimPage> page;
+  bool locating = false;  // LOCATE started and not stopped
 };

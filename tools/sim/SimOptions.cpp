@@ -41,6 +41,11 @@ ValueHandler numberInto(const std::string& name, unsigned long minimum, unsigned
   };
 }
 
+// "Every K-th device": 1 is every device.
+ValueHandler everyInto(const std::string& name, std::size_t& target) {
+  return numberInto(name, 1, 0xFFFFFF, [&target](unsigned long v) { target = v; });
+}
+
 ValueHandler textInto(std::string& target) {
   return [&target](const std::string& text, std::string&) {
     target = text;
@@ -71,6 +76,19 @@ std::map<std::string, OptionSpec> serveOptions(SimOptions& options) {
       {"--broadcast-every",
        {true, numberInto("--broadcast-every", 1, 0xFFFFFF,
                          [&](unsigned long v) { generate.broadcastEvery = v; })}},
+      {"--password", {true, textInto(generate.password)}},
+      {"--refuse-login-every", {true, everyInto("--refuse-login-every", generate.refuseLoginEvery)}},
+      {"--no-answer-every", {true, everyInto("--no-answer-every", generate.noAnswerEvery)}},
+      {"--split-replies-every",
+       {true, everyInto("--split-replies-every", generate.splitRepliesEvery)}},
+      {"--garbage-every", {true, everyInto("--garbage-every", generate.garbageEvery)}},
+      {"--reply-delay-ms",
+       {true, numberInto("--reply-delay-ms", 0, maxReplyDelayMs,
+                         [&](unsigned long v) { generate.replyDelay = std::chrono::milliseconds(v); })}},
+      {"--reply-delay-every", {true, everyInto("--reply-delay-every", generate.replyDelayEvery)}},
+      {"--reboot-seconds",
+       {true, numberInto("--reboot-seconds", 0, maxRebootSeconds,
+                         [&](unsigned long v) { generate.rebootTime = std::chrono::seconds(v); })}},
       {"--add-addresses", {true, textInto(options.addAddressesInterface)}},
       {"--reply-spread-ms",
        {true, numberInto("--reply-spread-ms", 0, 60000,
@@ -109,12 +127,19 @@ bool checkServe(const SimOptions& options, const std::set<std::string>& given, s
     return false;
   }
   if (fromFile) {
-    for (const char* name : {"--net", "--first-address", "--model", "--firmware", "--broadcast-every"}) {
+    for (const char* name :
+         {"--net", "--first-address", "--model", "--firmware", "--broadcast-every", "--password",
+          "--refuse-login-every", "--no-answer-every", "--split-replies-every", "--garbage-every",
+          "--reply-delay-ms", "--reply-delay-every", "--reboot-seconds"}) {
       if (given.contains(name)) {
         error = std::string(name) + " applies to generated devices (--count) only";
         return false;
       }
     }
+  }
+  if (given.contains("--reply-delay-every") && !given.contains("--reply-delay-ms")) {
+    error = "--reply-delay-every needs --reply-delay-ms";
+    return false;
   }
   if (given.contains("--add-addresses") && options.addAddressesInterface.empty()) {
     error = "--add-addresses wants an interface name";
@@ -195,20 +220,38 @@ std::string simUsageText() {
   ziv-sim send-log --to ADDR [--from ADDR] [--port P] --text TEXT [--count N]
 
 Emulates ZIV devices: answers search requests on UDP port 5800 for every
-device, each reply sent from the device's own address. Prints "ready" once
-it serves; SIGTERM or SIGINT end it.
+device, each reply sent from the device's own address, and serves each
+device's command channel on TCP port 5801 of its address (login, QUERY, SET,
+DYNA_INFO, LOCATE, REBOOT). Prints "ready" once it serves; SIGTERM or SIGINT
+end it.
 
 Devices:
   --devices FILE         JSON: {"devices":[{"macAddr":"00-1C-5A-00-00-01",
                          "deviceIp":"198.18.1.10", "netMask", "gateway", "dns1",
                          "dns2", "modelName", "firmwareVersion",
-                         "replyMode":"unicast"|"broadcast"}]}
+                         "replyMode":"unicast"|"broadcast",
+                         "password":"kelp", "refuseLogin":false,
+                         "noAnswer":false, "replyDelayMs":0,
+                         "splitReplies":false, "garbage":false,
+                         "rebootSeconds":3, "values":{"section|key":"value"},
+                         "page":{"title", "tabs":[{"name", "groups":[{"kind",
+                         "name", "items":[{"kind", "label", "value"}]}]}]}}]}
   --count N              generate N devices: MAC 00-1C-5A-00-00-01 upwards,
   --net A.B.C.D/P        consecutive addresses in this network,
   --first-address ADDR   starting here (default: the network's first host)
   --model NAME           model name of generated devices
   --firmware VERSION     firmware version of generated devices
   --broadcast-every K    every K-th generated device replies by broadcast
+
+Command channel of generated devices ("every K": every K-th device, 1: all):
+  --password PW          login password (default "kelp")
+  --refuse-login-every K refuse every login
+  --no-answer-every K    accept connections, never answer
+  --split-replies-every K  write each reply in two segments, 20 ms apart
+  --garbage-every K      answer with bytes that are no message
+  --reply-delay-ms N     answer N ms late, every device or
+  --reply-delay-every K  every K-th one
+  --reboot-seconds N     silent this long after REBOOT (default 3)
 
 Serve options:
   --add-addresses IF     add every device address as /32 to interface IF

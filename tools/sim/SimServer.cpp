@@ -1,18 +1,51 @@
 #include "SimServer.h"
 
+#include <poll.h>
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <array>
+#include <ctime>
 
 #include "AddressInstaller.h"
 #include "discovery/ApMessage.h"
 
 namespace {
+
 constexpr auto longestWait = std::chrono::milliseconds(100);
+// Besides a listener per address and a connection per device: the search
+// socket, the epoll set, standard streams and the `ip` pipes.
+constexpr rlim_t spareFiles = 64;
+
+// A listener per device and a connection to each: lift the soft limit of
+// open files as far as the process may (the hard limit; past it when privileged).
+void raiseOpenFileLimit(std::size_t deviceCount) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t wanted = 2 * static_cast<rlim_t>(deviceCount) + spareFiles;
+  if (limit.rlim_cur >= wanted) return;
+  if (limit.rlim_max < wanted) {
+    rlimit raised{wanted, wanted};
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) return;
+  }
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
 }
+
+timespec toTimespec(std::chrono::microseconds wait) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+  return {static_cast<std::time_t>(seconds.count()),
+          static_cast<long>(std::chrono::nanoseconds(wait - seconds).count())};
+}
+
+}  // namespace
 
 SimServer::SimServer(std::vector<SimDevice> devices, SimServerOptions options)
     : devices_(std::move(devices)),
       options_(std::move(options)),
-      searchResponder_(devices_, options_.replySpread, options_.verbose) {}
+      searchResponder_(devices_, options_.replySpread, options_.verbose),
+      commandChannel_(devices_, searchResponder_,
+                      {options_.addAddressesInterface, options_.verbose}) {}
 
 bool SimServer::start(std::string& error) {
   if (!options_.addAddressesInterface.empty()) {
@@ -21,20 +54,29 @@ bool SimServer::start(std::string& error) {
     for (const SimDevice& device : devices_) addresses.push_back(device.deviceIp);
     if (!AddressInstaller::install(options_.addAddressesInterface, addresses, error)) return false;
   }
-  return searchResponder_.open(ApPort::deviceSearch, error);
+  raiseOpenFileLimit(devices_.size());
+  return searchResponder_.open(ApPort::deviceSearch, error) &&
+         commandChannel_.open(ApPort::deviceCommand, error);
 }
 
 void SimServer::run(const std::function<bool()>& stopRequested) {
   using Clock = SearchResponder::Clock;
-  platform::UdpSocket* const sockets[] = {&searchResponder_.socket()};
-  std::vector<std::size_t> ready;
+  std::array<pollfd, 2> sockets = {pollfd{searchResponder_.socket().handle(), POLLIN, 0},
+                                   pollfd{commandChannel_.pollHandle(), POLLIN, 0}};
   while (!stopRequested()) {
     auto wait = std::chrono::duration_cast<std::chrono::microseconds>(longestWait);
-    if (const auto due = searchResponder_.nextDue()) {
+    for (const auto& due : {searchResponder_.nextDue(), commandChannel_.nextDue()}) {
+      if (!due) continue;
       const auto untilDue = std::chrono::duration_cast<std::chrono::microseconds>(*due - Clock::now());
       wait = std::clamp(untilDue, std::chrono::microseconds(0), wait);
     }
-    if (platform::waitReadable(sockets, wait, ready) > 0) searchResponder_.receiveAll(Clock::now());
-    searchResponder_.sendDue(Clock::now());
+    const timespec timeout = toTimespec(wait);
+    if (::ppoll(sockets.data(), sockets.size(), &timeout, nullptr) > 0) {
+      if (sockets[0].revents != 0) searchResponder_.receiveAll(Clock::now());
+      if (sockets[1].revents != 0) commandChannel_.processEvents();
+    }
+    const auto now = Clock::now();
+    searchResponder_.sendDue(now);
+    commandChannel_.runDue(now);
   }
 }

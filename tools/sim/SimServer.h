@@ -2,13 +2,15 @@
 
 // One simulator process serving its devices: configures their addresses,
 // opens the device-side sockets and runs the loop that answers them until
-// asked to stop. New device services (command channel, web server) join here.
+// asked to stop: the search responder (UDP 5800) and the command channels
+// (TCP 5801), both served by this one thread without blocking.
 
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "CommandChannelServer.h"
 #include "SearchResponder.h"
 #include "SimDevice.h"
 
@@ -30,9 +32,11 @@ class SimServer {
   void run(const std::function<bool()>& stopRequested);
 
   const SearchResponder& searchResponder() const { return searchResponder_; }
+  const CommandChannelServer& commandChannel() const { return commandChannel_; }
 
  private:
-  std::vector<SimDevice> devices_;  // before the responder, which refers to it
+  std::vector<SimDevice> devices_;  // before the responders, which refer to it
   SimServerOptions options_;
   SearchResponder searchResponder_;
+  CommandChannelServer commandChannel_;
 };

@@ -39,6 +39,13 @@ int serve(const SimOptions& options) {
               << " other datagrams, " << stats.repliesSent << " replies sent, "
               << stats.repliesFailed << " replies failed\n";
   }
+  if (options.verbose) {
+    const auto& channel = server.commandChannel().stats();
+    std::cerr << "ziv-sim: " << channel.accepted << " command connections, " << channel.requests
+              << " requests, " << channel.replies << " replies, " << channel.refused
+              << " without login, " << channel.unknown << " not served, " << channel.brokenStreams
+              << " broken streams, " << channel.reboots << " reboots\n";
+  }
   return 0;
 }
 
