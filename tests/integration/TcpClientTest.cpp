@@ -1,6 +1,9 @@
-// The command channel on real TCP sockets over loopback, against a scripted
-// peer: the test itself plays the device and writes exactly the bytes each
-// case needs (replies split or joined, oversize, duplicate, silence).
+// The command channel on real TCP sockets. Against a scripted peer over
+// loopback, where the test itself plays the device and writes exactly the
+// bytes each case needs (request order on the wire, replies split or joined,
+// oversize, duplicate, silence); and against ziv-sim in private namespaces
+// with the device's real reply handlers (login, refusal, split and delayed
+// replies, garbage).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,7 +17,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,8 +28,13 @@
 #include <vector>
 
 #include "device/DeviceSettings.h"
+#include "device/KnownLabels.h"
+#include "device/LastGoodPasswords.h"
+#include "device/ReplyHandlers.h"
 #include "device/TcpClient.h"
 #include "device/ZIVDevice.h"
+#include "support/NetnsLab.h"
+#include "support/TwoHostTest.h"
 
 using namespace std::chrono_literals;
 
@@ -214,6 +224,27 @@ class Handlers {
   Ids ids_;
 };
 
+// Sets the protocol time-out for one test and puts the old one back.
+class ProtocolTimeout {
+ public:
+  explicit ProtocolTimeout(int seconds) : saved_(deviceSettings().protocolTimeoutSeconds.exchange(seconds)) {}
+  ~ProtocolTimeout() { deviceSettings().protocolTimeoutSeconds = saved_; }
+  ProtocolTimeout(const ProtocolTimeout&) = delete;
+  ProtocolTimeout& operator=(const ProtocolTimeout&) = delete;
+
+ private:
+  int saved_;
+};
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
 class TcpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -286,24 +317,6 @@ TEST_F(TcpClientTest, LastQueuedHelloGoesFirstAndEachLoginReleasesItsRequest) {
   EXPECT_TRUE(channel_->loopFinished);
   EXPECT_EQ(record_.linkState, 0);
   EXPECT_TRUE(peer_.closedByChannel(2s));
-}
-
-TEST_F(TcpClientTest, AfterARefusedLoginTheQueryIsDiscardedAndTheNoLoginRequestStillGoes) {
-  channel_->enqueue(buildQuery(kUtility, kDevice, {{"board", "modelName"}}), false, true);  // 0, hello 1
-  EXPECT_EQ(queueDynaInfo(), 2u);
-  connectAndRun();
-
-  expectRequest(ApCommand::hello, 1);
-  peer_.write(reply(ApGroup::login, ApCommand::helloReply, 1, {0, 0, 0, 1}));
-  expectRequest(ApCommand::login, 3);
-  peer_.write(reply(ApGroup::login, ApCommand::loginReply, 3, {1}));
-  expectRequest(ApCommand::dynaInfo, 2);
-  peer_.write(dynaReply(2));
-
-  ASSERT_TRUE(loopEnded());
-  EXPECT_EQ(handlers_.handledIds(), (Ids{1, 3, 2}));
-  EXPECT_FALSE(channel_->result(0));
-  EXPECT_TRUE(channel_->result(2));
 }
 
 // What the device writes after the first request (id 0 of two queued
@@ -383,15 +396,7 @@ TEST_F(TcpClientTest, KeepOpenHoldsTheLoopAfterTheLastReplyUntilStop) {
 
 class TcpClientTimeoutTest : public TcpClientTest {
  protected:
-  void SetUp() override {
-    TcpClientTest::SetUp();
-    savedProtocolTimeout_ = deviceSettings().protocolTimeoutSeconds.exchange(1);
-  }
-  void TearDown() override {
-    TcpClientTest::TearDown();
-    deviceSettings().protocolTimeoutSeconds = savedProtocolTimeout_;
-  }
-  int savedProtocolTimeout_ = 0;
+  ProtocolTimeout oneSecond_{1};
 };
 
 TEST_F(TcpClientTimeoutTest, ASilentDeviceHoldsTheNextRequestUntilProtocolTimeout) {
@@ -412,11 +417,7 @@ TEST_F(TcpClientTimeoutTest, ARequestWhoseHelloGotNoAnswerIsDroppedUnsent) {
   channel_->enqueue(buildQuery(kUtility, kDevice, {{"board", "modelName"}}), false, true);  // 0, hello 1
   connectAndRun();
   expectRequest(ApCommand::hello, 1);
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (channel_->normalQueueSize() > 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(20ms);
-  }
-  EXPECT_EQ(channel_->normalQueueSize(), 0u);
+  EXPECT_TRUE(waitFor([&] { return channel_->normalQueueSize() == 0; }, 5s));
   EXPECT_EQ(channel_->outstandingIds(), (Ids{1}));  // the hello still waits for its answer
   EXPECT_TRUE(peer_.silentFor(300ms));              // the query never went out
 }
@@ -516,5 +517,117 @@ INSTANTIATE_TEST_SUITE_P(Channel, TcpClientConnectFailureTest,
                          ::testing::Values(ConnectFailure{"ClosedPort", "127.0.0.1"},
                                            ConnectFailure{"NotAnAddress", "device.local"}),
                          [](const ::testing::TestParamInfo<ConnectFailure>& info) { return info.param.name; });
+
+// --- Against ziv-sim ---------------------------------------------------------
+
+// One simulated device at 198.18.1.1, reached from the utility namespace,
+// with the device's own reply handlers and the requests its device thread
+// queues: hello, a query with login, the dynamic information without.
+class TcpClientSimTest : public testing_support::TwoHostTest {
+ protected:
+  void startDevice(const std::vector<std::string>& switches) {
+    std::vector<std::string> args{"--count", "1", "--net", "198.18.1.0/24"};
+    args.insert(args.end(), switches.begin(), switches.end());
+    startSim(args);
+    record_.macAddr = "00-1C-5A-00-00-01";
+    record_.deviceID = *platform::parseMacText(record_.macAddr);
+    record_.utilityID = kUtility;
+    channel_ = std::make_unique<TcpClient>("198.18.1.1", ApPort::deviceCommand, handlers_);
+    channel_->device = &record_;
+  }
+
+  void TearDown() override {
+    if (channel_) channel_->stop = true;
+    if (loop_.valid()) loop_.wait();
+    channel_.reset();
+  }
+
+  void connectAndQueueAsTheDeviceThreadDoes() {
+    {
+      // The socket belongs to the namespace it is made in.
+      testing_support::NetnsLab::Inside inside(utility_);
+      ASSERT_TRUE(channel_->connect(5));
+    }
+    const MacAddress device = record_.deviceID;
+    channel_->enqueue(buildHello(kUtility, device), false, false);
+    channel_->enqueue(buildQuery(kUtility, device, {{"netDev1", "ipv4Addr"}, {"netDev1", "dhcp"}}), false, true);
+    dynaId_ = channel_->enqueue(buildDynaInfo(kUtility, device), true, false);
+    channel_->keepOpen = false;
+    loop_ = std::async(std::launch::async, [this] { channel_->run(); });
+  }
+
+  std::map<std::string, std::string> queryValues() {
+    platform::LockWithEntryCounter::Guard guard(record_.resultsLock);
+    return record_.queryValues;
+  }
+
+  bool dynamicInformationAnswered() const { return channel_->result(dynaId_).has_value(); }
+
+  LastGoodPasswords lastGoodPasswords_;
+  KnownLabels knownLabels_;
+  ReplyHandlerTable handlers_ = makeDeviceReplyHandlers(lastGoodPasswords_, knownLabels_);
+  ZIVDevice record_;
+  std::unique_ptr<TcpClient> channel_;
+  std::future<void> loop_;
+  std::uint32_t dynaId_ = 0;
+};
+
+struct SimCase {
+  std::string name;
+  std::vector<std::string> switches;
+  std::uint8_t loginState;
+  bool queryAnswered;
+};
+
+class TcpClientSimCaseTest : public TcpClientSimTest, public ::testing::WithParamInterface<SimCase> {};
+
+TEST_P(TcpClientSimCaseTest, LoginQueryAndDynamicInformationEndTheLoop) {
+  const SimCase& c = GetParam();
+  startDevice(c.switches);
+  connectAndQueueAsTheDeviceThreadDoes();
+
+  // keepOpen was cleared by the dynamic-information request: the loop ends
+  // once every request has its answer.
+  ASSERT_EQ(loop_.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(record_.loginState, c.loginState);
+  const auto values = queryValues();
+  if (c.queryAnswered) {
+    EXPECT_EQ(values, (std::map<std::string, std::string>{{"netDev1|ipv4Addr", "198.18.1.1"},
+                                                          {"netDev1|dhcp", "DISABLE"}}));
+  } else {
+    EXPECT_TRUE(values.empty());
+  }
+  EXPECT_TRUE(dynamicInformationAnswered());
+  EXPECT_EQ(record_.infoMapCopy().count("Device name"), 1u);
+  EXPECT_EQ(record_.linkState, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, TcpClientSimCaseTest,
+    ::testing::Values(
+        SimCase{"Accepted", {}, 1, true},
+        // The query needing a login is discarded, the dynamic information
+        // (no login needed) still goes out.
+        SimCase{"Refused", {"--refuse-login-every", "1"}, 2, false},
+        SimCase{"SplitReplies", {"--split-replies-every", "1"}, 1, true},
+        SimCase{"DelayedReplies", {"--reply-delay-ms", "300"}, 1, true}),
+    [](const ::testing::TestParamInfo<SimCase>& info) { return info.param.name; });
+
+TEST_F(TcpClientSimTest, GarbageAnswersAreDroppedAndTheRequestsTimeOut) {
+  const ProtocolTimeout oneSecond(1);
+  startDevice({"--garbage-every", "1"});
+  connectAndQueueAsTheDeviceThreadDoes();
+
+  // Both hellos and the dynamic information go out and get garbage; the
+  // query, whose login never came, is dropped unsent.
+  ASSERT_TRUE(waitFor([&] { return channel_->priorityQueueSize() == 0 && channel_->normalQueueSize() == 0; }, 15s));
+  EXPECT_EQ(record_.loginState, 0);
+  EXPECT_TRUE(queryValues().empty());
+  EXPECT_FALSE(dynamicInformationAnswered());
+  EXPECT_EQ(channel_->outstandingIds().size(), 3u);  // sent, never answered: only stop ends the loop
+
+  channel_->stop = true;
+  EXPECT_EQ(loop_.wait_for(5s), std::future_status::ready);
+}
 
 }  // namespace
