@@ -213,6 +213,8 @@ bool parseSimOptions(const std::vector<std::string>& arguments, SimOptions& opti
 }
 
 std::string simUsageText() {
+  const std::string password = deviceFactoryPassword;
+  const std::string rebootSeconds = std::to_string(defaultRebootTime.count());
   return R"(Usage:
   ziv-sim --devices FILE [serve options]
   ziv-sim --count N --net A.B.C.D/P [--first-address ADDR] [--model NAME]
@@ -230,10 +232,10 @@ Devices:
                          "deviceIp":"198.18.1.10", "netMask", "gateway", "dns1",
                          "dns2", "modelName", "firmwareVersion",
                          "replyMode":"unicast"|"broadcast",
-                         "password":"kelp", "refuseLogin":false,
+                         "password":")" + password + R"(", "refuseLogin":false,
                          "noAnswer":false, "replyDelayMs":0,
                          "splitReplies":false, "garbage":false,
-                         "rebootSeconds":3, "values":{"section|key":"value"},
+                         "rebootSeconds":)" + rebootSeconds + R"(, "values":{"section|key":"value"},
                          "page":{"title", "tabs":[{"name", "groups":[{"kind",
                          "name", "items":[{"kind", "label", "value"}]}]}]}}]}
   --count N              generate N devices: MAC 00-1C-5A-00-00-01 upwards,
@@ -244,14 +246,14 @@ Devices:
   --broadcast-every K    every K-th generated device replies by broadcast
 
 Command channel of generated devices ("every K": every K-th device, 1: all):
-  --password PW          login password (default "kelp")
+  --password PW          login password (default ")" + password + R"(")
   --refuse-login-every K refuse every login
   --no-answer-every K    accept connections, never answer
   --split-replies-every K  write each reply in two segments, 20 ms apart
   --garbage-every K      answer with bytes that are no message
   --reply-delay-ms N     answer N ms late, every device or
   --reply-delay-every K  every K-th one
-  --reboot-seconds N     silent this long after REBOOT (default 3)
+  --reboot-seconds N     silent this long after REBOOT (default )" + rebootSeconds + R"()
 
 Serve options:
   --add-addresses IF     add every device address as /32 to interface IF
@@ -259,6 +261,14 @@ Serve options:
                          must already be configured
   --reply-spread-ms N    spread the replies to one request over N ms (default 0)
   --verbose              log requests and failures on stderr
+
+Command channel: QUERY, SET, LOCATE and REBOOT run only right after an
+accepted LOGIN (one login, one request); without it they get no answer.
+DYNA_INFO needs no login. A SET of netDev1|ipv4Addr changes what the next
+search reply reports; the device then answers on its first and its new
+address (the new one is added to IF with --add-addresses). REBOOT closes the
+device's connections; for its reboot time it refuses connections and sends
+no search replies.
 
 send-log: sends TEXT, exactly its bytes, COUNT times to ADDR, UDP port P
 (default 515).
