@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "discovery/SearchManager.h"
+#include "operations/DeviceTCPThread.h"
 
 namespace {
 
@@ -24,7 +25,9 @@ ProgramRuntime::ProgramRuntime(SearchManager& manager)
     : manager_(manager),
       receiving_(std::make_unique<TUdpServer>(manager)),
       sending_(std::make_unique<TUdpServer>(manager)),
-      logging_(std::make_unique<TUdpServer>(manager)) {}
+      logging_(std::make_unique<TUdpServer>(manager)) {
+  manager_.setDeviceWorkStopper(stopDeviceWork);
+}
 
 ProgramRuntime::~ProgramRuntime() { close(); }
 

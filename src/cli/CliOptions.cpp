@@ -54,6 +54,15 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (takeValue(args, i, "--data-dir", value, parsed.error)) {
       if (parsed.error.empty() && value.empty()) parsed.error = "--data-dir needs a folder";
       options.dataDir = value;
+    } else if (args[i] == "--login") {
+      options.login = true;
+    } else if (takeValue(args, i, "--device-password-file", value, parsed.error)) {
+      if (parsed.error.empty() && value.empty()) parsed.error = "--device-password-file needs a file";
+      options.devicePasswordFile = value;
+    } else if (args[i] == "--device-password" || args[i].rfind("--device-password=", 0) == 0) {
+      parsed.error =
+          "a password on the command line is visible to every user of this machine: use "
+          "--device-password-file FILE or the ZIV_DEVICE_PASSWORD environment variable";
     } else if (takeValue(args, i, "--format", value, parsed.error)) {
       if (value == "table") {
         options.format = OutputFormat::table;
@@ -74,7 +83,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
 const char* usageText() {
   return "Usage:\n"
          "  ziv-cli search [--retries N] [--interval MS] [--data-dir DIR]\n"
-         "                 [--format table|json|csv]\n"
+         "                 [--format table|json|csv] [--login [--device-password-file FILE]]\n"
          "\n"
          "Searches every network adapter for ZIV devices by broadcast and prints one\n"
          "device per line in MAC order. Progress goes to standard error.\n"
@@ -84,6 +93,11 @@ const char* usageText() {
          "  --data-dir DIR  the program folder: activity log in DIR/LOGFILES\n"
          "                  (default: the folder of the executable)\n"
          "  --format F      table (default), json or csv\n"
+         "  --login         after the search, log in to every device found and read its\n"
+         "                  settings and information (JSON adds loginState and infoMap)\n"
+         "  --device-password-file FILE\n"
+         "                  the device password, first line of FILE; else the\n"
+         "                  ZIV_DEVICE_PASSWORD environment variable; else the default\n"
          "\n"
          "Exit status: 0 done, 1 could not start, 2 invalid command line,\n"
          "3 the search ports are held by another program.\n";

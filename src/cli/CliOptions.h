@@ -14,6 +14,10 @@ struct SearchOptions {
   int intervalMs = 1000;   // time between ticks, as the "rty" setting
   std::optional<std::filesystem::path> dataDir;  // the program folder
   OutputFormat format = OutputFormat::table;
+  bool login = false;  // the login pass after the search
+  // Where the device password comes from: never the command line itself,
+  // which every user of the machine can read in the process list.
+  std::optional<std::filesystem::path> devicePasswordFile;
 };
 
 struct ParsedCommandLine {

@@ -1,6 +1,7 @@
 #include "cli/DeviceListOutput.h"
 
 #include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "discovery/SearchManager.h"
@@ -10,14 +11,20 @@ namespace {
 // Field name and accessor, in the order every format prints them.
 struct Field {
   const char* name;
-  std::string DeviceListRow::*member;
+  std::string AP_SEARCH_DATA::*member;
 };
 constexpr Field kFields[] = {
-    {"modelName", &DeviceListRow::modelName},   {"deviceIp", &DeviceListRow::deviceIp},
-    {"macAddr", &DeviceListRow::macAddr},       {"netMask", &DeviceListRow::netMask},
-    {"gateway", &DeviceListRow::gateway},       {"dns1", &DeviceListRow::dns1},
-    {"dns2", &DeviceListRow::dns2},             {"utilityIp", &DeviceListRow::utilityIp},
-    {"firmwareVersion", &DeviceListRow::firmwareVersion}};
+    {"modelName", &AP_SEARCH_DATA::modelName},   {"deviceIp", &AP_SEARCH_DATA::deviceIp},
+    {"macAddr", &AP_SEARCH_DATA::macAddr},       {"netMask", &AP_SEARCH_DATA::netMask},
+    {"gateway", &AP_SEARCH_DATA::gateway},       {"dns1", &AP_SEARCH_DATA::dns1},
+    {"dns2", &AP_SEARCH_DATA::dns2},             {"utilityIp", &AP_SEARCH_DATA::utilityIp},
+    {"firmwareVersion", &AP_SEARCH_DATA::firmwareVersion}};
+
+std::string loginText(int loginState) {
+  if (loginState == 1) return "logged in";
+  if (loginState == 0) return "not logged in";
+  return "locked";
+}
 
 std::string printable(const std::string& text) {
   std::string result = text;
@@ -43,7 +50,11 @@ std::string asJson(const std::vector<DeviceListRow>& rows) {
   nlohmann::ordered_json array = nlohmann::ordered_json::array();
   for (const DeviceListRow& row : rows) {
     nlohmann::ordered_json object;
-    for (const Field& field : kFields) object[field.name] = row.*field.member;
+    for (const Field& field : kFields) object[field.name] = row.search.*field.member;
+    if (row.loginState) {
+      object["loginState"] = *row.loginState;
+      object["infoMap"] = row.infoMap;
+    }
     array.push_back(std::move(object));
   }
   // Bytes that are not UTF-8 become U+FFFD instead of failing the output.
@@ -52,15 +63,18 @@ std::string asJson(const std::vector<DeviceListRow>& rows) {
 
 std::string asCsv(const std::vector<DeviceListRow>& rows) {
   std::string out;
+  const bool withLogin = !rows.empty() && rows.front().loginState.has_value();
   for (const Field& field : kFields) out += std::string(out.empty() ? "" : ",") + field.name;
+  if (withLogin) out += ",loginState";
   out += "\r\n";
   for (const DeviceListRow& row : rows) {
     bool first = true;
     for (const Field& field : kFields) {
       if (!first) out += ',';
-      out += csvField(row.*field.member);
+      out += csvField(row.search.*field.member);
       first = false;
     }
+    if (withLogin) out += "," + std::to_string(row.loginState.value_or(0));
     out += "\r\n";
   }
   return out;
@@ -69,24 +83,30 @@ std::string asCsv(const std::vector<DeviceListRow>& rows) {
 std::string asTable(const std::vector<DeviceListRow>& rows) {
   struct Column {
     const char* caption;
-    std::string DeviceListRow::*member;
+    std::function<std::string(const DeviceListRow&)> cell;
   };
-  const Column columns[] = {{"MAC address", &DeviceListRow::macAddr},
-                            {"IP address", &DeviceListRow::deviceIp},
-                            {"Subnet mask", &DeviceListRow::netMask},
-                            {"Model name", &DeviceListRow::modelName},
-                            {"Firmware version", &DeviceListRow::firmwareVersion}};
+  auto text = [](std::string AP_SEARCH_DATA::*member) {
+    return [member](const DeviceListRow& row) { return row.search.*member; };
+  };
+  std::vector<Column> columns = {{"MAC address", text(&AP_SEARCH_DATA::macAddr)},
+                                 {"IP address", text(&AP_SEARCH_DATA::deviceIp)},
+                                 {"Subnet mask", text(&AP_SEARCH_DATA::netMask)},
+                                 {"Model name", text(&AP_SEARCH_DATA::modelName)},
+                                 {"Firmware version", text(&AP_SEARCH_DATA::firmwareVersion)}};
+  if (!rows.empty() && rows.front().loginState) {
+    columns.push_back({"Login", [](const DeviceListRow& row) { return loginText(row.loginState.value_or(0)); }});
+  }
   std::vector<std::size_t> widths;
   for (const Column& column : columns) {
     std::size_t width = std::string(column.caption).size();
-    for (const DeviceListRow& row : rows) width = std::max(width, (row.*column.member).size());
+    for (const DeviceListRow& row : rows) width = std::max(width, column.cell(row).size());
     widths.push_back(width);
   }
   auto line = [&](auto cellOf) {
     std::string text;
-    for (std::size_t i = 0; i < std::size(columns); ++i) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
       std::string cell = cellOf(columns[i]);
-      if (i + 1 < std::size(columns)) cell.resize(widths[i] + 2, ' ');
+      if (i + 1 < columns.size()) cell.resize(widths[i] + 2, ' ');
       text += cell;
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -94,28 +114,32 @@ std::string asTable(const std::vector<DeviceListRow>& rows) {
   };
   std::string out = line([](const Column& column) { return std::string(column.caption); });
   for (const DeviceListRow& row : rows) {
-    out += line([&](const Column& column) { return printable(row.*column.member); });
+    out += line([&](const Column& column) { return printable(column.cell(row)); });
   }
   return out;
 }
 
 }  // namespace
 
-std::vector<DeviceListRow> mainTableRows(SearchManager& manager) {
+std::vector<DeviceListRow> mainTableRows(SearchManager& manager, bool withLogin) {
   std::vector<DeviceListRow> rows;
   manager.lock();
   for (const auto& [mac, record] : manager.tableOf(0)) {
     platform::LockWithEntryCounter::Guard guard(record->infoLock);
     DeviceListRow row;
-    row.modelName = record->modelName;
-    row.deviceIp = record->deviceIp;
-    row.macAddr = record->macAddr;
-    row.netMask = record->netMask;
-    row.gateway = record->gateway;
-    row.dns1 = record->dns1;
-    row.dns2 = record->dns2;
-    row.utilityIp = record->utilityIp;
-    row.firmwareVersion = record->firmwareVersion;
+    row.search.modelName = record->modelName;
+    row.search.deviceIp = record->deviceIp;
+    row.search.macAddr = record->macAddr;
+    row.search.netMask = record->netMask;
+    row.search.gateway = record->gateway;
+    row.search.dns1 = record->dns1;
+    row.search.dns2 = record->dns2;
+    row.search.utilityIp = record->utilityIp;
+    row.search.firmwareVersion = record->firmwareVersion;
+    if (withLogin) {
+      row.loginState = record->loginState.load();
+      row.infoMap = record->infoMap;
+    }
     rows.push_back(std::move(row));
   }
   manager.unlock();

@@ -2,6 +2,8 @@
 
 // The found devices as the command line prints them.
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,11 +12,17 @@
 
 class SearchManager;
 
-// A row carries the nine search texts of a record.
-using DeviceListRow = AP_SEARCH_DATA;
+// A row carries the nine search texts of a record and, after a login pass,
+// its login state and displayed information.
+struct DeviceListRow {
+  AP_SEARCH_DATA search;
+  std::optional<int> loginState;  // set when the devices were logged in to
+  std::map<std::string, std::string> infoMap;
+};
 
-// Copies the main table's records in MAC order, each under its info lock.
-std::vector<DeviceListRow> mainTableRows(SearchManager& manager);
+// Copies the main table's records in MAC order, each under its info lock;
+// `withLogin` adds the login state and infoMap.
+std::vector<DeviceListRow> mainTableRows(SearchManager& manager, bool withLogin);
 
 // Device texts come from the network: JSON and CSV escape them, the table
 // replaces control characters so that nothing can steer the terminal.

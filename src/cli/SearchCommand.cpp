@@ -1,6 +1,8 @@
 #include "cli/SearchCommand.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "app/ProgramRuntime.h"
@@ -8,6 +10,7 @@
 #include "discovery/MessageSink.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
+#include "operations/LoginController.h"
 #include "platform/ProgramFolder.h"
 #include "platform/StopSignal.h"
 
@@ -35,6 +38,44 @@ void waitInterval(int intervalMs) {
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
         std::chrono::milliseconds(20), end - std::chrono::steady_clock::now()));
   }
+}
+
+// The device password: the first line of the file, else the environment,
+// else empty (the records keep the default password).
+bool devicePassword(const SearchOptions& options, std::string& password, std::ostream& err) {
+  if (options.devicePasswordFile) {
+    std::ifstream file(*options.devicePasswordFile);
+    if (!file) {
+      err << "ziv-cli: cannot read the password file " << options.devicePasswordFile->string() << std::endl;
+      return false;
+    }
+    std::getline(file, password);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    return true;
+  }
+  if (const char* fromEnvironment = std::getenv("ZIV_DEVICE_PASSWORD")) password = fromEnvironment;
+  return true;
+}
+
+void runLoginPass(SearchManager& manager, const std::string& password, std::ostream& err) {
+  LoginController::PasswordResolver resolver;
+  if (!password.empty()) {
+    resolver = [password](DeviceTable& table) {
+      for (auto& [mac, record] : table) record->password = password;
+    };
+  }
+  LoginController login(manager, 0, resolver);
+  login.show();
+  while (!login.closed()) {
+    waitInterval(LoginController::kTimerIntervalMs);
+    if (platform::stopSignalReceived()) {
+      login.close();
+      break;
+    }
+    login.tick();
+    if (!login.closed()) err << "login: " << login.progressText() << std::endl;
+  }
+  if (!login.closeReason().empty()) err << "login: " << login.closeReason() << std::endl;
 }
 
 }  // namespace
@@ -83,7 +124,13 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
   }
   controller.endBroadcastSearch();
 
-  const std::vector<DeviceListRow> rows = mainTableRows(manager);
+  if (options.login && !platform::stopSignalReceived()) {
+    std::string password;
+    if (!devicePassword(options, password, err)) return 1;
+    runLoginPass(manager, password, err);
+  }
+
+  const std::vector<DeviceListRow> rows = mainTableRows(manager, options.login);
   manager.activityLog().writeRecord("********",
                                     "Amount of Search Device: " + std::to_string(rows.size()));
   out << formatDeviceList(rows, options.format) << std::flush;

@@ -2,7 +2,16 @@
 
 #include <utility>
 
+#include "device/DeviceWorker.h"
+#include "device/TcpClient.h"
+
 ZIVDevice::ZIVDevice(std::string defaultPassword) : password(std::move(defaultPassword)) {}
+
+ZIVDevice::~ZIVDevice() {
+  // The thread may still be running the channel: end it before the channel.
+  deviceThread.reset();
+  channel.reset();
+}
 
 ZIVDevice::ZIVDevice(const AP_SEARCH_DATA& reply, std::string defaultPassword)
     : ZIVDevice(std::move(defaultPassword)) {

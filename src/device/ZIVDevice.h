@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -17,8 +19,8 @@
 #include "platform/LockWithEntryCounter.h"
 #include "platform/MacAddress.h"
 
-class TcpClient;        // the record's command channel
-class DeviceTCPThread;  // the thread that opens and runs the channel
+class TcpClient;     // the record's command channel
+class DeviceWorker;  // the thread that opens and runs the channel
 
 // An upgrade request waiting for its answer.
 struct PendingCommand {
@@ -35,6 +37,7 @@ class ZIVDevice {
   explicit ZIVDevice(const AP_SEARCH_DATA& reply,
                      std::string defaultPassword = defaultDevicePasswordSetting);
 
+  ~ZIVDevice();
   ZIVDevice(const ZIVDevice&) = delete;
   ZIVDevice& operator=(const ZIVDevice&) = delete;
 
@@ -76,10 +79,13 @@ class ZIVDevice {
   std::optional<std::uint32_t> dynaRequestId;      // none until a request is sent
 
   // --- Channel and login ---
-  // Created by the open-channel operation, destroyed by the device thread
-  // when it ends; the thread frees itself. Neither is owned here.
-  TcpClient* channel = nullptr;
-  DeviceTCPThread* deviceThread = nullptr;
+  // Created by the open-channel operation (or the login pass) and destroyed
+  // by the device thread when it ends; read and changed under sendLock.
+  std::unique_ptr<TcpClient> channel;
+  // Created by the first start-or-wake; changed under workerLock. Destroying
+  // the record ends the thread first, then the channel.
+  std::unique_ptr<DeviceWorker> deviceThread;
+  mutable std::mutex workerLock;
   std::string userName = "admin";
   std::string password;
   std::atomic<std::uint8_t> loginState{0};  // 0 not logged in, 1 logged in, 2 refused/failed/not tried

@@ -1,5 +1,7 @@
 #include "discovery/SearchManager.h"
 
+#include "device/ReplyHandlers.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -12,11 +14,15 @@ std::unique_ptr<SearchManager> theInstance;
 
 }  // namespace
 
-SearchManager::SearchManager(ActivityLog::LocalClock logClock) : log_(std::move(logClock)) {
+SearchManager::SearchManager(ActivityLog::LocalClock logClock)
+    : log_(std::move(logClock)), replyHandlers_(makeDeviceReplyHandlers(lastGoodPasswords, knownLabels)) {
   refreshAdapters();
 }
 
-SearchManager::~SearchManager() = default;
+SearchManager::~SearchManager() {
+  clearMainTable();
+  clearDirectedTable();
+}
 
 SearchManager& SearchManager::instance() {
   std::lock_guard hold(instanceLock);
@@ -100,12 +106,15 @@ ZIVDevice* SearchManager::addRecord(std::unique_ptr<ZIVDevice> record, std::uint
 }
 
 bool SearchManager::remove(std::string_view macText, std::uint8_t selector) {
-  std::lock_guard hold(tableLock);
+  std::unique_lock hold(tableLock);
   DeviceTable& table = tableOf(selector);
   const auto found = table.find(macText);
   if (found == table.end()) return false;
   forgetNewDevice(found->second.get());
+  std::unique_ptr<ZIVDevice> leaving = std::move(found->second);
   table.erase(found);
+  hold.unlock();
+  leaving.reset();  // see destroyUnlocked
   return true;
 }
 
@@ -115,31 +124,49 @@ void SearchManager::appendNewDevice(ZIVDevice* record) {
 }
 
 void SearchManager::clearMainTable() {
-  std::lock_guard hold(tableLock);
-  // newDevices may name main records: empty it before they go.
-  newDevices_.clear();
-  mainTable.clear();
+  DeviceTable leaving;
+  {
+    std::lock_guard hold(tableLock);
+    // newDevices may name main records: empty it before they go.
+    newDevices_.clear();
+    leaving.swap(mainTable);
+  }
+  destroyUnlocked(leaving);
 }
 
 void SearchManager::clearDirectedTable() {
-  std::lock_guard hold(tableLock);
-  newDevices_.clear();
-  directedTable.clear();
+  DeviceTable leaving;
+  {
+    std::lock_guard hold(tableLock);
+    newDevices_.clear();
+    leaving.swap(directedTable);
+  }
+  destroyUnlocked(leaving);
+}
+
+void SearchManager::destroyUnlocked(DeviceTable& records) {
+  // Destroying a record waits for its device thread, which may itself be
+  // waiting for the table lock (installing host entries): so never under it.
+  records.clear();
 }
 
 void SearchManager::mergeDirectedIntoMain() {
-  std::lock_guard hold(tableLock);
-  for (auto& [mac, record] : directedTable) {
-    if (mainTable.find(mac) == mainTable.end()) {
-      mainTable.emplace(mac, std::move(record));
-    } else {
-      // The main record stays; the directed one goes, and with it any
-      // reference newDevices still holds to it.
-      forgetNewDevice(record.get());
-      record.reset();
+  DeviceTable leaving;
+  {
+    std::lock_guard hold(tableLock);
+    for (auto& [mac, record] : directedTable) {
+      if (mainTable.find(mac) == mainTable.end()) {
+        mainTable.emplace(mac, std::move(record));
+      } else {
+        // The main record stays; the directed one goes, and with it any
+        // reference newDevices still holds to it.
+        forgetNewDevice(record.get());
+        leaving.emplace(mac, std::move(record));
+      }
     }
+    directedTable.clear();
   }
-  directedTable.clear();
+  destroyUnlocked(leaving);
 }
 
 void SearchManager::forgetNewDevice(const ZIVDevice* record) {

@@ -15,6 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "device/KnownLabels.h"
+#include "device/LastGoodPasswords.h"
+#include "device/TcpClient.h"
 #include "device/ZIVDevice.h"
 #include "discovery/ActivityLog.h"
 #include "discovery/ApMessage.h"
@@ -110,11 +113,11 @@ class SearchManager : public UdpDatagramHandler {
   // --- State of other subsystems, kept here to be shared; their owners
   //     define the operations on it ---
   // MAC text -> password of the last successful login.
-  std::map<std::string, std::string> lastGoodPasswords;
-  std::mutex lastGoodPasswordsLock;
+  LastGoodPasswords lastGoodPasswords;
   // Information label -> widest text seen for it, in characters.
-  std::map<std::string, int> knownLabels;
-  std::mutex knownLabelsLock;
+  KnownLabels knownLabels;
+  // The channel's reply handlers, bound to the two above.
+  const ReplyHandlerTable& replyHandlers() const { return replyHandlers_; }
   // The running firmware upgrade.
   std::atomic<std::uint32_t> firmwareSize{0};
   std::string firmwarePath;
@@ -126,6 +129,8 @@ class SearchManager : public UdpDatagramHandler {
   platform::LockWithEntryCounter transferJobsLock;
 
  private:
+  // Destroys records taken out of a table, without the table lock.
+  static void destroyUnlocked(DeviceTable& records);
   // Drops `record` from newDevices; the caller holds tableLock.
   void forgetNewDevice(const ZIVDevice* record);
 
@@ -144,4 +149,5 @@ class SearchManager : public UdpDatagramHandler {
 
   ActivityLog log_;
   std::atomic<MessageSink*> messageSink_{nullptr};
+  ReplyHandlerTable replyHandlers_;
 };

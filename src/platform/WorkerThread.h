@@ -28,6 +28,8 @@ class WorkerThread {
   }
   bool started() const { return thread_.joinable(); }
   bool finished() const { return finished_; }
+  // Asked to end, or already ended: no more work will be done.
+  bool ending() const { return terminateRequested_ || finished_; }
 
  protected:
   virtual void Execute() = 0;

@@ -1,0 +1,16 @@
+#pragma once
+
+// The record's device thread as the record sees it: the thread that opens
+// and runs the record's channel lives with the device operations, above
+// this layer.
+
+class DeviceWorker {
+ public:
+  virtual ~DeviceWorker() = default;  // ends the thread and waits for it
+  // Work is waiting: open the channel and run it at the next turn.
+  virtual void wake() = 0;
+  // Asks the thread to end; returns at once.
+  virtual void requestTerminate() = 0;
+  // The last attempt to open the channel failed.
+  virtual bool connectFailed() const = 0;
+};

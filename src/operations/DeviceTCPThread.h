@@ -1,0 +1,52 @@
+#pragma once
+
+// One worker thread per device record: whenever it is woken it opens the
+// record's channel, logs in and asks for the basic settings and the dynamic
+// information when the device is not logged in yet, and runs the channel's
+// loop until the channel has nothing left to do.
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "device/DeviceWorker.h"
+#include "platform/WorkerThread.h"
+
+class SearchManager;
+class ZIVDevice;
+
+class DeviceTCPThread : public platform::WorkerThread, public DeviceWorker {
+ public:
+  DeviceTCPThread(ZIVDevice& record, SearchManager& manager);
+  ~DeviceTCPThread() override;
+
+  void wake() override;
+  void requestTerminate() override;
+  bool connectFailed() const override { return connectFailed_; }
+
+ protected:
+  void Execute() override;
+
+ private:
+  // Retargets the channel when the record's address has changed.
+  void addressCheck();
+  void serveOnce();
+
+  ZIVDevice& record_;
+  SearchManager& manager_;
+  std::mutex lock_;  // wake_
+  std::condition_variable wakeSignal_;
+  bool wake_ = true;
+  std::atomic<bool> connectFailed_{false};
+  bool ranChannel_ = false;
+};
+
+// Start or wake: wakes the record's thread (unless the record is connected,
+// when the running loop picks up new requests by itself), or creates and
+// starts one.
+void startOrWakeDeviceThread(ZIVDevice& record, SearchManager& manager);
+
+// Stop device work: the channel stops and lets go of the record, and the
+// thread is asked to end. The record may be destroyed afterwards; its
+// destructor waits for the thread.
+void stopDeviceWork(ZIVDevice& record);
