@@ -164,4 +164,28 @@ TEST_F(CliSearchTest, SecondInstanceLeavesTheRunningOneAloneAndSaysWhatIsInTheWa
   EXPECT_EQ(std::count(firstOutput.begin(), firstOutput.end(), '\n'), 6) << firstOutput;
 }
 
+TEST_F(CliSearchTest, LoginPassUsesThePasswordFileAndAddsLoginStateAndInformation) {
+  startSim({"--count", "3", "--net", "198.18.1.0/24", "--password", "s3cret"});
+  const auto passwordFile = data_.path() / "device-password";
+  std::ofstream(passwordFile) << "s3cret\n";
+
+  const json withPassword = searchJson({"--retries", "1", "--interval", "300", "--login",
+                                        "--device-password-file", passwordFile.string()});
+  ASSERT_EQ(withPassword.size(), 3u);
+  for (const json& row : withPassword) {
+    EXPECT_EQ(row["loginState"], 1) << row.dump();
+    EXPECT_EQ(row["infoMap"]["IP address"], row["deviceIp"]);
+    EXPECT_TRUE(row["infoMap"].contains("Device name")) << row.dump();
+  }
+
+  // The default password does not open these devices; their pages still come.
+  const json withDefault = searchJson({"--retries", "1", "--interval", "300", "--login"});
+  ASSERT_EQ(withDefault.size(), 3u);
+  for (const json& row : withDefault) {
+    EXPECT_EQ(row["loginState"], 2) << row.dump();
+    EXPECT_TRUE(row["infoMap"].contains("Signal strength")) << row.dump();
+  }
+  EXPECT_NE(todaysLog().find("INFO:All devices is qeruy done!\r\n"), std::string::npos);
+}
+
 }  // namespace

@@ -38,11 +38,18 @@ TEST(CliOptionsTest, RefusesWhatItCannotUse) {
   const std::vector<std::vector<std::string>> invalid = {
       {"search", "--retries", "0"},   {"search", "--retries", "x"}, {"search", "--retries"},
       {"search", "--interval", "-5"}, {"search", "--format", "xml"}, {"search", "--data-dir="},
-      {"search", "--bogus"},          {"locate"},                     {"search", "--retries", "3x"}};
+      {"search", "--bogus"},          {"locate"},                     {"search", "--retries", "3x"},
+      // A password on the command line shows in the process list.
+      {"search", "--device-password", "kelp"}, {"search", "--device-password=kelp"},
+      {"search", "--device-password-file"}};
   for (const auto& args : invalid) {
     EXPECT_NE(parseCommandLine(args).error, "") << args.back();
   }
   EXPECT_EQ(parseCommandLine({}).command, "help");
+  const auto login = parseCommandLine({"search", "--login", "--device-password-file", "/tmp/pw"});
+  ASSERT_EQ(login.error, "");
+  EXPECT_TRUE(login.search.login);
+  EXPECT_EQ(login.search.devicePasswordFile->string(), "/tmp/pw");
 }
 
 TEST(DeviceListOutputTest, JsonHasTheRecordFieldNamesAndSurvivesBytesThatAreNotUtf8) {
