@@ -11,6 +11,9 @@
 namespace {
 using Guard = platform::LockWithEntryCounter::Guard;
 constexpr auto kIdlePause = std::chrono::milliseconds(300);
+// Plenty for the channel loop and the reply decoders, which keep their data
+// on the heap; one thread per device makes the default 8 MiB add up.
+constexpr std::size_t kStackBytes = 256 * 1024;
 }  // namespace
 
 DeviceTCPThread::DeviceTCPThread(ZIVDevice& record, SearchManager& manager)
@@ -95,6 +98,7 @@ void startOrWakeDeviceThread(ZIVDevice& record, SearchManager& manager) {
   }
   record.deviceThread.reset();  // a thread that is ending is waited for and replaced
   auto created = std::make_unique<DeviceTCPThread>(record, manager);
+  created->setStackSize(kStackBytes);
   created->start();
   record.deviceThread = std::move(created);
 }

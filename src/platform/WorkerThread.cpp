@@ -1,31 +1,55 @@
 #include "platform/WorkerThread.h"
 
+#include <limits.h>
+#include <pthread.h>
+
+#include <algorithm>
 #include <cassert>
 
 namespace platform {
 
+struct WorkerThread::Handle {
+  pthread_t thread{};
+  bool joinable = false;
+};
+
+WorkerThread::WorkerThread() : handle_(std::make_unique<Handle>()) {}
+
 WorkerThread::~WorkerThread() {
   // Execute() is gone with the derived object: a running thread here would
   // call a pure virtual. Derived destructors must have stopped it.
-  assert(!thread_.joinable());
-  if (thread_.joinable()) {
-    terminate();
-    thread_.join();
-  }
+  assert(!handle_->joinable);
+  stopAndWait();
 }
 
-void WorkerThread::start() {
-  if (thread_.joinable()) return;
+void* WorkerThread::run(void* self) {
+  auto* worker = static_cast<WorkerThread*>(self);
+  worker->Execute();
+  worker->finished_ = true;
+  return nullptr;
+}
+
+bool WorkerThread::start() {
+  if (handle_->joinable) return true;
   terminateRequested_ = false;
   finished_ = false;
-  thread_ = std::thread([this] {
-    Execute();
-    finished_ = true;
-  });
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  if (stackSize_ > 0) {
+    pthread_attr_setstacksize(&attributes, std::max<std::size_t>(stackSize_, PTHREAD_STACK_MIN));
+  }
+  const int rc = pthread_create(&handle_->thread, &attributes, &WorkerThread::run, this);
+  pthread_attr_destroy(&attributes);
+  handle_->joinable = rc == 0;
+  return rc == 0;
 }
 
 void WorkerThread::waitFor() {
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  if (!handle_->joinable || pthread_equal(handle_->thread, pthread_self())) return;
+  pthread_join(handle_->thread, nullptr);
+  handle_->joinable = false;
 }
+
+bool WorkerThread::started() const { return handle_->joinable; }
 
 }  // namespace platform

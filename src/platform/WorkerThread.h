@@ -1,23 +1,29 @@
 #pragma once
 
-// The one worker base: a std::thread running Execute(), with a terminate
-// request that Execute polls. Derived classes call stopAndWait() in their
-// destructor, before their own members go away.
+// The one worker base: a thread running Execute(), with a terminate request
+// that Execute polls. Derived classes call stopAndWait() in their destructor,
+// before their own members go away.
 
 #include <atomic>
-#include <thread>
+#include <cstddef>
+#include <memory>
 
 namespace platform {
 
 class WorkerThread {
  public:
-  WorkerThread() = default;
+  WorkerThread();
   virtual ~WorkerThread();
   WorkerThread(const WorkerThread&) = delete;
   WorkerThread& operator=(const WorkerThread&) = delete;
 
+  // Before start(): a stack of this many bytes instead of the system's
+  // default (thousands of device threads need small stacks).
+  void setStackSize(std::size_t bytes) { stackSize_ = bytes; }
+
   // Starts Execute() on a new thread (the "resume" of a suspended thread).
-  void start();
+  // False when the system could not create the thread.
+  bool start();
   // Asks Execute() to end; returns at once.
   void terminate() { terminateRequested_ = true; }
   // Waits for Execute() to return.
@@ -26,7 +32,7 @@ class WorkerThread {
     terminate();
     waitFor();
   }
-  bool started() const { return thread_.joinable(); }
+  bool started() const;
   bool finished() const { return finished_; }
   // Asked to end, or already ended: no more work will be done.
   bool ending() const { return terminateRequested_ || finished_; }
@@ -36,7 +42,11 @@ class WorkerThread {
   bool terminated() const { return terminateRequested_; }
 
  private:
-  std::thread thread_;
+  struct Handle;
+  static void* run(void* self);
+
+  std::unique_ptr<Handle> handle_;
+  std::size_t stackSize_ = 0;
   std::atomic<bool> terminateRequested_{false};
   std::atomic<bool> finished_{false};
 };
