@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 #include "app/ProgramRuntime.h"
@@ -148,6 +149,52 @@ TEST_F(LoginPassTest, RefusedLoginStillSendsTheDynamicInformationRequest) {
   EXPECT_FALSE(record.dynaInfo.tabs.empty());
   manager_->unlock();
   EXPECT_FALSE(manager_->lastGoodPasswords.find("00-1C-5A-00-00-01"));
+}
+
+// Two devices with one address behind one local interface (a bridge): only
+// a static ARP entry can tell them apart, so they are logged in one after
+// the other, each through its own binding.
+TEST_F(LoginPassTest, DevicesSharingAnAddressAreLoggedInOneAtATime) {
+  lab_.exec(utility_, {"ip", "link", "set", "eth0", "down"});  // the fixture's link is not used here
+  lab_.exec(utility_, {"ip", "addr", "flush", "dev", "eth0"});
+  lab_.exec(utility_, {"ip", "link", "add", "br0", "type", "bridge"});
+  lab_.exec(utility_, {"ip", "addr", "add", "198.18.0.1/16", "dev", "br0"});
+  lab_.exec(utility_, {"ip", "link", "set", "br0", "up"});
+  std::vector<testing_support::LabProcess> sims;
+  const std::vector<std::pair<std::string, std::string>> devices = {{"00-1C-5A-00-00-0A", "00:1c:5a:00:00:0a"},
+                                                                    {"00-1C-5A-00-00-0B", "00:1c:5a:00:00:0b"}};
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    const std::string ns = lab_.addNamespace("dup" + std::to_string(i));
+    const std::string port = "port" + std::to_string(i);
+    lab_.connect(utility_, port, "", ns, "eth0", "198.18.0." + std::to_string(10 + i) + "/16");
+    lab_.exec(utility_, {"ip", "link", "set", port, "master", "br0"});
+    lab_.exec(ns, {"ip", "link", "set", "eth0", "address", devices[i].second});
+    const auto file = data_.path() / ("devices" + std::to_string(i) + ".json");
+    std::ofstream(file) << R"({"devices":[{"macAddr":")" << devices[i].first
+                        << R"(","deviceIp":"198.18.1.50","netMask":"255.255.0.0"}]})";
+    sims.push_back(lab_.spawn(ns, {ZIV_SIM_PATH, "--devices", file.string(), "--add-addresses", "eth0"}));
+    ASSERT_TRUE(sims.back().waitForLine("ready", 20s));
+  }
+
+  searchFor(2);
+  login_ = std::make_unique<LoginController>(*manager_, 0);
+  login_->show();
+  // One device after the other: give the pair the time of two logins.
+  tickWhenAllDone(30s);
+  EXPECT_EQ(login_->closeReason(), "All devices is qeruy done!");
+  manager_->lock();
+  for (const auto& [mac, record] : manager_->tableOf(0)) {
+    EXPECT_EQ(record->loginState, 1) << mac;
+    platform::LockWithEntryCounter::Guard guard(record->resultsLock);
+    // Each channel reached its own device: the device reports its own MAC.
+    EXPECT_EQ(record->queryValues["board|deviceMACAddr"], mac);
+  }
+  manager_->unlock();
+  // The entries of the device served last stay in place.
+  std::string neighbours;
+  lab_.exec(utility_, {"ip", "neigh", "show", "198.18.1.50"}, &neighbours);
+  EXPECT_NE(neighbours.find("00:1c:5a:00:00:0b"), std::string::npos) << neighbours;
+  EXPECT_NE(neighbours.find("PERMANENT"), std::string::npos) << neighbours;
 }
 
 }  // namespace
