@@ -5,6 +5,7 @@
 #include "device/DeviceRequests.h"
 #include "device/DeviceSettings.h"
 #include "discovery/MessageSink.h"
+#include "discovery/StringTable.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/DuplicateRecords.h"
 #include "operations/SameIPThread.h"
@@ -13,7 +14,6 @@ namespace {
 
 using Guard = platform::LockWithEntryCounter::Guard;
 
-const char* const kStopQuestion = "Confirm to stop login?\nIf stop login, some information will lose.";  // 182
 const char* const kLogCode = "111";
 
 std::string stateText(std::uint8_t loginState) {
@@ -146,7 +146,7 @@ void LoginController::tick() {
 }
 
 void LoginController::stopPressed(MessageSink& sink) {
-  if (sink.question(kStopQuestion)) {
+  if (sink.question(stringResource(StringId::confirmStopLogin))) {
     timerRunning_ = false;
     close();
   }

@@ -1,0 +1,25 @@
+#include "discovery/StringTable.h"
+
+#include <map>
+
+const char* stringResource(int id) {
+  static const std::map<int, const char*> table = {
+      {100, "ZIV Search Utility"},
+      {101, "1.0.0 (build 1)"},
+      {127, "Some of the selected devices are already unlocked."},
+      {138, "Querying device info..."},
+      {145, " is not valid."},
+      {162, "Retry count:"},
+      {163, "Retry interval (ms):"},
+      {164, "Connection timeout (sec):"},
+      {165, "Upgrade timeout (sec):"},
+      {166, "Protocol timeout (msec):"},
+      {173, "Firmware upgrade for ZIV devices with duplicate IP addresses is not allowed."},
+      {174, "Unlock for ZIV devices with duplicate IP addresses is not allowed."},
+      {175, "\"Refresh all\" for ZIV devices with duplicate IP addresses is not allowed."},
+      {178, "Query device info failed."},
+      {182, "Confirm to stop login?\nIf stop login, some information will lose."},
+  };
+  const auto found = table.find(id);
+  return found == table.end() ? "" : found->second;
+}

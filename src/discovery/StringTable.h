@@ -1,0 +1,25 @@
+#pragma once
+
+// The system's numbered texts: window captions, labels and the messages the
+// user sees. One table, so that every front end shows the same words.
+
+namespace StringId {
+constexpr int productName = 100;
+constexpr int productVersion = 101;
+constexpr int alreadyUnlocked = 127;
+constexpr int queryingDeviceInfo = 138;
+constexpr int notValid = 145;
+constexpr int retryCountLabel = 162;
+constexpr int retryIntervalLabel = 163;
+constexpr int connectionTimeoutLabel = 164;
+constexpr int upgradeTimeoutLabel = 165;
+constexpr int protocolTimeoutLabel = 166;
+constexpr int upgradeDuplicateIp = 173;
+constexpr int unlockDuplicateIp = 174;
+constexpr int refreshAllDuplicateIp = 175;
+constexpr int queryInfoFailed = 178;
+constexpr int confirmStopLogin = 182;
+}  // namespace StringId
+
+// The text of a numbered string; "" for a number the table does not hold.
+const char* stringResource(int id);
