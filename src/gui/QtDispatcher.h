@@ -1,0 +1,12 @@
+#pragma once
+
+// The window-thread dispatcher of the desktop program: calls go through the
+// application's event loop.
+
+#include "discovery/WindowThreadDispatcher.h"
+
+class QtDispatcher : public WindowThreadDispatcher {
+ public:
+  void post(std::function<void()> call) override;
+  void runAndWait(std::function<void()> call) override;
+};
