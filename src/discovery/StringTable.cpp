@@ -19,6 +19,9 @@ const char* stringResource(int id) {
       {175, "\"Refresh all\" for ZIV devices with duplicate IP addresses is not allowed."},
       {178, "Query device info failed."},
       {182, "Confirm to stop login?\nIf stop login, some information will lose."},
+      {1001, "Duplicate ZIV IPs are detected. Please make sure every ZIV device has unique IP address."},
+      {1002, "Please select one item only."},
+      {1003, "Please select at least one field."},
   };
   const auto found = table.find(id);
   return found == table.end() ? "" : found->second;

@@ -19,6 +19,10 @@ constexpr int unlockDuplicateIp = 174;
 constexpr int refreshAllDuplicateIp = 175;
 constexpr int queryInfoFailed = 178;
 constexpr int confirmStopLogin = 182;
+// Texts the system shows without a number of their own: 1000 and up.
+constexpr int duplicateIpDetected = 1001;
+constexpr int selectOneItemOnly = 1002;
+constexpr int selectAtLeastOneField = 1003;
 }  // namespace StringId
 
 // The text of a numbered string; "" for a number the table does not hold.
