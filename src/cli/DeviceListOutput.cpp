@@ -46,9 +46,9 @@ std::string csvField(const std::string& text) {
   return result + "\"";
 }
 
-std::string asJson(const std::vector<DeviceListRow>& rows) {
+std::string asJson(const std::vector<CliDeviceRow>& rows) {
   nlohmann::ordered_json array = nlohmann::ordered_json::array();
-  for (const DeviceListRow& row : rows) {
+  for (const CliDeviceRow& row : rows) {
     nlohmann::ordered_json object;
     for (const Field& field : kFields) object[field.name] = row.search.*field.member;
     if (row.loginState) {
@@ -61,13 +61,13 @@ std::string asJson(const std::vector<DeviceListRow>& rows) {
   return array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-std::string asCsv(const std::vector<DeviceListRow>& rows) {
+std::string asCsv(const std::vector<CliDeviceRow>& rows) {
   std::string out;
   const bool withLogin = !rows.empty() && rows.front().loginState.has_value();
   for (const Field& field : kFields) out += std::string(out.empty() ? "" : ",") + field.name;
   if (withLogin) out += ",loginState";
   out += "\r\n";
-  for (const DeviceListRow& row : rows) {
+  for (const CliDeviceRow& row : rows) {
     bool first = true;
     for (const Field& field : kFields) {
       if (!first) out += ',';
@@ -80,13 +80,13 @@ std::string asCsv(const std::vector<DeviceListRow>& rows) {
   return out;
 }
 
-std::string asTable(const std::vector<DeviceListRow>& rows) {
+std::string asTable(const std::vector<CliDeviceRow>& rows) {
   struct Column {
     const char* caption;
-    std::function<std::string(const DeviceListRow&)> cell;
+    std::function<std::string(const CliDeviceRow&)> cell;
   };
   auto text = [](std::string AP_SEARCH_DATA::*member) {
-    return [member](const DeviceListRow& row) { return row.search.*member; };
+    return [member](const CliDeviceRow& row) { return row.search.*member; };
   };
   std::vector<Column> columns = {{"MAC address", text(&AP_SEARCH_DATA::macAddr)},
                                  {"IP address", text(&AP_SEARCH_DATA::deviceIp)},
@@ -94,12 +94,12 @@ std::string asTable(const std::vector<DeviceListRow>& rows) {
                                  {"Model name", text(&AP_SEARCH_DATA::modelName)},
                                  {"Firmware version", text(&AP_SEARCH_DATA::firmwareVersion)}};
   if (!rows.empty() && rows.front().loginState) {
-    columns.push_back({"Login", [](const DeviceListRow& row) { return loginText(row.loginState.value_or(0)); }});
+    columns.push_back({"Login", [](const CliDeviceRow& row) { return loginText(row.loginState.value_or(0)); }});
   }
   std::vector<std::size_t> widths;
   for (const Column& column : columns) {
     std::size_t width = std::string(column.caption).size();
-    for (const DeviceListRow& row : rows) width = std::max(width, column.cell(row).size());
+    for (const CliDeviceRow& row : rows) width = std::max(width, column.cell(row).size());
     widths.push_back(width);
   }
   auto line = [&](auto cellOf) {
@@ -113,7 +113,7 @@ std::string asTable(const std::vector<DeviceListRow>& rows) {
     return text + "\n";
   };
   std::string out = line([](const Column& column) { return std::string(column.caption); });
-  for (const DeviceListRow& row : rows) {
+  for (const CliDeviceRow& row : rows) {
     out += line([&](const Column& column) { return printable(column.cell(row)); });
   }
   return out;
@@ -121,12 +121,12 @@ std::string asTable(const std::vector<DeviceListRow>& rows) {
 
 }  // namespace
 
-std::vector<DeviceListRow> mainTableRows(SearchManager& manager, bool withLogin) {
-  std::vector<DeviceListRow> rows;
+std::vector<CliDeviceRow> mainTableRows(SearchManager& manager, bool withLogin) {
+  std::vector<CliDeviceRow> rows;
   manager.lock();
   for (const auto& [mac, record] : manager.tableOf(0)) {
     platform::LockWithEntryCounter::Guard guard(record->infoLock);
-    DeviceListRow row;
+    CliDeviceRow row;
     row.search.modelName = record->modelName;
     row.search.deviceIp = record->deviceIp;
     row.search.macAddr = record->macAddr;
@@ -146,7 +146,7 @@ std::vector<DeviceListRow> mainTableRows(SearchManager& manager, bool withLogin)
   return rows;
 }
 
-std::string formatDeviceList(const std::vector<DeviceListRow>& rows, OutputFormat format) {
+std::string formatDeviceList(const std::vector<CliDeviceRow>& rows, OutputFormat format) {
   switch (format) {
     case OutputFormat::json:
       return asJson(rows);

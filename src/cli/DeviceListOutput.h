@@ -14,7 +14,7 @@ class SearchManager;
 
 // A row carries the nine search texts of a record and, after a login pass,
 // its login state and displayed information.
-struct DeviceListRow {
+struct CliDeviceRow {
   AP_SEARCH_DATA search;
   std::optional<int> loginState;  // set when the devices were logged in to
   std::map<std::string, std::string> infoMap;
@@ -22,8 +22,8 @@ struct DeviceListRow {
 
 // Copies the main table's records in MAC order, each under its info lock;
 // `withLogin` adds the login state and infoMap.
-std::vector<DeviceListRow> mainTableRows(SearchManager& manager, bool withLogin);
+std::vector<CliDeviceRow> mainTableRows(SearchManager& manager, bool withLogin);
 
 // Device texts come from the network: JSON and CSV escape them, the table
 // replaces control characters so that nothing can steer the terminal.
-std::string formatDeviceList(const std::vector<DeviceListRow>& rows, OutputFormat format);
+std::string formatDeviceList(const std::vector<CliDeviceRow>& rows, OutputFormat format);

@@ -130,7 +130,7 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
     runLoginPass(manager, password, err);
   }
 
-  const std::vector<DeviceListRow> rows = mainTableRows(manager, options.login);
+  const std::vector<CliDeviceRow> rows = mainTableRows(manager, options.login);
   manager.activityLog().writeRecord("********",
                                     "Amount of Search Device: " + std::to_string(rows.size()));
   out << formatDeviceList(rows, options.format) << std::flush;

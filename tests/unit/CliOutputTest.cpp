@@ -10,7 +10,7 @@
 
 namespace {
 
-DeviceListRow row(const std::string& mac, const std::string& model) {
+CliDeviceRow row(const std::string& mac, const std::string& model) {
   return {{model, "198.18.1.2", mac, "255.255.255.0", "198.18.1.1", "198.18.1.3", "0.0.0.0",
            "198.18.0.1", "V1.0"},
           std::nullopt,
