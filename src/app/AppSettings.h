@@ -1,0 +1,39 @@
+#pragma once
+
+// The settings the main window holds while the program runs, with their
+// value names in the settings store. Used on the window thread; the values
+// the device threads need are copied into deviceSettings() by apply().
+
+namespace platform {
+class SettingsStore;
+}
+struct DeviceSettings;
+
+class AppSettings {
+ public:
+  static constexpr const char* kRetryCountName = "cnt";
+  static constexpr const char* kRetryIntervalName = "rty";
+  static constexpr const char* kConnectionTimeoutName = "con_t";
+  static constexpr const char* kUpgradeTimeoutName = "upg_t";
+  static constexpr const char* kProtocolTimeoutName = "protocol_t";
+  static constexpr const char* kSearchOnStartName = "search_start";
+  // "protocol_t" when the key exists without that value.
+  static constexpr int kProtocolTimeoutWhenMissing = 200;
+
+  int retryCount = 5;            // ticks of a search dialog
+  int retryIntervalMs = 1000;    // between ticks
+  int connectionTimeoutSeconds = 10;
+  int upgradeTimeoutSeconds = 500;
+  int protocolTimeoutSeconds = 0;  // 0 while nothing has been read
+
+  // Reads the stored values over the current ones: each of "cnt", "rty",
+  // "con_t", "upg_t" that is present; "protocol_t" when present, else 200.
+  // False, with every value kept, when the key cannot be opened.
+  bool load(platform::SettingsStore& store);
+
+  // "search_start": false when the key or the value is missing.
+  static bool readSearchOnStart(platform::SettingsStore& store);
+
+  // Hands the device-work time-outs to the running channels and threads.
+  void apply(DeviceSettings& target) const;
+};

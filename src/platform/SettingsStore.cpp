@@ -1,0 +1,210 @@
+#include "platform/SettingsStore.h"
+
+// Values are plain ASCII (numbers and true/false): no wide-character
+// conversion is needed.
+#define SI_NO_CONVERSION
+#include <SimpleIni.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+namespace platform {
+
+struct SettingsStore::Content {
+  CSimpleIniA ini{/*isUtf8*/ true, /*multiKey*/ false, /*multiLine*/ false};
+};
+
+namespace {
+
+std::string systemReason(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+
+// Loads `file` into `ini`; false with the reason when it exists but cannot be read.
+bool loadIni(const std::filesystem::path& file, CSimpleIniA& ini, bool& exists, std::string& reason) {
+  ini.Reset();
+  std::error_code error;
+  exists = std::filesystem::exists(file, error);
+  if (!exists) return true;
+  if (ini.LoadFile(file.c_str()) < 0) {
+    reason = systemReason("cannot read " + file.string(), errno);
+    return false;
+  }
+  return true;
+}
+
+bool writeAll(int descriptor, const std::string& text) {
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    written += static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+// The rename is durable only once the folder's entry is on disk; a failure
+// here loses nothing that was there before, so it is not reported.
+void syncFolder(const std::filesystem::path& folder) {
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  ::fsync(descriptor);
+  ::close(descriptor);
+}
+
+}  // namespace
+
+std::filesystem::path SettingsStore::defaultPath() {
+  const std::filesystem::path relative = std::filesystem::path("BRELLIC") / "ZIVSearch.ini";
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  if (configHome != nullptr && configHome[0] == '/') return std::filesystem::path(configHome) / relative;
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::filesystem::path(home) / ".config" / relative;
+  return {};
+}
+
+SettingsStore::SettingsStore(std::filesystem::path file)
+    : file_(std::move(file)), content_(std::make_unique<Content>()) {}
+
+SettingsStore::~SettingsStore() = default;
+
+bool SettingsStore::load(bool mustHaveSection) {
+  close();
+  bool exists = false;
+  if (file_.empty()) {
+    lastError_ = "no settings file: neither XDG_CONFIG_HOME nor HOME is set";
+    return false;
+  }
+  if (!loadIni(file_, content_->ini, exists, lastError_)) return false;
+  if (mustHaveSection && !exists) {
+    lastError_ = file_.string() + " does not exist";
+    return false;
+  }
+  if (mustHaveSection && !content_->ini.SectionExists(kSectionName)) {
+    lastError_ = file_.string() + " has no [" + std::string(kSectionName) + "] section";
+    return false;
+  }
+  return true;
+}
+
+bool SettingsStore::openForReading() {
+  if (!load(true)) return false;
+  open_ = true;
+  writable_ = false;
+  return true;
+}
+
+bool SettingsStore::openForWriting() {
+  if (!load(false)) return false;
+  open_ = true;
+  writable_ = true;
+  if (!content_->ini.SectionExists(kSectionName)) {
+    content_->ini.SetValue(kSectionName, nullptr, nullptr);
+    if (!save()) {
+      close();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SettingsStore::keyExists() const {
+  CSimpleIniA ini;
+  bool exists = false;
+  std::string ignored;
+  return !file_.empty() && loadIni(file_, ini, exists, ignored) && exists && ini.SectionExists(kSectionName);
+}
+
+void SettingsStore::close() {
+  content_->ini.Reset();
+  open_ = false;
+  writable_ = false;
+}
+
+bool SettingsStore::valueExists(const std::string& name) const {
+  return open_ && content_->ini.GetValue(kSectionName, name.c_str(), nullptr) != nullptr;
+}
+
+std::optional<int> SettingsStore::readInteger(const std::string& name) const {
+  if (!open_) return std::nullopt;
+  const char* text = content_->ini.GetValue(kSectionName, name.c_str(), nullptr);
+  if (text == nullptr) return std::nullopt;
+  const char* end = text + std::strlen(text);
+  int value = 0;
+  const auto [stop, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || stop != end || stop == text) return std::nullopt;
+  return value;
+}
+
+std::optional<bool> SettingsStore::readBool(const std::string& name) const {
+  if (!open_) return std::nullopt;
+  const char* text = content_->ini.GetValue(kSectionName, name.c_str(), nullptr);
+  if (text == nullptr) return std::nullopt;
+  const std::string value = text;
+  if (value == "true" || value == "1") return true;
+  if (value == "false" || value == "0") return false;
+  return std::nullopt;
+}
+
+bool SettingsStore::writeInteger(const std::string& name, int value) {
+  if (!writable_) return false;
+  return content_->ini.SetValue(kSectionName, name.c_str(), std::to_string(value).c_str()) >= 0;
+}
+
+bool SettingsStore::writeBool(const std::string& name, bool value) {
+  if (!writable_) return false;
+  return content_->ini.SetValue(kSectionName, name.c_str(), value ? "true" : "false") >= 0;
+}
+
+bool SettingsStore::save() {
+  if (!writable_) {
+    lastError_ = "the settings are not open for writing";
+    return false;
+  }
+  std::string text;
+  if (content_->ini.Save(text) < 0) {
+    lastError_ = "cannot format the settings";
+    return false;
+  }
+  return writeFile(text);
+}
+
+bool SettingsStore::writeFile(const std::string& text) {
+  const std::filesystem::path folder = file_.parent_path();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    lastError_ = "cannot create " + folder.string() + ": " + error.message();
+    return false;
+  }
+  // mkstemp makes the file owner-only (0600).
+  std::string temporary = (folder / ("." + file_.filename().string() + ".XXXXXX")).string();
+  const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (descriptor < 0) {
+    lastError_ = systemReason("cannot create a file in " + folder.string(), errno);
+    return false;
+  }
+  const bool written = writeAll(descriptor, text) && ::fsync(descriptor) == 0;
+  const int writeError = errno;
+  const bool closed = ::close(descriptor) == 0;
+  if (!written || !closed) {
+    lastError_ = systemReason("cannot write " + temporary, written ? errno : writeError);
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  if (::rename(temporary.c_str(), file_.c_str()) != 0) {
+    lastError_ = systemReason("cannot replace " + file_.string(), errno);
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  syncFolder(folder);
+  return true;
+}
+
+}  // namespace platform
