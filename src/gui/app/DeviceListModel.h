@@ -1,0 +1,63 @@
+#pragma once
+
+// The main device list as a table model over the core's rows: column 0 is
+// the row number with the login image, the others the cells. The model
+// copies nothing per cell into Qt; a rebuild is one reset.
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/DeviceListRows.h"
+
+class SearchManager;
+
+class DeviceListModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  // The row's MAC text (QString), on every column.
+  static constexpr int MacRole = Qt::UserRole + 1;
+  // The login image index (int): 1 logged in, 0 otherwise; column 0 only.
+  static constexpr int LoginImageRole = Qt::UserRole + 2;
+
+  explicit DeviceListModel(SearchManager& manager, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  // Display: the caption; SizeHintRole: the column's width in pixels.
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+
+  // Full rebuilds from mainTable, under its lock.
+  void rebuildWithDefaultColumns();
+  void rebuildWithUserColumns(const std::vector<std::string>& labels);
+  // The column set applied at first show; the rows there are stay.
+  void replaceColumns(std::vector<DeviceListColumn> columns);
+  // A row for a record merged into mainTable later; its index or -1.
+  int appendRow(std::string_view macText);
+  // Fills one row again from its record; its index or -1 when absent.
+  int refreshRow(std::string_view macText);
+  void clear();
+
+  int findRow(std::string_view macText) const { return rows_.findRow(macText); }
+  QString macOfRow(int row) const;
+  int columnWidth(int column) const;
+  std::vector<std::string> columnCaptions() const;
+
+  // The core rows, for the duplicate-address checks, the enabling rules'
+  // selection states and the record of a row.
+  const DeviceListRows& rows() const { return rows_; }
+
+  // The two login images: 0 locked, 1 unlocked.
+  QIcon loginIcon(int image) const;
+
+ private:
+  DeviceListRows rows_;
+  // Drawn on first use: a model that is never displayed needs no pixmaps.
+  mutable QIcon lockedIcon_;
+  mutable QIcon unlockedIcon_;
+};

@@ -1,0 +1,81 @@
+#include "gui/app/DeviceListView.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <algorithm>
+
+#include "gui/app/DeviceListModel.h"
+
+DeviceListView::DeviceListView(QWidget* parent) : QTableView(parent) {
+  setObjectName("DeviceListView");
+  setShowGrid(true);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setWordWrap(false);
+  setAlternatingRowColors(false);
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  verticalHeader()->setVisible(false);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setStretchLastSection(false);
+}
+
+void DeviceListView::setDeviceModel(DeviceListModel* model) {
+  if (model_ != nullptr) disconnect(model_, nullptr, this, nullptr);
+  model_ = model;
+  setModel(model);
+  if (model_ != nullptr) {
+    connect(model_, &QAbstractItemModel::modelReset, this, &DeviceListView::applyColumnWidths);
+  }
+  applyColumnWidths();
+}
+
+void DeviceListView::applyColumnWidths() {
+  if (model_ == nullptr) return;
+  for (int column = 0; column < model_->columnCount(); ++column) {
+    setColumnWidth(column, model_->columnWidth(column));
+  }
+}
+
+std::vector<int> DeviceListView::selectedRowsInListOrder() const {
+  std::vector<int> rows;
+  if (selectionModel() == nullptr) return rows;
+  for (const QModelIndex& index : selectionModel()->selectedRows()) rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+int DeviceListView::firstSelectedRow() const {
+  const std::vector<int> rows = selectedRowsInListOrder();
+  return rows.empty() ? -1 : rows.front();
+}
+
+void DeviceListView::focusRow(int row) {
+  if (selectionModel() == nullptr) return;
+  const QModelIndex target = (model_ != nullptr && row >= 0 && row < model_->rowCount())
+                                 ? model_->index(row, 0)
+                                 : QModelIndex();
+  selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+  if (target.isValid()) scrollTo(target);
+}
+
+int DeviceListView::firstVisibleRow() const {
+  if (model_ == nullptr || model_->rowCount() == 0) return -1;
+  const int row = rowAt(0);
+  return row < 0 ? 0 : row;
+}
+
+void DeviceListView::keyReleaseEvent(QKeyEvent* event) {
+  QTableView::keyReleaseEvent(event);
+  if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) emit arrowKeyReleased();
+}
+
+void DeviceListView::enterEvent(QEnterEvent* event) {
+  QTableView::enterEvent(event);
+  emit mouseEntered();
+}
