@@ -1,0 +1,54 @@
+#include "operations/RefreshAllThread.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "device/DeviceSettings.h"
+#include "discovery/SearchManager.h"
+#include "discovery/SearchThreadControl.h"
+#include "discovery/WindowThreadDispatcher.h"
+#include "operations/DeviceTCPThread.h"
+
+namespace {
+constexpr auto kStartPause = std::chrono::milliseconds(500);
+constexpr int kPollMs = 100;
+}  // namespace
+
+RefreshAllThread::RefreshAllThread(WaitWindowRef window, SearchManager& manager,
+                                   WindowThreadDispatcher& dispatcher)
+    : window_(std::move(window)), manager_(manager), dispatcher_(dispatcher) {}
+
+RefreshAllThread::~RefreshAllThread() { stopAndWait(); }
+
+void RefreshAllThread::queueRequests() {
+  std::lock_guard hold(manager_);
+  for (const auto& [mac, record] : manager_.tableOf(SearchMode::broadcast)) {
+    pending_[record.get()] = queryDynamicInformation(*record);
+    startOrWakeDeviceThread(*record, manager_);
+  }
+}
+
+void RefreshAllThread::dropAnswered() {
+  std::erase_if(pending_, [](const auto& entry) {
+    const auto& [record, requestId] = entry;
+    return requestId && resultOf(*record, *requestId).has_value();
+  });
+}
+
+void RefreshAllThread::Execute() {
+  std::this_thread::sleep_for(kStartPause);
+  queueRequests();
+
+  const int limitMs = deviceSettings().connectTimeoutSeconds * 1000;
+  int waitedMs = 0;
+  while (!terminated() && waitedMs < limitMs) {
+    dropAnswered();
+    if (pending_.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    waitedMs += kPollMs;
+  }
+
+  dispatcher_.post([window = window_] { window.closeWhenShowing(); });
+  pending_.clear();
+}

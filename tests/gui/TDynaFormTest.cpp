@@ -1,0 +1,251 @@
+// The information panel built from a decoded reply (widget tree, names,
+// picture, drop-down tooltip, the drop-down's width rule and the remembered
+// tab), and the wait window of Refresh closed by "Stop" and by its worker.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTabWidget>
+#include <QTimer>
+#include <cstdint>
+#include <vector>
+
+#include "device/DynaInfoDecoder.h"
+#include "discovery/MessageSink.h"
+#include "discovery/SearchManager.h"
+#include "gui/QtDispatcher.h"
+#include "gui/operations/TDynaForm.h"
+#include "gui/operations/TQueryInfoFrom.h"
+#include "operations/RefreshAction.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+// The reply payload of a page, as a device sends it.
+class DynaPayload {
+ public:
+  explicit DynaPayload(const std::string& title) { text(title); }
+  DynaPayload& tab(const std::string& name) {
+    tag(DynaTag::tab, 0);
+    return text(name);
+  }
+  DynaPayload& group(std::uint16_t kind, const std::string& name, const std::vector<Entry>& items) {
+    tag(DynaTag::group, 0);
+    u16(kind);
+    text(name);
+    tag(DynaTag::items, static_cast<std::uint16_t>(items.size()));
+    for (const Entry& item : items) {
+      u16(item.kind);
+      text(item.label);
+      text(item.value);
+    }
+    return *this;
+  }
+  Page decode() const {
+    Page page;
+    decodeDynaInfo(bytes_, bytes_.size(), page, [](const Entry&) {});
+    return page;
+  }
+
+ private:
+  void u16(std::uint16_t value) {
+    bytes_.push_back(static_cast<std::uint8_t>(value >> 8));
+    bytes_.push_back(static_cast<std::uint8_t>(value));
+  }
+  DynaPayload& text(const std::string& value) {
+    u16(static_cast<std::uint16_t>(value.size()));
+    bytes_.insert(bytes_.end(), value.begin(), value.end());
+    return *this;
+  }
+  void tag(std::uint16_t id, std::uint16_t count) {
+    u16(id);
+    u16(count);
+    u16(0);
+  }
+  std::vector<std::uint8_t> bytes_;
+};
+
+Page devicePage() {
+  return DynaPayload("ZIV-AP1000")
+      .tab("Status")
+      .group(0, "System", {{2, "Device name", "AP-00001A"}, {3, "Signal strength", "3"}, {2, "Channel", "6"}})
+      .group(1, "Wireless", {{3, "Signal", "N/A"}, {7, "SSID", "ZIV-PLANT-A\nZIV-PLANT-B\n"}})
+      .tab("Network")
+      .group(0, "LAN", {{2, "IP address", "198.18.1.10"}})
+      .decode();
+}
+
+class TDynaFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(folder_.path() / "signal");
+    QImage picture(100, 73, QImage::Format_RGB888);
+    picture.fill(Qt::white);
+    ASSERT_TRUE(picture.save(QString::fromStdString((folder_.path() / "signal" / "Signal_3.bmp").string())));
+  }
+
+  template <typename Widget>
+  Widget* only(const TDynaForm& form, const QString& startOfName) {
+    const auto found = form.findChildren<Widget*>(QRegularExpression("^" + startOfName + "\\d+$"));
+    EXPECT_EQ(found.size(), 1) << startOfName.toStdString();
+    return found.isEmpty() ? nullptr : found.front();
+  }
+
+  testing_support::TempFolder folder_{"dynaform"};
+  int rememberedTab_ = 0;
+};
+
+TEST_F(TDynaFormTest, BuildsTheWidgetTreeOfThePage) {
+  TDynaForm form(rememberedTab_, folder_.path());
+  EXPECT_EQ(form.statusTip(), "Overview");
+  form.rebuild(devicePage());
+
+  EXPECT_EQ(form.windowTitle(), "ZIV-AP1000");
+  EXPECT_EQ(form.statusTip(), "ZIV-AP1000");
+  ASSERT_EQ(form.PageControl1->count(), 2);
+  EXPECT_EQ(form.PageControl1->tabText(0), "Status");
+  EXPECT_EQ(form.PageControl1->tabText(1), "Network");
+
+  // Every created control is named by kind with a number used once.
+  const QRegularExpression naming("^(TabSheet_|PageControl_|panel_|n_|cb_)\\d+$");
+  QSet<QString> names;
+  int created = 0;
+  for (QWidget* widget : form.findChildren<QWidget*>()) {
+    if (!naming.match(widget->objectName()).hasMatch()) continue;
+    ++created;
+    names.insert(widget->objectName());
+  }
+  // 3 tab sheets, 1 nested page control, 3 panels, 11 labels and pictures, 1 list.
+  EXPECT_EQ(created, 19);
+  EXPECT_EQ(names.size(), created);
+
+  auto* nested = only<QTabWidget>(form, "PageControl_");
+  ASSERT_NE(nested, nullptr);
+  EXPECT_EQ(nested->count(), 1);
+  EXPECT_EQ(nested->tabText(0), "Wireless");
+  EXPECT_TRUE(nested->documentMode());
+
+  const auto labels = form.PageControl1->widget(0)->findChildren<QLabel*>();
+  auto byText = [&](const QString& text) -> QLabel* {
+    for (QLabel* label : labels) {
+      if (label->text() == text) return label;
+    }
+    return nullptr;
+  };
+  ASSERT_NE(byText("Device name"), nullptr);
+  EXPECT_EQ(byText("Device name")->pos(), QPoint(5, 10));
+  EXPECT_EQ(byText("AP-00001A")->pos(), QPoint(135, 10));
+  EXPECT_EQ(byText("Channel")->pos(), QPoint(5, 112));  // below a 73-high picture
+  ASSERT_NE(byText("N/A"), nullptr);
+  EXPECT_EQ(byText("N/A")->pos().x(), 135);
+
+  QLabel* picture = nullptr;
+  for (QLabel* label : labels) {
+    if (!label->pixmap().isNull()) picture = label;
+  }
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->pos(), QPoint(135, 34));
+  EXPECT_EQ(picture->pixmap().size(), QSize(100, 73));
+
+  auto* list = only<QComboBox>(form, "cb_");
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(list->isEditable());
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->currentText(), "ZIV-PLANT-A");
+  EXPECT_EQ(list->toolTip(), "ZIV-PLANT-A");
+  list->setCurrentIndex(1);
+  EXPECT_EQ(list->toolTip(), "ZIV-PLANT-B");
+}
+
+TEST_F(TDynaFormTest, DropDownsFollowTheirPanelsWidth) {
+  TDynaForm form(rememberedTab_, folder_.path());
+  form.rebuild(devicePage());
+  auto* list = only<QComboBox>(form, "cb_");
+  ASSERT_NE(list, nullptr);
+  auto* panel = qobject_cast<QFrame*>(list->parentWidget());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->objectName().startsWith("panel_"));
+
+  form.resize(400, 500);
+  form.show();
+  form.PageControl1->setCurrentIndex(0);
+  QApplication::processEvents();
+  const int firstWidth = panel->width();
+  EXPECT_EQ(list->width(), firstWidth - 5);
+  form.PageControl1->setCurrentIndex(0);
+  only<QTabWidget>(form, "PageControl_")->setCurrentIndex(0);
+  form.resize(320, 500);
+  QApplication::processEvents();
+  EXPECT_NE(panel->width(), firstWidth);
+  EXPECT_EQ(list->width(), panel->width() - 5);
+}
+
+TEST_F(TDynaFormTest, RemembersTheTabTheUserTurnsTo) {
+  rememberedTab_ = 1;
+  TDynaForm form(rememberedTab_, folder_.path());
+  form.rebuild(devicePage());
+  EXPECT_EQ(form.PageControl1->currentIndex(), 1);
+
+  form.PageControl1->setCurrentIndex(0);
+  EXPECT_EQ(rememberedTab_, 0);
+
+  // An index the next page lacks activates nothing and is kept.
+  rememberedTab_ = 2;
+  const QString oldSheet = form.PageControl1->widget(0)->objectName();
+  form.rebuild(devicePage());
+  EXPECT_EQ(form.PageControl1->currentIndex(), 0);
+  EXPECT_EQ(rememberedTab_, 2);
+  // The previous controls are gone; the names count on.
+  ASSERT_EQ(form.PageControl1->count(), 2);
+  EXPECT_EQ(form.findChild<QWidget*>(oldSheet), nullptr);
+  EXPECT_EQ(form.findChildren<QComboBox*>().size(), 1);
+
+  form.showRecord(nullptr);
+  EXPECT_EQ(form.PageControl1->count(), 0);
+}
+
+class NoMessages : public MessageSink {
+ public:
+  void warning(std::string_view) override { ADD_FAILURE() << "unexpected warning"; }
+  void information(std::string_view) override {}
+  bool question(std::string_view) override { return false; }
+};
+
+TEST(TQueryInfoFromTest, ShowsTheQueryTextAndStopCloses) {
+  TQueryInfoFrom form;
+  EXPECT_EQ(form.windowTitle(), "Query");
+  EXPECT_EQ(form.size(), QSize(351, 95));
+  EXPECT_EQ(form.Label1->text(), "Querying device info...");
+  EXPECT_EQ(form.btnStop->text(), "Stop");
+
+  QTimer::singleShot(50, form.btnStop, &QPushButton::click);
+  QElapsedTimer shown;
+  shown.start();
+  form.showModal();
+  EXPECT_LT(shown.elapsed(), 5000);
+  EXPECT_FALSE(form.isShowing());
+}
+
+TEST(TQueryInfoFromTest, RefreshAllWorkerClosesItThroughTheWindowThread) {
+  SearchManager manager;  // no devices
+  QtDispatcher dispatcher;
+  NoMessages messages;
+  QElapsedTimer shown;
+  RefreshAction action(manager, dispatcher, messages, [&] {
+    shown.start();
+    return std::make_unique<TQueryInfoFrom>();
+  });
+  action.refreshAll();
+  EXPECT_GE(shown.elapsed(), 490);
+  EXPECT_LT(shown.elapsed(), 3000);
+}
+
+}  // namespace

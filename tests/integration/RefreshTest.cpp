@@ -1,0 +1,215 @@
+// Refresh and Refresh All in process against ziv-sim's devices: the warning
+// after the connection time-out, "Stop" during a refresh, and Refresh All
+// closing once the last device has answered with its page.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "app/ProgramRuntime.h"
+#include "device/DeviceRequests.h"
+#include "device/DeviceSettings.h"
+#include "device/TcpClient.h"
+#include "discovery/MessageSink.h"
+#include "discovery/SearchController.h"
+#include "discovery/SearchManager.h"
+#include "discovery/WindowThreadDispatcher.h"
+#include "operations/BlockingWaitWindow.h"
+#include "operations/DeviceTCPThread.h"
+#include "operations/RefreshAction.h"
+#include "support/TempFolder.h"
+#include "support/TwoHostTest.h"
+
+using namespace std::chrono_literals;
+using testing_support::NetnsLab;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class RecordingSink : public MessageSink {
+ public:
+  void warning(std::string_view text) override { record(text); }
+  void information(std::string_view text) override { record(text); }
+  bool question(std::string_view text) override {
+    record(text);
+    return false;
+  }
+  std::vector<std::pair<std::string, Clock::time_point>> copy() {
+    std::lock_guard guard(lock_);
+    return messages_;
+  }
+
+ private:
+  void record(std::string_view text) {
+    std::lock_guard guard(lock_);
+    messages_.emplace_back(std::string(text), Clock::now());
+  }
+  std::mutex lock_;
+  std::vector<std::pair<std::string, Clock::time_point>> messages_;
+};
+
+// Remembers when it was shown and closed beyond its own lifetime; with a
+// `stopAfter`, the user presses "Stop" that long after the show.
+struct WindowTimes {
+  Clock::time_point shown;
+  Clock::time_point closed;
+};
+
+class ObservedWaitWindow : public BlockingWaitWindow {
+ public:
+  ObservedWaitWindow(WindowTimes& times, std::optional<Clock::duration> stopAfter)
+      : times_(times), stopAfter_(stopAfter) {}
+  void showModal() override {
+    times_.shown = Clock::now();
+    if (stopAfter_ && !waitUntilClosed(*stopAfter_)) closeWindow();
+    BlockingWaitWindow::showModal();
+    times_.closed = *closedAt();
+  }
+
+ private:
+  WindowTimes& times_;
+  std::optional<Clock::duration> stopAfter_;
+};
+
+class RefreshTest : public testing_support::TwoHostTest {
+ protected:
+  void TearDown() override {
+    runtime_.reset();
+    manager_.reset();
+    deviceSettings().connectTimeoutSeconds = 10;
+  }
+
+  void searchFor(std::size_t devices) {
+    inside_ = std::make_unique<NetnsLab::Inside>(utility_);
+    manager_ = std::make_unique<SearchManager>();
+    runtime_ = std::make_unique<ProgramRuntime>(*manager_);
+    ASSERT_TRUE(runtime_->start(data_.path()));
+    SearchController search(*manager_, runtime_->sending(), runtime_->receiving(), 1, 100);
+    search.beginBroadcastSearch();
+    const auto deadline = Clock::now() + 10s;
+    while (records().size() < devices && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    search.endBroadcastSearch();
+    ASSERT_EQ(records().size(), devices);
+  }
+
+  std::vector<ZIVDevice*> records() {
+    std::lock_guard hold(*manager_);
+    std::vector<ZIVDevice*> found;
+    for (const auto& [mac, record] : manager_->tableOf(0)) found.push_back(record.get());
+    return found;
+  }
+
+  // Starts every record's device thread, as after a search, and waits until
+  // `ready` holds for each.
+  template <typename Ready>
+  void startDeviceThreads(Ready ready) {
+    for (ZIVDevice* record : records()) startOrWakeDeviceThread(*record, *manager_);
+    const auto deadline = Clock::now() + 15s;
+    for (ZIVDevice* record : records()) {
+      while (!ready(*record) && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+      ASSERT_TRUE(ready(*record)) << record->macAddr;
+    }
+  }
+
+  RefreshAction action(std::optional<Clock::duration> stopAfter = std::nullopt) {
+    return RefreshAction(*manager_, dispatcher_, messages_,
+                         [this, stopAfter] { return std::make_unique<ObservedWaitWindow>(times_, stopAfter); });
+  }
+
+  testing_support::TempFolder data_{"refresh"};
+  std::unique_ptr<NetnsLab::Inside> inside_;
+  std::unique_ptr<SearchManager> manager_;
+  std::unique_ptr<ProgramRuntime> runtime_;
+  DirectDispatcher dispatcher_;
+  RecordingSink messages_;
+  WindowTimes times_;
+};
+
+bool channelRunning(const ZIVDevice& record) { return record.linkState == 2; }
+
+TEST_F(RefreshTest, SilentDeviceIsReportedAfterTheConnectionTimeOut) {
+  deviceSettings().connectTimeoutSeconds = 2;
+  startSim({"--count", "1", "--net", "198.18.1.0/24", "--no-answer-every", "1"});
+  searchFor(1);
+  startDeviceThreads(channelRunning);
+  ZIVDevice& record = *records().front();
+
+  action().refresh(record);
+
+  const auto messages = messages_.copy();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].first, "Query device info failed.");
+  // 500 ms before the wake, then four steps of 500 ms.
+  const auto warnedAfter = messages[0].second - times_.shown;
+  RecordProperty("warnedAfterMs", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(warnedAfter).count()));
+  EXPECT_GE(warnedAfter, 2400ms);
+  EXPECT_LT(warnedAfter, 4s);
+  EXPECT_GE(times_.closed, messages[0].second);  // the window stays up under the warning
+  platform::LockWithEntryCounter::Guard guard(record.sendLock);
+  ASSERT_NE(record.channel, nullptr);
+  EXPECT_TRUE(record.dynaRequestId);  // the request went out on the record's channel
+  EXPECT_TRUE(record.channel->stop);  // the loop ends at its next turn
+}
+
+TEST_F(RefreshTest, StopEndsTheRefreshWithoutAWarning) {
+  deviceSettings().connectTimeoutSeconds = 10;
+  startSim({"--count", "1", "--net", "198.18.1.0/24", "--no-answer-every", "1"});
+  searchFor(1);
+  startDeviceThreads(channelRunning);
+
+  action(1250ms).refresh(*records().front());
+  const auto endedAfterStop = Clock::now() - times_.closed;
+  RecordProperty("endedAfterStopMs",
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(endedAfterStop).count()));
+
+  EXPECT_LT(endedAfterStop, 1500ms);  // the worker looks every 500 ms
+  EXPECT_TRUE(messages_.copy().empty());
+}
+
+TEST_F(RefreshTest, RefreshAllClosesOnceEveryDeviceHasAnsweredWithItsPage) {
+  deviceSettings().connectTimeoutSeconds = 10;
+  startSim({"--count", "4", "--net", "198.18.1.0/24", "--reply-delay-ms", "300"});
+  searchFor(4);
+  startDeviceThreads([](const ZIVDevice& record) {
+    return record.loginState == 1 && dynamicInformationAnswered(record) && record.linkState != 2;
+  });
+  for (ZIVDevice* record : records()) {
+    platform::LockWithEntryCounter::Guard guard(record->infoLock);
+    record->dynaInfo = Page{};
+  }
+
+  // Notes when the last page arrives, as the worker's polls would.
+  std::atomic<bool> watching{true};
+  std::optional<Clock::time_point> lastPage;
+  std::thread watcher([&] {
+    while (watching && !lastPage) {
+      bool all = true;
+      for (ZIVDevice* record : records()) {
+        platform::LockWithEntryCounter::Guard guard(record->infoLock);
+        all = all && !record->dynaInfo.tabs.empty();
+      }
+      if (all) lastPage = Clock::now();
+      std::this_thread::sleep_for(2ms);
+    }
+  });
+  action().refreshAll();
+  watching = false;
+  watcher.join();
+
+  ASSERT_TRUE(lastPage) << "not every device answered";
+  EXPECT_LT(times_.closed - times_.shown, 5s);
+  RecordProperty("closedAfterLastPageMs",
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(times_.closed - *lastPage).count()));
+  // Polled every 100 ms: the close follows the last answer closely.
+  EXPECT_LT(times_.closed - *lastPage, 400ms);
+  for (ZIVDevice* record : records()) {
+    platform::LockWithEntryCounter::Guard guard(record->infoLock);
+    EXPECT_EQ(record->dynaInfo.tabs, (std::vector<std::string>{"Status", "Network"})) << record->macAddr;
+  }
+  EXPECT_TRUE(messages_.copy().empty());
+}
+
+}  // namespace
