@@ -22,11 +22,17 @@ RefreshAllThread::RefreshAllThread(WaitWindowRef window, SearchManager& manager,
 RefreshAllThread::~RefreshAllThread() { stopAndWait(); }
 
 void RefreshAllThread::queueRequests() {
-  std::lock_guard hold(manager_);
-  for (const auto& [mac, record] : manager_.tableOf(SearchMode::broadcast)) {
-    pending_[record.get()] = queryDynamicInformation(*record);
-    startOrWakeDeviceThread(*record, manager_);
+  {
+    std::lock_guard hold(manager_);
+    for (const auto& [mac, record] : manager_.tableOf(SearchMode::broadcast)) {
+      pending_[record.get()] = queryDynamicInformation(*record);
+    }
   }
+  // Waking may wait for a device thread that is ending, and such a thread
+  // may itself wait for the table lock: so the threads are woken after it is
+  // released. Records are destroyed only on the window thread, which waits
+  // in the wait window meanwhile.
+  for (const auto& [record, requestId] : pending_) startOrWakeDeviceThread(*record, manager_);
 }
 
 void RefreshAllThread::dropAnswered() {

@@ -41,8 +41,10 @@ SimPage buildDefaultPage(const SimDevice& device) {
   SimPage page;
   page.title = device.modelName;
   page.tabs = {
+      // Every group of a tab with sub-pages is a sub-page itself, so that
+      // none lies hidden under them.
       {"Status",
-       {{0,
+       {{1,
          "System",
          {{2, "Device name", deviceName(device)},
           {2, "Model name", device.modelName},

@@ -1,5 +1,8 @@
 #include "gui/app/DeviceListModel.h"
 
+#include <QFont>
+#include <QFontMetrics>
+
 #include <QSize>
 
 #include "gui/app/LoginIcons.h"
@@ -44,7 +47,8 @@ QVariant DeviceListModel::headerData(int section, Qt::Orientation orientation, i
   }
   const DeviceListColumn& column = rows_.columns()[static_cast<std::size_t>(section)];
   if (role == Qt::DisplayRole) return QString::fromStdString(column.caption);
-  if (role == Qt::SizeHintRole) return QSize(column.width, 0);
+  // The height must stay the header's own: a 0 here would fold the header away.
+  if (role == Qt::SizeHintRole) return QSize(column.width, QFontMetrics(QFont()).height() + 8);
   if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
   return {};
 }

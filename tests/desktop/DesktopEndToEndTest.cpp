@@ -1,0 +1,125 @@
+// The desktop program against ziv-sim: search on start, login, the list
+// with its login icons, the information panel, and a screenshot.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+#include <fstream>
+#include <thread>
+
+#include "app/AppSettings.h"
+#include "app/ProgramRuntime.h"
+#include "device/DeviceSettings.h"
+#include "discovery/MessageSink.h"
+#include "discovery/SearchManager.h"
+#include "gui/QtDispatcher.h"
+#include "gui/app/DeviceListModel.h"
+#include "gui/app/DeviceListView.h"
+#include "gui/app/TAppForm.h"
+#include "gui/operations/TDynaForm.h"
+#include "platform/DesktopOpener.h"
+#include "platform/SettingsStore.h"
+#include "support/TempFolder.h"
+#include "support/TwoHostTest.h"
+
+using namespace std::chrono_literals;
+using testing_support::NetnsLab;
+
+namespace {
+
+// Message boxes would wait for a click: the test records them instead.
+class RecordingMessages : public MessageSink {
+ public:
+  void warning(std::string_view text) override { shown.emplace_back(text); }
+  void information(std::string_view text) override { shown.emplace_back(text); }
+  bool question(std::string_view text) override {
+    shown.emplace_back(text);
+    return false;
+  }
+  std::vector<std::string> shown;
+};
+
+class DesktopEndToEndTest : public testing_support::TwoHostTest {};
+
+TEST_F(DesktopEndToEndTest, SearchOnStartListsEveryDeviceAndThePanelShowsTheSelectedPage) {
+  startSim({"--devices", std::string(ZIV_SOURCE_DIR) + "/resources/demo/devices.json"});
+  testing_support::TempFolder data("desktop");
+  std::filesystem::create_directories(data.path() / "signal");
+  for (int n = 0; n <= 5; ++n) {
+    const auto picture = std::filesystem::path(ZIV_BIN_DIR) / "signal" / ("Signal_" + std::to_string(n) + ".bmp");
+    if (std::filesystem::exists(picture)) {
+      std::filesystem::copy_file(picture, data.path() / "signal" / picture.filename());
+    }
+  }
+  {
+    std::ofstream ini(data.path() / "ZIVSearch.ini");
+    ini << "[ZIVSearch]\ncnt=2\nrty=400\ncon_t=5\nsearch_start=true\n";
+  }
+
+  NetnsLab::Inside inside(utility_);
+  SearchManager manager;
+  RecordingMessages messages;
+  manager.setMessageSink(&messages);
+  ProgramRuntime runtime(manager);
+  ASSERT_TRUE(runtime.start(data.path()));
+  platform::SettingsStore store(data.path() / "ZIVSearch.ini");
+  AppSettings settings;
+  ASSERT_TRUE(settings.load(store));
+  settings.apply(deviceSettings());
+  platform::DesktopOpener opener("true");
+  QtDispatcher dispatcher;
+
+  TAppForm form({manager, runtime, settings, store, opener, messages, dispatcher, data.path(), false, true});
+  form.show();
+  // The search starts on its own after the first show and runs its windows
+  // modally; the list fills when both have closed.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (form.deviceModel()->rowCount() < 28 && std::chrono::steady_clock::now() < deadline) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  DeviceListModel& model = *form.deviceModel();
+  ASSERT_EQ(model.rowCount(), 28);
+
+  int unlocked = 0;
+  for (int row = 0; row < model.rowCount(); ++row) {
+    const QString mac = model.data(model.index(row, 0), DeviceListModel::MacRole).toString();
+    const int image = model.data(model.index(row, 0), DeviceListModel::LoginImageRole).toInt();
+    // One device keeps another password: it stays locked.
+    EXPECT_EQ(image, mac == "00-1C-5A-10-00-07" ? 0 : 1) << mac.toStdString();
+    unlocked += image;
+    if (row > 0) {
+      EXPECT_LT(model.data(model.index(row - 1, 0), DeviceListModel::MacRole).toString(), mac);
+    }
+  }
+  EXPECT_EQ(unlocked, 27);
+
+  // A device with a rich page: its tabs appear in the panel.
+  const int rich = model.findRow("00-1C-5A-10-00-0C");
+  ASSERT_GE(rich, 0);
+  form.deviceList()->selectRow(rich);
+  form.DynaFormUpdateActionExecute();
+  QTabWidget* tabs = form.dynaForm()->PageControl1;
+  ASSERT_EQ(tabs->count(), 3);
+  EXPECT_EQ(tabs->tabText(0), "Overview");
+  EXPECT_EQ(tabs->tabText(2), "Serial");
+  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+
+  std::filesystem::create_directories(ZIV_ARTIFACT_DIR);
+  const QString shot = QString(ZIV_ARTIFACT_DIR) + "/desktop-after-search.png";
+  EXPECT_TRUE(form.grab().save(shot));
+  std::cout << "screenshot: " << shot.toStdString() << std::endl;
+
+  form.close();
+  manager.setMessageSink(nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
