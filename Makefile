@@ -12,9 +12,8 @@ build: deps
 	@test -f $(BUILD_DIR)/build.ninja || cmake --preset $(PRESET)
 	@cmake --build --preset $(PRESET)
 
-# Until the desktop program exists, run the command-line broadcast search.
 run: build
-	$(BIN)/ziv-cli search
+	$(BIN)/ziv-search
 
 demo: build
 	@scripts/demo

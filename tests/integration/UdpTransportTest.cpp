@@ -218,10 +218,18 @@ class SearchCmdTest : public UdpTransportTest {
     if (IsSkipped()) return;
     std::vector<std::string> cidrs;
     for (int host = 1; host <= 254; ++host) {
-      targets_.push_back("198.18.1." + std::to_string(host));
+      targets_.push_back("198.19.1." + std::to_string(host));
       cidrs.push_back(targets_.back() + "/32");
     }
     lab_.addAddresses(devices_, "eth0", cidrs);
+    // The targets lie behind one next hop whose MAC is known beforehand: no
+    // datagram waits for address resolution, so arrival times show the
+    // sender's own pauses.
+    std::string link;
+    lab_.exec(devices_, {"cat", "/sys/class/net/eth0/address"}, &link);
+    link.erase(link.find_last_not_of("\n") + 1);
+    lab_.exec(utility_, {"ip", "neigh", "replace", "198.18.0.2", "lladdr", link, "dev", "eth0", "nud", "permanent"});
+    lab_.exec(utility_, {"ip", "route", "add", "198.19.1.0/24", "via", "198.18.0.2"});
     openPeer(devicesSocket_, ApPort::deviceSearch);
   }
 
@@ -255,7 +263,10 @@ TEST_F(SearchCmdTest, AddressListGoesOutFromOneEphemeralPortWithManagementPauses
     EXPECT_EQ(request.replyPortText, "15800");
   }
   // A pause of 10 ms after the 1st, 11th, ... 251st request: 26 pauses.
-  for (std::size_t i = 0; i + 1 < received.size(); i += 10) {
+  // The kernel starts stamping arrivals a moment after the first socket asks
+  // for it, and stamps what came before at read time: so the first pause is
+  // not measured, the other 25 are.
+  for (std::size_t i = 10; i + 1 < received.size(); i += 10) {
     EXPECT_GE(received[i + 1].kernelTime - received[i].kernelTime, 9ms) << "after request " << i + 1;
   }
 }

@@ -1,0 +1,139 @@
+// The main window's own rules on the offscreen platform, over a search table
+// filled with replies (no network): the duplicate-address refusals, the
+// list update, and the commands that still work.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QToolButton>
+
+#include "app/AppSettings.h"
+#include "app/ProgramRuntime.h"
+#include "device/ZIVDevice.h"
+#include "discovery/MessageSink.h"
+#include "discovery/SearchManager.h"
+#include "discovery/StringTable.h"
+#include "gui/QtDispatcher.h"
+#include "gui/app/DeviceListModel.h"
+#include "gui/app/DeviceListView.h"
+#include "gui/app/TAppForm.h"
+#include "platform/DesktopOpener.h"
+#include "platform/SettingsStore.h"
+#include "support/DeviceReplies.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+class RecordingMessages : public MessageSink {
+ public:
+  void warning(std::string_view text) override { shown.emplace_back(text); }
+  void information(std::string_view text) override { shown.emplace_back(text); }
+  bool question(std::string_view text) override {
+    shown.emplace_back(text);
+    return false;
+  }
+  std::vector<std::string> shown;
+};
+
+class AppFormTest : public ::testing::Test {
+ protected:
+  AppFormTest()
+      : store_(folder_.path() / "ZIVSearch.ini"),
+        runtime_(manager_),
+        opener_((folder_.path() / "opened.sh").string()),
+        form_({manager_, runtime_, settings_, store_, opener_, messages_, dispatcher_, folder_.path(), false, true}) {
+    manager_.activityLog().setFolder(folder_.path());
+  }
+
+  void addDevice(const std::string& mac, const std::string& ip, std::uint8_t loginState) {
+    manager_.replyIntake(device_replies::reply(mac, ip), device_replies::header(1, 1), 0);
+    ZIVDevice* record = manager_.find(mac, 0);
+    record->loginState = loginState;
+    // A device with its information page: selecting it refreshes nothing.
+    record->dynaInfo.title = "Status";
+  }
+
+  void selectRows(std::initializer_list<int> rows) {
+    form_.deviceList()->clearSelection();
+    for (int row : rows) {
+      form_.deviceList()->selectionModel()->select(
+          form_.deviceModel()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+  }
+
+  std::string lastMessage() const { return messages_.shown.empty() ? "" : messages_.shown.back(); }
+
+  testing_support::TempFolder folder_{"app-form"};
+  SearchManager manager_;
+  RecordingMessages messages_;
+  platform::SettingsStore store_;
+  AppSettings settings_;
+  ProgramRuntime runtime_;
+  platform::DesktopOpener opener_;
+  QtDispatcher dispatcher_;
+  TAppForm form_;
+};
+
+TEST_F(AppFormTest, DevicesSharingAnAddressAreWarnedOfAndRefusedWhereTheyWouldClash) {
+  addDevice("00-1C-5A-00-00-02", "192.168.127.253", 1);
+  addDevice("00-1C-5A-00-00-01", "192.168.127.253", 0);
+  form_.UpdateListActionExecute();
+  ASSERT_EQ(form_.deviceModel()->rowCount(), 2);
+  EXPECT_EQ(form_.deviceModel()->macOfRow(0), "00-1C-5A-00-00-01");  // MAC order
+  EXPECT_EQ(lastMessage(), stringResource(StringId::duplicateIpDetected));
+  EXPECT_NE(testing_support::readFile(folder_.path() / testing_support::todaysLogFileName())
+                .find("<********>"),
+            std::string::npos);
+
+  selectRows({0, 1});
+  form_.RefreshAllActionExecute();
+  EXPECT_EQ(lastMessage(), stringResource(StringId::refreshAllDuplicateIp));
+  form_.UnLockActionExecute();
+  EXPECT_EQ(lastMessage(), stringResource(StringId::unlockDuplicateIp));
+  form_.UpgradeActionExecute();
+  EXPECT_EQ(lastMessage(), stringResource(StringId::upgradeDuplicateIp));
+}
+
+TEST_F(AppFormTest, SeveralSelectedDevicesWithOneUnlockedAreNotUnlockedAgain) {
+  addDevice("00-1C-5A-00-00-01", "198.18.1.1", 1);
+  addDevice("00-1C-5A-00-00-02", "198.18.1.2", 0);
+  form_.UpdateListActionExecute();
+  selectRows({0, 1});
+  form_.UnLockActionExecute();
+  EXPECT_EQ(lastMessage(), stringResource(StringId::alreadyUnlocked));
+}
+
+TEST_F(AppFormTest, IdleRulesFollowTheSelection) {
+  addDevice("00-1C-5A-00-00-01", "198.18.1.1", 1);
+  addDevice("00-1C-5A-00-00-02", "198.18.1.2", 0);
+  form_.UpdateListActionExecute();
+  AppActions& actions = form_.actions();
+
+  form_.EnableFunctionExecute();
+  EXPECT_TRUE(actions.RefreshAllAction->isEnabled());
+  EXPECT_FALSE(actions.RefreshAction->isEnabled());  // nothing selected
+
+  selectRows({0});
+  form_.EnableFunctionExecute();
+  EXPECT_TRUE(actions.RefreshAction->isEnabled());
+  EXPECT_TRUE(actions.UpgradeAction->isEnabled());
+  EXPECT_FALSE(actions.UnLockAction->isEnabled());  // already logged in
+
+  selectRows({0, 1});
+  form_.EnableFunctionExecute();
+  EXPECT_FALSE(actions.UpgradeAction->isEnabled());  // one of them is locked
+  EXPECT_FALSE(actions.RefreshAction->isEnabled());
+  EXPECT_FALSE(actions.WebAction->isEnabled());
+  EXPECT_FALSE(form_.managementButton()->isVisible());
+}
+
+TEST_F(AppFormTest, AnEmptySearchLogsZeroAndLeavesTheListEmpty) {
+  form_.UpdateListActionExecute();
+  EXPECT_EQ(form_.deviceModel()->rowCount(), 0);
+  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_NE(testing_support::readFile(folder_.path() / testing_support::todaysLogFileName())
+                .find("INFO:Amount of Search Device: 0\r\n"),
+            std::string::npos);
+}
+
+}  // namespace
