@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/RecordingMessageSink.h"
+
 #include <QApplication>
 #include <QScreen>
 #include <QTabWidget>
@@ -30,17 +32,7 @@ using testing_support::NetnsLab;
 
 namespace {
 
-// Message boxes would wait for a click: the test records them instead.
-class RecordingMessages : public MessageSink {
- public:
-  void warning(std::string_view text) override { shown.emplace_back(text); }
-  void information(std::string_view text) override { shown.emplace_back(text); }
-  bool question(std::string_view text) override {
-    shown.emplace_back(text);
-    return false;
-  }
-  std::vector<std::string> shown;
-};
+using RecordingMessages = testing_support::RecordingMessageSink;
 
 class DesktopEndToEndTest : public testing_support::TwoHostTest {};
 

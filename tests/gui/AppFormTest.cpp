@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/RecordingMessageSink.h"
+
 #include <QApplication>
 #include <QToolButton>
 
@@ -24,16 +26,7 @@
 
 namespace {
 
-class RecordingMessages : public MessageSink {
- public:
-  void warning(std::string_view text) override { shown.emplace_back(text); }
-  void information(std::string_view text) override { shown.emplace_back(text); }
-  bool question(std::string_view text) override {
-    shown.emplace_back(text);
-    return false;
-  }
-  std::vector<std::string> shown;
-};
+using RecordingMessages = testing_support::RecordingMessageSink;
 
 class AppFormTest : public ::testing::Test {
  protected:
@@ -61,7 +54,7 @@ class AppFormTest : public ::testing::Test {
     }
   }
 
-  std::string lastMessage() const { return messages_.shown.empty() ? "" : messages_.shown.back(); }
+  std::string lastMessage() const { return messages_.last(); }
 
   testing_support::TempFolder folder_{"app-form"};
   SearchManager manager_;
@@ -130,7 +123,7 @@ TEST_F(AppFormTest, IdleRulesFollowTheSelection) {
 TEST_F(AppFormTest, AnEmptySearchLogsZeroAndLeavesTheListEmpty) {
   form_.UpdateListActionExecute();
   EXPECT_EQ(form_.deviceModel()->rowCount(), 0);
-  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_TRUE(messages_.all.empty());
   EXPECT_NE(testing_support::readFile(folder_.path() / testing_support::todaysLogFileName())
                 .find("INFO:Amount of Search Device: 0\r\n"),
             std::string::npos);

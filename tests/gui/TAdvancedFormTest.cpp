@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/RecordingMessageSink.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -21,14 +23,7 @@ using testing_support::TempFolder;
 
 namespace {
 
-class RecordingSink : public MessageSink {
- public:
-  void warning(std::string_view text) override { warnings.emplace_back(text); }
-  void information(std::string_view text) override { informations.emplace_back(text); }
-  bool question(std::string_view) override { return false; }
-  std::vector<std::string> warnings;
-  std::vector<std::string> informations;
-};
+using RecordingSink = testing_support::RecordingMessageSink;
 
 class TAdvancedFormTest : public ::testing::Test {
  protected:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/RecordingMessageSink.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -36,13 +38,7 @@ std::string contentOf(const fs::path& path) {
   return text.str();
 }
 
-class CollectingSink : public MessageSink {
- public:
-  void warning(std::string_view text) override { warnings.emplace_back(text); }
-  void information(std::string_view) override {}
-  bool question(std::string_view) override { return false; }
-  std::vector<std::string> warnings;
-};
+using CollectingSink = testing_support::RecordingMessageSink;
 
 // A log folder of its own under /tmp, and a clock the test sets.
 class ActivityLogTest : public ::testing::Test {

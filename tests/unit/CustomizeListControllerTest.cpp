@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/RecordingMessageSink.h"
+
 #include <fstream>
 #include <map>
 #include <string>
@@ -18,14 +20,7 @@ namespace {
 
 using Labels = std::vector<std::string>;
 
-class CollectingSink : public MessageSink {
- public:
-  void warning(std::string_view text) override { warnings.emplace_back(text); }
-  void information(std::string_view text) override { informations.emplace_back(text); }
-  bool question(std::string_view) override { return false; }
-  std::vector<std::string> warnings;
-  std::vector<std::string> informations;
-};
+using CollectingSink = testing_support::RecordingMessageSink;
 
 Labels labelsOf(const std::vector<SelectableLabel>& items) {
   Labels labels;

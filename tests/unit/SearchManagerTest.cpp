@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/RecordingMessageSink.h"
+
 #include <algorithm>
 #include <mutex>
 #include <string>
@@ -30,14 +32,7 @@ std::unique_ptr<ZIVDevice> recordOf(const std::string& mac, const std::string& i
   return std::make_unique<ZIVDevice>(reply(mac, ip));
 }
 
-class CollectingSink : public MessageSink {
- public:
-  void warning(std::string_view text) override { warnings.emplace_back(text); }
-  void information(std::string_view text) override { informations.emplace_back(text); }
-  bool question(std::string_view) override { return false; }
-  std::vector<std::string> warnings;
-  std::vector<std::string> informations;
-};
+using CollectingSink = testing_support::RecordingMessageSink;
 
 }  // namespace
 
