@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "discovery/SearchCmd.h"
@@ -35,6 +36,26 @@ class UdpTransportTest : public testing_support::TwoHostTest {
   void openPeer(PeerSocket& socket, std::uint16_t port) {
     NetnsLab::Inside inside(devices_);
     ASSERT_TRUE(socket.open(port));
+  }
+
+  // "InDatagrams" of the utility namespace: datagrams its sockets have read.
+  long udpDatagramsRead() {
+    std::string snmp;
+    lab_.exec(utility_, {"cat", "/proc/net/snmp"}, &snmp);
+    std::istringstream lines(snmp);
+    std::string header;
+    std::string values;
+    while (std::getline(lines, header)) {
+      if (header.rfind("Udp: ", 0) != 0 || !std::getline(lines, values)) continue;
+      std::istringstream names(header);
+      std::istringstream numbers(values);
+      std::string name;
+      std::string number;
+      while (names >> name && numbers >> number) {
+        if (name == "InDatagrams") return std::stol(number);
+      }
+    }
+    return -1;
   }
 
   std::vector<ReceivedDatagram> receiveAll(PeerSocket& socket, std::size_t count,
@@ -138,13 +159,18 @@ TEST_F(UdpTransportTest, ReceiverTakesBroadcastAndUnicastRepliesAndDropsTheRest)
     ASSERT_TRUE(device.open(ApPort::deviceSearch, "198.18.0.2"));
   }
 
-  // A valid reply while receiving is disabled is read and dropped.
+  // A valid reply while receiving is disabled is read and dropped. The
+  // namespace's count of datagrams read by its sockets tells when the
+  // thread has read it (the thread is the only reader there).
+  const long readBefore = udpDatagramsRead();
   ASSERT_TRUE(device.sendTo("198.18.0.1", ApPort::utilityReceiving,
                             replyOf("00-1C-5A-00-00-01", "198.18.0.2")));
-  const auto deadline = std::chrono::steady_clock::now() + 2s;
-  while (testing_support::queuedBytes(serverFd) > 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (udpDatagramsRead() <= readBefore && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
   }
+  ASSERT_GT(udpDatagramsRead(), readBefore);
+  EXPECT_EQ(testing_support::queuedBytes(serverFd), 0);
   receiving.receiveEnabled = 1;
 
   // Not search replies: empty, too short, a device's request, bad length.
