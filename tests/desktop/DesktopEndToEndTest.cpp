@@ -64,7 +64,7 @@ TEST_F(DesktopEndToEndTest, SearchOnStartListsEveryDeviceAndThePanelShowsTheSele
   platform::DesktopOpener opener("true");
   QtDispatcher dispatcher;
 
-  TAppForm form({manager, runtime, settings, store, opener, messages, dispatcher, data.path(), false, true});
+  TAppForm form({manager, runtime, settings, store, opener, messages, dispatcher, data.path(), false, true, {}, "", {}});
   form.show();
   // The search starts on its own after the first show and runs its windows
   // modally; the list fills when both have closed.

@@ -11,6 +11,7 @@
 #include "discovery/StringTable.h"
 #include "gui/QtDispatcher.h"
 #include "gui/QtMessageSink.h"
+#include "gui/access/StartupGateDialogs.h"
 #include "gui/app/TAppForm.h"
 #include "platform/DesktopOpener.h"
 #include "platform/ProgramFolder.h"
@@ -42,6 +43,15 @@ int runDesktopProgram(QApplication& application) {
 
   const std::filesystem::path programFolder = programFolderFrom(application.arguments());
   QtMessageSink messages;
+  // The gate runs before anything touches the network; quitting it ends the program.
+  const DesktopGateResult gate = runDesktopStartupGate(programFolder, messages);
+  if (!gate.ran) {
+    QMessageBox::critical(nullptr, title, QString::fromStdString(gate.error));
+    return 1;
+  }
+  if (gate.outcome.quit) return 0;
+  deviceSettings().searchOnly = gate.outcome.searchOnly;
+
   QtDispatcher dispatcher;
   SearchManager manager;
   manager.setMessageSink(&messages);
@@ -58,7 +68,8 @@ int runDesktopProgram(QApplication& application) {
   platform::DesktopOpener opener;
 
   TAppForm form({manager, runtime, settings, settingsStore, opener, messages, dispatcher, programFolder,
-                 /*searchOnly=*/false, /*managementEnabled=*/true});
+                 gate.outcome.searchOnly, gate.outcome.managementEnabled, gate.key, gate.outcome.utilityPassword,
+                 /*onUtilityPasswordChanged=*/{}});
   // What the sockets could not do is said once: in the log and the status bar.
   const std::vector<std::string> problems = runtime.socketProblems();
   for (const std::string& problem : problems) manager.activityLog().writeRecord("000", problem);

@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "access/UtilityPasswordFile.h"
 #include "app/AppSettings.h"
 #include "app/DeviceUrl.h"
 #include "app/ProgramRuntime.h"
@@ -23,6 +24,7 @@
 #include "gui/app/DeviceListView.h"
 #include "gui/app/TCustomizeListForm.h"
 #include "gui/app/TAboutForm.h"
+#include "gui/access/TChangePwdForm.h"
 #include "gui/app/TAdvancedForm.h"
 #include "gui/device/TDefaultLoginForm.h"
 #include "gui/discovery/TSearchingForm.h"
@@ -209,11 +211,16 @@ void TAppForm::connectActions() {
   connect(actions_.ExitAction, &QAction::triggered, this, &QWidget::close);
   for (auto [action, name] : {std::pair{actions_.SearchExAction, "Search Ex"}, {actions_.LocateAction, "Locate"},
                               {actions_.ConfigFileExportAction, "Export"}, {actions_.ConfigFileImportAction, "Import"},
-                              {actions_.ManagementTool, "Manage"}, {actions_.optUtility, "Utility Login Options"},
-                              {actions_.optZiv, "ZIV Login Options"}}) {
+                              {actions_.ManagementTool, "Manage"}, {actions_.optZiv, "ZIV Login Options"}}) {
     const QString command = name;
     connect(action, &QAction::triggered, this, [this, command] { notYetAvailable(command); });
   }
+  connect(actions_.optUtility, &QAction::triggered, this, [this] {
+    UtilityPasswordFile passwordFile(services_.programFolder, services_.scramblingKey);
+    TChangePwdForm form(passwordFile, services_.utilityPassword, services_.messages,
+                        services_.onUtilityPasswordChanged, this);
+    form.exec();
+  });
   connect(actions_.optAdvanced, &QAction::triggered, this, [this] {
     TAdvancedForm form(services_.settings, services_.settingsStore, services_.messages, deviceSettings(), this);
     form.exec();

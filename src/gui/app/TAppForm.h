@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "access/Scrambler.h"
+#include "access/UtilityPasswordChangeController.h"
 #include "app/MainWindowRules.h"
 #include "gui/app/AppActions.h"
 
@@ -43,6 +45,10 @@ struct DesktopServices {
   std::filesystem::path programFolder;
   bool searchOnly = false;
   bool managementEnabled = true;
+  ScramblingKey scramblingKey{};
+  std::string utilityPassword;  // replaced when "Utility Login Options..." changes it
+  // Rewrites the credential list after a password change; none: nothing to rewrite.
+  UtilityPasswordChangedHook onUtilityPasswordChanged;
 };
 
 class TAppForm : public QMainWindow {

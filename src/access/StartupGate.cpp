@@ -1,0 +1,48 @@
+#include "access/StartupGate.h"
+
+#include <system_error>
+
+#include "access/ScramblingKeyFile.h"
+#include "access/UtilityPasswordFile.h"
+
+StartupGate::StartupGate(std::filesystem::path programFolder) : folder_(std::move(programFolder)) {}
+
+bool StartupGate::prepareKey() {
+  ScramblingKeyFile keyFile(folder_);
+  if (!keyFile.exists() && UtilityPasswordFile(folder_, key_).state() == UtilityPasswordFile::State::present) {
+    error_ = "The scrambling key " + keyFile.path().string() + " is missing, so " + UtilityPasswordFile::kFileName +
+             " cannot be read. Restore the key from a backup, or delete " + UtilityPasswordFile::kFileName +
+             " to create a new password.";
+    return false;
+  }
+  if (!keyFile.loadOrCreate()) {
+    error_ = keyFile.error();
+    return false;
+  }
+  key_ = keyFile.key();
+  error_.clear();
+  return true;
+}
+
+StartupGateOutcome StartupGate::run(const StartupGateDialogs& dialogs) {
+  StartupGateOutcome outcome;
+  const UtilityPasswordFile passwordFile(folder_, key_);
+  if (passwordFile.state() == UtilityPasswordFile::State::absent) {
+    std::error_code ignored;
+    std::filesystem::remove(folder_ / kCredentialListFileName, ignored);
+    if (dialogs.createPassword) dialogs.createPassword();
+  }
+  if (passwordFile.state() == UtilityPasswordFile::State::absent || !dialogs.login) return outcome;
+
+  bool searchOnly = false;
+  std::string password;
+  if (!dialogs.login(searchOnly, password)) return outcome;
+  outcome.quit = false;
+  outcome.searchOnly = searchOnly;
+  if (!searchOnly) {
+    outcome.utilityPassword = password;
+    if (dialogs.loadCredentials) dialogs.loadCredentials(password);
+    outcome.managementEnabled = true;
+  }
+  return outcome;
+}
