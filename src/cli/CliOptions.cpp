@@ -63,6 +63,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
       parsed.error =
           "a password on the command line is visible to every user of this machine: use "
           "--device-password-file FILE or the ZIV_DEVICE_PASSWORD environment variable";
+    } else if (takeValue(args, i, "--utility-password-file", value, parsed.error)) {
+      if (parsed.error.empty() && value.empty()) parsed.error = "--utility-password-file needs a file";
+      options.utilityPasswordFile = value;
+    } else if (args[i] == "--utility-password" || args[i].rfind("--utility-password=", 0) == 0) {
+      parsed.error =
+          "a password on the command line is visible to every user of this machine: use "
+          "--utility-password-file FILE or the ZIV_UTILITY_PASSWORD environment variable";
     } else if (takeValue(args, i, "--format", value, parsed.error)) {
       if (value == "table") {
         options.format = OutputFormat::table;
@@ -77,6 +84,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
       parsed.error = "unknown option '" + args[i] + "'";
     }
   }
+  if (parsed.error.empty() && options.devicePasswordFile && options.utilityPasswordFile) {
+    parsed.error = "--device-password-file and --utility-password-file exclude each other: in a management "
+                   "start the credential list gives the device passwords";
+  }
   return parsed;
 }
 
@@ -84,6 +95,7 @@ const char* usageText() {
   return "Usage:\n"
          "  ziv-cli search [--retries N] [--interval MS] [--data-dir DIR]\n"
          "                 [--format table|json|csv] [--login [--device-password-file FILE]]\n"
+         "                 [--utility-password-file FILE]\n"
          "\n"
          "Searches every network adapter for ZIV devices by broadcast and prints one\n"
          "device per line in MAC order. Progress goes to standard error.\n"
@@ -98,6 +110,12 @@ const char* usageText() {
          "  --device-password-file FILE\n"
          "                  the device password, first line of FILE; else the\n"
          "                  ZIV_DEVICE_PASSWORD environment variable; else the default\n"
+         "  --utility-password-file FILE\n"
+         "                  a management start: the utility password, first line of\n"
+         "                  FILE (else the ZIV_UTILITY_PASSWORD environment variable),\n"
+         "                  is checked against key.dat in the program folder and opens\n"
+         "                  the device credential list custom.dat, which then gives\n"
+         "                  each device its login password\n"
          "\n"
          "Exit status: 0 done, 1 could not start, 2 invalid command line,\n"
          "3 the search ports are held by another program.\n";

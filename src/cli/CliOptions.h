@@ -18,6 +18,10 @@ struct SearchOptions {
   // Where the device password comes from: never the command line itself,
   // which every user of the machine can read in the process list.
   std::optional<std::filesystem::path> devicePasswordFile;
+  // A management start: the utility password (first line of this file, or
+  // the ZIV_UTILITY_PASSWORD environment variable) opens the device
+  // credential list of the data folder.
+  std::optional<std::filesystem::path> utilityPasswordFile;
 };
 
 struct ParsedCommandLine {

@@ -5,11 +5,15 @@
 #include <fstream>
 #include <thread>
 
+#include "access/DeviceCredentials.h"
+#include "access/ScramblingKeyFile.h"
+#include "access/UtilityPasswordFile.h"
 #include "app/ProgramRuntime.h"
 #include "cli/DeviceListOutput.h"
 #include "discovery/MessageSink.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
+#include "discovery/StringTable.h"
 #include "operations/LoginController.h"
 #include "platform/ProgramFolder.h"
 #include "platform/StopSignal.h"
@@ -40,26 +44,77 @@ void waitInterval(int intervalMs) {
   }
 }
 
-// The device password: the first line of the file, else the environment,
-// else empty (the records keep the default password).
-bool devicePassword(const SearchOptions& options, std::string& password, std::ostream& err) {
-  if (options.devicePasswordFile) {
-    std::ifstream file(*options.devicePasswordFile);
+// A password from the first line of `path`, else from the environment
+// variable `variable`, else empty.
+bool passwordFromFileOrEnvironment(const std::optional<std::filesystem::path>& path, const char* variable,
+                                   std::string& password, std::ostream& err) {
+  if (path) {
+    std::ifstream file(*path);
     if (!file) {
-      err << "ziv-cli: cannot read the password file " << options.devicePasswordFile->string() << std::endl;
+      err << "ziv-cli: cannot read the password file " << path->string() << std::endl;
       return false;
     }
     std::getline(file, password);
     if (!password.empty() && password.back() == '\r') password.pop_back();
     return true;
   }
-  if (const char* fromEnvironment = std::getenv("ZIV_DEVICE_PASSWORD")) password = fromEnvironment;
+  if (const char* fromEnvironment = std::getenv(variable)) password = fromEnvironment;
   return true;
 }
 
-void runLoginPass(SearchManager& manager, const std::string& password, std::ostream& err) {
+// A management start, like the desktop program's login: the utility password
+// must match key.dat when there is one (without key.dat it is only the
+// mixing text), and opens the credential list. No utility password: a plain
+// start, `credentials` stays empty.
+bool prepareManagementStart(const SearchOptions& options, const std::filesystem::path& programFolder,
+                            const SearchManager& manager, std::optional<DeviceCredentials>& credentials,
+                            std::ostream& err) {
+  std::string utilityPassword;
+  if (!passwordFromFileOrEnvironment(options.utilityPasswordFile, "ZIV_UTILITY_PASSWORD", utilityPassword, err)) {
+    return false;
+  }
+  if (utilityPassword.empty() && !options.utilityPasswordFile) return true;
+  if (utilityPassword.size() < UtilityPasswordFile::kMinimumLength) {
+    err << "ziv-cli: " << stringResource(StringId::passwordTooShort) << std::endl;
+    return false;
+  }
+  if (utilityPassword.size() > kScrambleMaxLength) {
+    err << "ziv-cli: " << stringResource(StringId::passwordTooLong) << std::endl;
+    return false;
+  }
+  ScramblingKeyFile keyFile(programFolder);
+  if (!keyFile.loadOrCreate()) {
+    err << "ziv-cli: " << keyFile.error() << std::endl;
+    return false;
+  }
+  const UtilityPasswordFile passwordFile(programFolder, keyFile.key());
+  switch (passwordFile.state()) {
+    case UtilityPasswordFile::State::unreadable:
+      err << "ziv-cli: cannot read " << passwordFile.path().string() << std::endl;
+      return false;
+    case UtilityPasswordFile::State::present:
+      if (!passwordFile.matches(utilityPassword)) {
+        err << "ziv-cli: " << stringResource(StringId::passwordIncorrect) << std::endl;
+        return false;
+      }
+      break;
+    case UtilityPasswordFile::State::absent:
+      break;
+  }
+  credentials.emplace();
+  credentials->defaultDevicePassword = manager.defaultDevicePassword();
+  loadDeviceCredentials(programFolder / kDeviceCredentialFileName, keyFile.key(), utilityPassword, *credentials);
+  err << "ziv-cli: management start, " << credentials->devicePasswords.size()
+      << " entries in the device credential list" << std::endl;
+  return true;
+}
+
+void runLoginPass(SearchManager& manager, const std::string& password,
+                  const std::optional<DeviceCredentials>& credentials, std::ostream& err) {
   LoginController::PasswordResolver resolver;
-  if (!password.empty()) {
+  if (credentials) {
+    resolver = [&credentials](DeviceTable& table) { resolveDevicePasswords(table, *credentials, false); };
+  } else if (!password.empty()) {
     resolver = [password](DeviceTable& table) {
       for (auto& [mac, record] : table) record->password = password;
     };
@@ -85,6 +140,9 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
       options.dataDir ? *options.dataDir : platform::executableFolder();
 
   SearchManager manager;
+  // Before any network activity, as the desktop program's login.
+  std::optional<DeviceCredentials> credentials;
+  if (!prepareManagementStart(options, programFolder, manager, credentials, err)) return 1;
   StderrMessageSink sink(err);
   manager.setMessageSink(&sink);
   ProgramRuntime runtime(manager);
@@ -126,8 +184,11 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
 
   if (options.login && !platform::stopSignalReceived()) {
     std::string password;
-    if (!devicePassword(options, password, err)) return 1;
-    runLoginPass(manager, password, err);
+    if (!credentials &&
+        !passwordFromFileOrEnvironment(options.devicePasswordFile, "ZIV_DEVICE_PASSWORD", password, err)) {
+      return 1;
+    }
+    runLoginPass(manager, password, credentials, err);
   }
 
   const std::vector<CliDeviceRow> rows = mainTableRows(manager, options.login);

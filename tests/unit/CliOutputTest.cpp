@@ -41,7 +41,9 @@ TEST(CliOptionsTest, RefusesWhatItCannotUse) {
       {"search", "--bogus"},          {"locate"},                     {"search", "--retries", "3x"},
       // A password on the command line shows in the process list.
       {"search", "--device-password", "kelp"}, {"search", "--device-password=kelp"},
-      {"search", "--device-password-file"}};
+      {"search", "--device-password-file"}, {"search", "--utility-password", "secret"},
+      {"search", "--utility-password=secret"}, {"search", "--utility-password-file"},
+      {"search", "--utility-password-file", "/tmp/u", "--device-password-file", "/tmp/d"}};
   for (const auto& args : invalid) {
     EXPECT_NE(parseCommandLine(args).error, "") << args.back();
   }
@@ -50,6 +52,9 @@ TEST(CliOptionsTest, RefusesWhatItCannotUse) {
   ASSERT_EQ(login.error, "");
   EXPECT_TRUE(login.search.login);
   EXPECT_EQ(login.search.devicePasswordFile->string(), "/tmp/pw");
+  const auto managed = parseCommandLine({"search", "--login", "--utility-password-file=/tmp/u"});
+  ASSERT_EQ(managed.error, "");
+  EXPECT_EQ(managed.search.utilityPasswordFile->string(), "/tmp/u");
 }
 
 TEST(DeviceListOutputTest, JsonHasTheRecordFieldNamesAndSurvivesBytesThatAreNotUtf8) {

@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "access/DeviceCredentials.h"
 #include "access/UtilityPasswordFile.h"
 #include "app/AppSettings.h"
 #include "app/DeviceUrl.h"
@@ -25,6 +26,7 @@
 #include "gui/app/TCustomizeListForm.h"
 #include "gui/app/TAboutForm.h"
 #include "gui/access/TChangePwdForm.h"
+#include "gui/access/TCustomizeZIVPwdForm.h"
 #include "gui/app/TAdvancedForm.h"
 #include "gui/device/TDefaultLoginForm.h"
 #include "gui/discovery/TSearchingForm.h"
@@ -52,7 +54,25 @@ std::string addressOf(const ZIVDevice& record) {
 }  // namespace
 
 TAppForm::TAppForm(DesktopServices services, QWidget* parent)
-    : QMainWindow(parent), services_(std::move(services)), actions_(this) {
+    : QMainWindow(parent),
+      services_(std::move(services)),
+      actions_(this),
+      credentials_(std::make_unique<DeviceCredentials>()) {
+  credentials_->defaultDevicePassword = services_.manager.defaultDevicePassword();
+  if (services_.managementEnabled && !services_.searchOnly) {
+    loadDeviceCredentials(services_.programFolder / kDeviceCredentialFileName, services_.scramblingKey,
+                          services_.utilityPassword, *credentials_);
+    if (!services_.onUtilityPasswordChanged) {
+      services_.onUtilityPasswordChanged = [this](const std::string& oldPassword, const std::string& newPassword) {
+        const std::filesystem::path file = services_.programFolder / kDeviceCredentialFileName;
+        const bool rewritten = rescrambleDeviceCredentials(file, services_.scramblingKey, oldPassword, newPassword) ==
+                               CredentialWriteStatus::written;
+        if (!rewritten) services_.messages.warning("Save Fail.");
+        loadDeviceCredentials(file, services_.scramblingKey, newPassword, *credentials_);
+        return rewritten;
+      };
+    }
+  }
   setObjectName("TAppForm");
   setWindowTitle(stringResource(StringId::productName));
   resize(1100, 640);
@@ -211,7 +231,7 @@ void TAppForm::connectActions() {
   connect(actions_.ExitAction, &QAction::triggered, this, &QWidget::close);
   for (auto [action, name] : {std::pair{actions_.SearchExAction, "Search Ex"}, {actions_.LocateAction, "Locate"},
                               {actions_.ConfigFileExportAction, "Export"}, {actions_.ConfigFileImportAction, "Import"},
-                              {actions_.ManagementTool, "Manage"}, {actions_.optZiv, "ZIV Login Options"}}) {
+                              {actions_.ManagementTool, "Manage"}}) {
     const QString command = name;
     connect(action, &QAction::triggered, this, [this, command] { notYetAvailable(command); });
   }
@@ -219,6 +239,11 @@ void TAppForm::connectActions() {
     UtilityPasswordFile passwordFile(services_.programFolder, services_.scramblingKey);
     TChangePwdForm form(passwordFile, services_.utilityPassword, services_.messages,
                         services_.onUtilityPasswordChanged, this);
+    form.exec();
+  });
+  connect(actions_.optZiv, &QAction::triggered, this, [this] {
+    TCustomizeZIVPwdForm form(services_.manager, *credentials_, services_.programFolder / kDeviceCredentialFileName,
+                              services_.scramblingKey, services_.utilityPassword, services_.messages, this);
     form.exec();
   });
   connect(actions_.optAdvanced, &QAction::triggered, this, [this] {
@@ -296,7 +321,13 @@ void TAppForm::SearchActionExecute() {
   const bool found = !services_.manager.tableOf(0).empty();
   services_.manager.unlock();
   if (found) {
-    LoginController login(services_.manager, 0);
+    LoginController::PasswordResolver resolver;
+    if (services_.searchOnly || services_.managementEnabled) {
+      resolver = [this](DeviceTable& table) {
+        resolveDevicePasswords(table, *credentials_, services_.searchOnly);
+      };
+    }
+    LoginController login(services_.manager, 0, resolver);
     TDefaultLoginForm form(login, services_.messages, services_.searchOnly, this);
     form.runLogin();
   }

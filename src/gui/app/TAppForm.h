@@ -15,6 +15,7 @@
 
 class AppSettings;
 class DeviceListModel;
+struct DeviceCredentials;
 class DeviceListView;
 class MessageSink;
 class ProgramRuntime;
@@ -112,6 +113,8 @@ class TAppForm : public QMainWindow {
   TDynaForm* DynaForm_ = nullptr;
   TCustomizeListForm* customizeListForm_ = nullptr;
   std::unique_ptr<RefreshAction> refresh_;
+  // The device passwords of a management start; empty otherwise.
+  std::unique_ptr<DeviceCredentials> credentials_;
   QMenu* popupMenu_ = nullptr;
   QMenu* configMenu_ = nullptr;
   QMenu* popupConfigMenu_ = nullptr;

@@ -1,0 +1,115 @@
+#include "platform/IniDocument.h"
+
+// Values are ASCII text written by this program: no conversion is needed.
+#define SI_NO_CONVERSION
+#include <SimpleIni.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace platform {
+
+struct IniDocument::Content {
+  CSimpleIniA ini{/*isUtf8*/ true, /*multiKey*/ false, /*multiLine*/ false};
+};
+
+namespace {
+
+bool breaksLine(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+
+std::string systemReason(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+
+bool writeAll(int descriptor, const std::string& text) {
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    written += static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+// Makes the rename durable; a failure loses nothing that was there before.
+void syncFolder(const std::filesystem::path& folder) {
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  ::fsync(descriptor);
+  ::close(descriptor);
+}
+
+}  // namespace
+
+IniDocument::IniDocument() : content_(std::make_unique<Content>()) {}
+
+IniDocument::~IniDocument() = default;
+
+IniDocument::LoadStatus IniDocument::load(const std::filesystem::path& file) {
+  clear();
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) return error ? LoadStatus::unreadable : LoadStatus::absent;
+  if (content_->ini.LoadFile(file.c_str()) < 0) {
+    lastError_ = systemReason("cannot read " + file.string(), errno);
+    content_->ini.Reset();
+    return LoadStatus::unreadable;
+  }
+  return LoadStatus::loaded;
+}
+
+void IniDocument::clear() { content_->ini.Reset(); }
+
+bool IniDocument::hasSection(const std::string& section) const { return content_->ini.SectionExists(section.c_str()); }
+
+std::optional<std::string> IniDocument::value(const std::string& section, const std::string& key) const {
+  const char* text = content_->ini.GetValue(section.c_str(), key.c_str(), nullptr);
+  if (text == nullptr) return std::nullopt;
+  return std::string(text);
+}
+
+bool IniDocument::setValue(const std::string& section, const std::string& key, const std::string& value) {
+  if (section.empty() || key.empty() || breaksLine(section) || breaksLine(key) || breaksLine(value) ||
+      section.find(']') != std::string::npos || key.find('=') != std::string::npos) {
+    lastError_ = "a name or value would change the structure of the file";
+    return false;
+  }
+  return content_->ini.SetValue(section.c_str(), key.c_str(), value.c_str()) >= 0;
+}
+
+bool IniDocument::saveReplacing(const std::filesystem::path& file) {
+  std::string text;
+  if (content_->ini.Save(text) < 0) {
+    lastError_ = "cannot format " + file.string();
+    return false;
+  }
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  // mkstemp makes the file owner-only (0600).
+  std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+  const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (descriptor < 0) {
+    lastError_ = systemReason("cannot create a file in " + folder.string(), errno);
+    return false;
+  }
+  const bool written = writeAll(descriptor, text) && ::fsync(descriptor) == 0;
+  const int writeError = errno;
+  const bool closed = ::close(descriptor) == 0;
+  if (!written || !closed) {
+    lastError_ = systemReason("cannot write " + temporary, written ? errno : writeError);
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  if (::rename(temporary.c_str(), file.c_str()) != 0) {
+    lastError_ = systemReason("cannot replace " + file.string(), errno);
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  syncFolder(folder);
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+#pragma once
+
+// A small INI file held in memory: read it, look values up by section and
+// key, set values, and write it back whole by replacing the old file, so
+// that a crash or a full disk leaves the old or the new content, never a
+// mixture and never nothing.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class IniDocument {
+ public:
+  enum class LoadStatus { loaded, absent, unreadable };
+
+  IniDocument();
+  ~IniDocument();
+  IniDocument(const IniDocument&) = delete;
+  IniDocument& operator=(const IniDocument&) = delete;
+
+  // Replaces the content with the file's. An absent file gives an empty
+  // document.
+  LoadStatus load(const std::filesystem::path& file);
+  void clear();
+
+  bool hasSection(const std::string& section) const;
+  std::optional<std::string> value(const std::string& section, const std::string& key) const;
+
+  // False, and nothing changed, when a name or the value could change the
+  // file's structure: a line break or a NUL anywhere, a "]" in a section
+  // name, a "=" in a key, or an empty section or key name.
+  bool setValue(const std::string& section, const std::string& key, const std::string& value);
+
+  // Writes a temporary file in the file's folder (owner read/write only),
+  // syncs it and renames it over `file`. False with lastError() when any
+  // step fails; the old file is then untouched.
+  bool saveReplacing(const std::filesystem::path& file);
+
+  const std::string& lastError() const { return lastError_; }
+
+ private:
+  struct Content;
+  std::unique_ptr<Content> content_;
+  std::string lastError_;
+};
+
+}  // namespace platform
