@@ -1,45 +1,15 @@
 #include "access/OwnerOnlyFile.h"
 
+#include "platform/AtomicFile.h"
+
 #include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 bool replaceOwnerOnlyFile(const fs::path& path, std::span<const std::uint8_t> bytes, std::string& error) {
-  const fs::path temporary = fs::path(path).concat(".new");
-  std::error_code code;
-  fs::remove(temporary, code);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = "cannot create " + temporary.string();
-      return false;
-    }
-    // Narrow the permissions before any secret byte is written.
-    fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, code);
-    if (code) {
-      error = "cannot restrict " + temporary.string() + ": " + code.message();
-      out.close();
-      fs::remove(temporary, code);
-      return false;
-    }
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      error = "cannot write " + temporary.string();
-      out.close();
-      fs::remove(temporary, code);
-      return false;
-    }
-  }
-  fs::rename(temporary, path, code);
-  if (code) {
-    error = "cannot replace " + path.string() + ": " + code.message();
-    fs::remove(temporary, code);
-    return false;
-  }
-  error.clear();
-  return true;
+  return platform::replaceFileContents(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
 
 std::optional<std::vector<std::uint8_t>> readFileStart(const fs::path& path, std::size_t limit) {

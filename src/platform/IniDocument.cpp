@@ -1,5 +1,7 @@
 #include "platform/IniDocument.h"
 
+#include "platform/AtomicFile.h"
+
 // Values are ASCII text written by this program: no conversion is needed.
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
@@ -23,26 +25,7 @@ bool breaksLine(const std::string& text) { return text.find_first_of(std::string
 
 std::string systemReason(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
-bool writeAll(int descriptor, const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    written += static_cast<std::size_t>(count);
-  }
-  return true;
-}
 
-// Makes the rename durable; a failure loses nothing that was there before.
-void syncFolder(const std::filesystem::path& folder) {
-  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return;
-  ::fsync(descriptor);
-  ::close(descriptor);
-}
 
 }  // namespace
 
@@ -87,29 +70,7 @@ bool IniDocument::saveReplacing(const std::filesystem::path& file) {
     lastError_ = "cannot format " + file.string();
     return false;
   }
-  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  // mkstemp makes the file owner-only (0600).
-  std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-  const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (descriptor < 0) {
-    lastError_ = systemReason("cannot create a file in " + folder.string(), errno);
-    return false;
-  }
-  const bool written = writeAll(descriptor, text) && ::fsync(descriptor) == 0;
-  const int writeError = errno;
-  const bool closed = ::close(descriptor) == 0;
-  if (!written || !closed) {
-    lastError_ = systemReason("cannot write " + temporary, written ? errno : writeError);
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  if (::rename(temporary.c_str(), file.c_str()) != 0) {
-    lastError_ = systemReason("cannot replace " + file.string(), errno);
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  syncFolder(folder);
-  return true;
+  return replaceFileContents(file, text, lastError_);
 }
 
 }  // namespace platform

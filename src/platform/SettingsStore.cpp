@@ -1,5 +1,7 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/AtomicFile.h"
+
 // Values are plain ASCII (numbers and true/false): no wide-character
 // conversion is needed.
 #define SI_NO_CONVERSION
@@ -36,27 +38,7 @@ bool loadIni(const std::filesystem::path& file, CSimpleIniA& ini, bool& exists, 
   return true;
 }
 
-bool writeAll(int descriptor, const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    written += static_cast<std::size_t>(count);
-  }
-  return true;
-}
 
-// The rename is durable only once the folder's entry is on disk; a failure
-// here loses nothing that was there before, so it is not reported.
-void syncFolder(const std::filesystem::path& folder) {
-  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return;
-  ::fsync(descriptor);
-  ::close(descriptor);
-}
 
 }  // namespace
 
@@ -183,28 +165,7 @@ bool SettingsStore::writeFile(const std::string& text) {
     lastError_ = "cannot create " + folder.string() + ": " + error.message();
     return false;
   }
-  // mkstemp makes the file owner-only (0600).
-  std::string temporary = (folder / ("." + file_.filename().string() + ".XXXXXX")).string();
-  const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (descriptor < 0) {
-    lastError_ = systemReason("cannot create a file in " + folder.string(), errno);
-    return false;
-  }
-  const bool written = writeAll(descriptor, text) && ::fsync(descriptor) == 0;
-  const int writeError = errno;
-  const bool closed = ::close(descriptor) == 0;
-  if (!written || !closed) {
-    lastError_ = systemReason("cannot write " + temporary, written ? errno : writeError);
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  if (::rename(temporary.c_str(), file_.c_str()) != 0) {
-    lastError_ = systemReason("cannot replace " + file_.string(), errno);
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  syncFolder(folder);
-  return true;
+  return replaceFileContents(file_, text, lastError_);
 }
 
 }  // namespace platform

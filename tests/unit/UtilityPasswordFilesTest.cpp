@@ -107,14 +107,15 @@ TEST_F(UtilityPasswordFileTest, ShortFileIsAbsentButAFileThatCannotBeReadIsNot) 
   EXPECT_FALSE(file.readable());
 }
 
-TEST_F(UtilityPasswordFileTest, FailedReplaceKeepsTheOldContent) {
+TEST_F(UtilityPasswordFileTest, FailedReplaceChangesNothingAndLeavesNoTemporaryFile) {
+  fs::create_directories(keyDat() / "blocker");  // key.dat cannot be replaced by a file
   UtilityPasswordFile file(folder_.path(), key_);
-  ASSERT_TRUE(file.write("Secret7"));
-  fs::create_directory(fs::path(keyDat()).concat(".new"));  // the temporary name is taken
-  fs::create_directory(fs::path(keyDat()).concat(".new") / "blocker");
   EXPECT_FALSE(file.write("Other99"));
   EXPECT_FALSE(file.error().empty());
-  EXPECT_TRUE(file.matches("Secret7"));
+  EXPECT_TRUE(fs::exists(keyDat() / "blocker"));
+  for (const auto& entry : fs::directory_iterator(folder_.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".key.dat."), std::string::npos) << entry.path();
+  }
 }
 
 // --- The start-up gate ---------------------------------------------------------
