@@ -37,6 +37,12 @@ IniDocument::LoadStatus IniDocument::load(const std::filesystem::path& file) {
   clear();
   std::error_code error;
   if (!std::filesystem::exists(file, error)) return error ? LoadStatus::unreadable : LoadStatus::absent;
+  // A folder or a device at the file's name opens like a file but has no
+  // size the reader can use: it is unreadable.
+  if (!std::filesystem::is_regular_file(file, error)) {
+    lastError_ = "cannot read " + file.string() + ": not a regular file";
+    return LoadStatus::unreadable;
+  }
   if (content_->ini.LoadFile(file.c_str()) < 0) {
     lastError_ = systemReason("cannot read " + file.string(), errno);
     content_->ini.Reset();

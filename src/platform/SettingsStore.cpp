@@ -31,6 +31,11 @@ bool loadIni(const std::filesystem::path& file, CSimpleIniA& ini, bool& exists, 
   std::error_code error;
   exists = std::filesystem::exists(file, error);
   if (!exists) return true;
+  // A folder at the file's name opens like a file but has no usable size.
+  if (!std::filesystem::is_regular_file(file, error)) {
+    reason = "cannot read " + file.string() + ": not a regular file";
+    return false;
+  }
   if (ini.LoadFile(file.c_str()) < 0) {
     reason = systemReason("cannot read " + file.string(), errno);
     return false;
