@@ -14,43 +14,18 @@
 #include "discovery/SearchManager.h"
 #include "operations/LoginController.h"
 #include "support/TempFolder.h"
-#include "support/TwoHostTest.h"
+#include "support/ProgramLabTest.h"
 
 using namespace std::chrono_literals;
 using testing_support::NetnsLab;
 
 namespace {
 
-class LoginPassTest : public testing_support::TwoHostTest {
+class LoginPassTest : public testing_support::ProgramLabTest {
  protected:
   void TearDown() override {
     login_.reset();
-    runtime_.reset();
-    manager_.reset();
-    deviceSettings().connectTimeoutSeconds = 10;
-    deviceSettings().protocolTimeoutSeconds = 200;
-  }
-
-  // Starts the program's threads in the utility namespace and searches
-  // until `devices` records are in the table.
-  void searchFor(std::size_t devices) {
-    inside_ = std::make_unique<NetnsLab::Inside>(utility_);
-    manager_ = std::make_unique<SearchManager>();
-    runtime_ = std::make_unique<ProgramRuntime>(*manager_);
-    ASSERT_TRUE(runtime_->start(data_.path()));
-    SearchController search(*manager_, runtime_->sending(), runtime_->receiving(), 1, 100);
-    search.beginBroadcastSearch();
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (tableSize() < devices && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
-    search.endBroadcastSearch();
-    ASSERT_EQ(tableSize(), devices);
-  }
-
-  std::size_t tableSize() {
-    manager_->lock();
-    const std::size_t size = manager_->tableOf(0).size();
-    manager_->unlock();
-    return size;
+    ProgramLabTest::TearDown();
   }
 
   // Waits until every record has an answer (or the time is up), then ticks.
@@ -69,10 +44,6 @@ class LoginPassTest : public testing_support::TwoHostTest {
     login_->tick();
   }
 
-  testing_support::TempFolder data_{"login"};
-  std::unique_ptr<NetnsLab::Inside> inside_;
-  std::unique_ptr<SearchManager> manager_;
-  std::unique_ptr<ProgramRuntime> runtime_;
   std::unique_ptr<LoginController> login_;
 };
 

@@ -21,7 +21,7 @@
 #include "operations/DeviceTCPThread.h"
 #include "operations/RefreshAction.h"
 #include "support/TempFolder.h"
-#include "support/TwoHostTest.h"
+#include "support/ProgramLabTest.h"
 
 using namespace std::chrono_literals;
 using testing_support::NetnsLab;
@@ -74,34 +74,8 @@ class ObservedWaitWindow : public BlockingWaitWindow {
   std::optional<Clock::duration> stopAfter_;
 };
 
-class RefreshTest : public testing_support::TwoHostTest {
+class RefreshTest : public testing_support::ProgramLabTest {
  protected:
-  void TearDown() override {
-    runtime_.reset();
-    manager_.reset();
-    deviceSettings().connectTimeoutSeconds = 10;
-  }
-
-  void searchFor(std::size_t devices) {
-    inside_ = std::make_unique<NetnsLab::Inside>(utility_);
-    manager_ = std::make_unique<SearchManager>();
-    runtime_ = std::make_unique<ProgramRuntime>(*manager_);
-    ASSERT_TRUE(runtime_->start(data_.path()));
-    SearchController search(*manager_, runtime_->sending(), runtime_->receiving(), 1, 100);
-    search.beginBroadcastSearch();
-    const auto deadline = Clock::now() + 10s;
-    while (records().size() < devices && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
-    search.endBroadcastSearch();
-    ASSERT_EQ(records().size(), devices);
-  }
-
-  std::vector<ZIVDevice*> records() {
-    std::lock_guard hold(*manager_);
-    std::vector<ZIVDevice*> found;
-    for (const auto& [mac, record] : manager_->tableOf(0)) found.push_back(record.get());
-    return found;
-  }
-
   // Starts every record's device thread, as after a search, and waits until
   // `ready` holds for each.
   template <typename Ready>
@@ -119,10 +93,6 @@ class RefreshTest : public testing_support::TwoHostTest {
                          [this, stopAfter] { return std::make_unique<ObservedWaitWindow>(times_, stopAfter); });
   }
 
-  testing_support::TempFolder data_{"refresh"};
-  std::unique_ptr<NetnsLab::Inside> inside_;
-  std::unique_ptr<SearchManager> manager_;
-  std::unique_ptr<ProgramRuntime> runtime_;
   DirectDispatcher dispatcher_;
   RecordingSink messages_;
   WindowTimes times_;

@@ -170,7 +170,7 @@ bool parseSimOptions(const std::vector<std::string>& arguments, SimOptions& opti
     options.command = SimCommand::sendLog;
     next = 1;
   }
-  const auto specs =
+  const auto knownOptions =
       options.command == SimCommand::sendLog ? sendLogOptions(options) : serveOptions(options);
   std::set<std::string> given;
   for (; next < arguments.size(); ++next) {
@@ -181,8 +181,8 @@ bool parseSimOptions(const std::vector<std::string>& arguments, SimOptions& opti
     }
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
-    const auto spec = specs.find(name);
-    if (spec == specs.end()) {
+    const auto option = knownOptions.find(name);
+    if (option == knownOptions.end()) {
       error = argument.starts_with("-") ? "unknown option " + name
                                         : "unexpected argument \"" + argument + "\"";
       return false;
@@ -192,7 +192,7 @@ bool parseSimOptions(const std::vector<std::string>& arguments, SimOptions& opti
       return false;
     }
     std::string value;
-    if (!spec->second.takesValue) {
+    if (!option->second.takesValue) {
       if (equals != std::string::npos) {
         error = name + " takes no value";
         return false;
@@ -205,7 +205,7 @@ bool parseSimOptions(const std::vector<std::string>& arguments, SimOptions& opti
       error = name + " needs a value";
       return false;
     }
-    if (!spec->second.handle(value, error)) return false;
+    if (!option->second.handle(value, error)) return false;
   }
   if (options.command == SimCommand::sendLog) return checkSendLog(given, error);
   options.generateDevices = given.contains("--count");
