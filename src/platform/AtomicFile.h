@@ -6,13 +6,35 @@
 // middle leaves the old content, never a truncated file.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
 // False with the reason in `error` when the new content could not be put in
 // place; the old file is then untouched. The file ends up with mode 0600.
 bool replaceFileContents(const std::filesystem::path& file, std::string_view content, std::string& error);
+
+struct FileReplacement {
+  std::filesystem::path file;
+  std::string content;
+};
+
+// How a prepared file is put in place: rename(2) semantics, 0 or -1 with
+// errno. Tests give one that fails for a chosen file.
+using RenameStep = std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)>;
+
+// Replaces several files that must agree with each other (each as
+// replaceFileContents does): every new content is written and synced to a
+// temporary file first, then they are renamed in place in the given order.
+// When one cannot be put in place, those already replaced get their old
+// content back (a file that did not exist is removed again), so that all of
+// them stay as they were. False with the reason in `error` then. Only a
+// crash between two renames can leave the files apart. An empty `rename`
+// is the system's.
+bool replaceFilesTogether(const std::vector<FileReplacement>& files, std::string& error,
+                          const RenameStep& rename = {});
 
 }  // namespace platform

@@ -70,9 +70,18 @@ bool IniDocument::setValue(const std::string& section, const std::string& key, c
   return content_->ini.SetValue(section.c_str(), key.c_str(), value.c_str()) >= 0;
 }
 
+bool IniDocument::format(std::string& text) {
+  text.clear();
+  if (content_->ini.Save(text) < 0) {
+    lastError_ = "cannot format the INI text";
+    return false;
+  }
+  return true;
+}
+
 bool IniDocument::saveReplacing(const std::filesystem::path& file) {
   std::string text;
-  if (content_->ini.Save(text) < 0) {
+  if (!format(text)) {
     lastError_ = "cannot format " + file.string();
     return false;
   }

@@ -34,6 +34,10 @@ class IniDocument {
   // name, a "=" in a key, or an empty section or key name.
   bool setValue(const std::string& section, const std::string& key, const std::string& value);
 
+  // The file's text as saveReplacing() would write it. False with
+  // lastError() when it cannot be formatted.
+  bool format(std::string& text);
+
   // Writes a temporary file in the file's folder (owner read/write only),
   // syncs it and renames it over `file`. False with lastError() when any
   // step fails; the old file is then untouched.
