@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/AtomicFile.h"
 #include "platform/IniDocument.h"
 
 namespace {
@@ -50,16 +51,27 @@ bool isIpv4Text(const std::string& text) {
   }
 }
 
-std::vector<StoredCredentialSection> readCredentialSections(const std::filesystem::path& file) {
+std::optional<std::vector<StoredCredentialSection>> loadCredentialSections(const std::filesystem::path& file) {
   std::vector<StoredCredentialSection> sections;
   platform::IniDocument document;
-  if (document.load(file) != platform::IniDocument::LoadStatus::loaded) return sections;
+  switch (document.load(file)) {
+    case platform::IniDocument::LoadStatus::absent:
+      return sections;
+    case platform::IniDocument::LoadStatus::unreadable:
+      return std::nullopt;
+    case platform::IniDocument::LoadStatus::loaded:
+      break;
+  }
   for (std::size_t number = 1; document.hasSection(sectionName(number)); ++number) {
     const std::string section = sectionName(number);
     sections.push_back({document.value(section, "ip"), document.value(section, "username"),
                         document.value(section, "mac"), document.value(section, "pwd")});
   }
   return sections;
+}
+
+std::vector<StoredCredentialSection> readCredentialSections(const std::filesystem::path& file) {
+  return loadCredentialSections(file).value_or(std::vector<StoredCredentialSection>{});
 }
 
 std::optional<std::string> scrambleDevicePassword(const ScramblingKey& key, const std::string& utilityPassword,
@@ -84,20 +96,31 @@ std::optional<std::string> unscrambleDevicePassword(const ScramblingKey& key, co
   return std::string(text, ::strnlen(text, kScrambleMaxLength));
 }
 
-CredentialWriteStatus writeCredentialEntries(const std::filesystem::path& file, const ScramblingKey& key,
-                                             const std::string& utilityPassword,
-                                             const std::vector<DeviceCredentialEntry>& entries) {
+std::optional<std::string> formatCredentialEntries(const ScramblingKey& key, const std::string& utilityPassword,
+                                                   const std::vector<DeviceCredentialEntry>& entries) {
   platform::IniDocument document;
   std::size_t number = 0;
   for (const DeviceCredentialEntry& entry : entries) {
-    if (!isStorableCredentialEntry(entry)) return CredentialWriteStatus::rejected;
+    if (!isStorableCredentialEntry(entry)) return std::nullopt;
     const std::optional<std::string> pwd = scrambleDevicePassword(key, utilityPassword, entry.password);
-    if (!pwd) return CredentialWriteStatus::rejected;
+    if (!pwd) return std::nullopt;
     const std::string section = sectionName(++number);
     if (!document.setValue(section, "ip", entry.ip) || !document.setValue(section, "username", entry.userName) ||
         !document.setValue(section, "mac", entry.mac) || !document.setValue(section, "pwd", *pwd)) {
-      return CredentialWriteStatus::rejected;
+      return std::nullopt;
     }
   }
-  return document.saveReplacing(file) ? CredentialWriteStatus::written : CredentialWriteStatus::replaceFailed;
+  std::string text;
+  if (!document.format(text)) return std::nullopt;
+  return text;
+}
+
+CredentialWriteStatus writeCredentialEntries(const std::filesystem::path& file, const ScramblingKey& key,
+                                             const std::string& utilityPassword,
+                                             const std::vector<DeviceCredentialEntry>& entries) {
+  const std::optional<std::string> text = formatCredentialEntries(key, utilityPassword, entries);
+  if (!text) return CredentialWriteStatus::rejected;
+  std::string error;
+  return platform::replaceFileContents(file, *text, error) ? CredentialWriteStatus::written
+                                                           : CredentialWriteStatus::replaceFailed;
 }

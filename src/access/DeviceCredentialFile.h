@@ -50,6 +50,9 @@ bool isStorableCredentialEntry(const DeviceCredentialEntry& entry);
 // The sections ITEM1, ITEM2, ... up to the first that does not exist. An
 // absent or unreadable file gives none.
 std::vector<StoredCredentialSection> readCredentialSections(const std::filesystem::path& file);
+// The same, but none when the file exists and cannot be read (an absent
+// file gives no sections).
+std::optional<std::vector<StoredCredentialSection>> loadCredentialSections(const std::filesystem::path& file);
 
 // The password scrambled under `utilityPassword` as triplet text; none when
 // either text is longer than 32 bytes.
@@ -59,6 +62,11 @@ std::optional<std::string> scrambleDevicePassword(const ScramblingKey& key, cons
 // none when the text is malformed or the utility password is too long.
 std::optional<std::string> unscrambleDevicePassword(const ScramblingKey& key, const std::string& utilityPassword,
                                                     const std::string& pwdText);
+
+// The text of a file holding `entries` as sections 1, 2, ...; none when an
+// entry cannot be stored (the checks of writeCredentialEntries).
+std::optional<std::string> formatCredentialEntries(const ScramblingKey& key, const std::string& utilityPassword,
+                                                   const std::vector<DeviceCredentialEntry>& entries);
 
 // Writes `entries` as sections 1, 2, ... in place of the old file. Every
 // entry is checked first (MAC text or "*", IPv4 text or "Default", a

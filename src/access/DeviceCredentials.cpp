@@ -1,6 +1,7 @@
 #include "access/DeviceCredentials.h"
 
 #include <optional>
+#include <system_error>
 #include <vector>
 
 void loadDeviceCredentials(const std::filesystem::path& file, const ScramblingKey& key,
@@ -30,19 +31,38 @@ void resolveDevicePasswords(DeviceTable& table, const DeviceCredentials& credent
   }
 }
 
-CredentialWriteStatus rescrambleDeviceCredentials(const std::filesystem::path& file, const ScramblingKey& key,
-                                                  const std::string& oldPassword, const std::string& newPassword) {
+CarriedCredentials readCredentialsToCarry(const std::filesystem::path& file, const ScramblingKey& key,
+                                          const std::string& oldPassword) {
+  CarriedCredentials carried;
   std::error_code error;
-  if (!std::filesystem::exists(file, error)) return CredentialWriteStatus::written;
-  std::vector<DeviceCredentialEntry> entries;
-  for (const StoredCredentialSection& section : readCredentialSections(file)) {
-    if (section.mac.value_or("").empty()) break;
-    const std::optional<std::string> password = unscrambleDevicePassword(key, oldPassword, section.pwd.value_or(""));
-    DeviceCredentialEntry entry{section.ip.value_or(""), "admin", *section.mac, password.value_or("")};
-    // An entry that cannot be read or stored now could not be read after the
-    // change either; it must not keep the others from being rewritten.
-    if (!password || !isStorableCredentialEntry(entry)) continue;
-    entries.push_back(std::move(entry));
+  carried.fileExists = std::filesystem::symlink_status(file, error).type() != std::filesystem::file_type::not_found;
+  if (!carried.fileExists) return carried;
+  const std::optional<std::vector<StoredCredentialSection>> sections = loadCredentialSections(file);
+  if (!sections) {
+    carried.readable = false;
+    return carried;
   }
-  return writeCredentialEntries(file, key, newPassword, entries);
+  for (std::size_t index = 0; index < sections->size(); ++index) {
+    const StoredCredentialSection& section = (*sections)[index];
+    const std::string mac = section.mac.value_or("");
+    const std::optional<std::string> password = unscrambleDevicePassword(key, oldPassword, section.pwd.value_or(""));
+    const DeviceCredentialEntry entry{section.ip.value_or(""), "admin", mac, password.value_or("")};
+    std::string why;
+    if (mac.empty()) {
+      why = "it has no MAC address";
+    } else if (mac != kDefaultEntryMac && !isMacText(mac)) {
+      why = "its MAC address is not valid";
+    } else if (entry.ip != kDefaultEntryIp && !isIpv4Text(entry.ip)) {
+      why = "its address '" + entry.ip + "' is not valid";
+    } else if (!password) {
+      why = "its stored password cannot be read";
+    }
+    if (why.empty()) {
+      carried.entries.push_back(entry);
+    } else {
+      carried.notCarried.push_back("ITEM" + std::to_string(index + 1) + (mac.empty() ? "" : " (" + mac + ")") +
+                                   ": " + why);
+    }
+  }
+  return carried;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "access/DeviceCredentialFile.h"
 #include "access/Scrambler.h"
@@ -30,8 +31,14 @@ void loadDeviceCredentials(const std::filesystem::path& file, const ScramblingKe
 // stored non-empty password of its MAC, or the default one.
 void resolveDevicePasswords(DeviceTable& table, const DeviceCredentials& credentials, bool searchOnly);
 
-// Rewrites `file` from `oldPassword` to `newPassword` after the utility
-// password changed, keeping every entry's ip, MAC and password. A missing
-// file stays missing.
-CredentialWriteStatus rescrambleDeviceCredentials(const std::filesystem::path& file, const ScramblingKey& key,
-                                                  const std::string& oldPassword, const std::string& newPassword);
+// What a change of the utility password carries over from `file`: each
+// entry read back under the old password, and for each section that cannot
+// be carried, a line naming it and why.
+struct CarriedCredentials {
+  bool fileExists = false;
+  bool readable = true;  // false: the file is there but cannot be read; nothing is carried
+  std::vector<DeviceCredentialEntry> entries;
+  std::vector<std::string> notCarried;  // "ITEM3 (00-90-E8-00-00-03): the stored password cannot be read"
+};
+CarriedCredentials readCredentialsToCarry(const std::filesystem::path& file, const ScramblingKey& key,
+                                          const std::string& oldPassword);

@@ -1,5 +1,7 @@
 #include "access/UtilityPasswordChangeController.h"
 
+#include "access/DeviceCredentialFile.h"
+#include "access/PasswordFilesRewrite.h"
 #include "access/Scrambler.h"
 #include "access/UtilityPasswordFile.h"
 #include "discovery/MessageSink.h"
@@ -36,13 +38,22 @@ bool UtilityPasswordChangeController::confirm(const std::string& current, const 
   if (!file_.matches(current)) return refuse(StringId::currentPasswordIncorrect, Field::current);
   if (newPassword != confirmation) return refuse(StringId::newPasswordsInconsistent, Field::newPassword);
 
-  if (!file_.write(newPassword)) {
-    writeError_ = file_.error();
+  // custom.dat is scrambled under the password key.dat holds, which
+  // `current` has just been proven to be.
+  const PasswordFilesRewrite rewrite =
+      rewritePasswordFiles(file_, file_.path().parent_path() / kDeviceCredentialFileName, current, newPassword);
+  if (!rewrite.replaced) {
+    writeError_ = rewrite.error;
+    sink_.warning("Password is not updated: " + rewrite.error + ".");
     return true;
   }
-  const std::string oldPassword = utilityPassword_;
   utilityPassword_ = newPassword;
   sink_.information(stringResource(StringId::passwordUpdated));
-  if (onChanged_) onChanged_(oldPassword, newPassword);
+  if (!rewrite.entriesNotKept.empty()) {
+    std::string text = "These entries of the device password list could not be kept:";
+    for (const std::string& entry : rewrite.entriesNotKept) text += "\n" + entry;
+    sink_.warning(text);
+  }
+  if (onChanged_) onChanged_(newPassword);
   return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The checks of "Utility Login Options": current, new and confirmed
-// password, then key.dat replaced and the credential list rewritten from the
+// password, then key.dat and the credential list rewritten together from the
 // old password to the new one.
 
 #include <functional>
@@ -10,22 +10,24 @@
 class MessageSink;
 class UtilityPasswordFile;
 
-// Called after key.dat holds the new password, to rewrite what is scrambled
-// under the old one (the device credential list). False when that failed;
-// the hook reports its own failure to the user.
-using UtilityPasswordChangedHook = std::function<bool(const std::string& oldPassword, const std::string& newPassword)>;
+// Called after key.dat and custom.dat both hold the new password, to reload
+// what was read under the old one (the device credential list in memory).
+using UtilityPasswordChangedHook = std::function<void(const std::string& newPassword)>;
 
 class UtilityPasswordChangeController {
  public:
   enum class Field { none, current, newPassword, confirmation };
 
-  // `utilityPassword` is the running instance's, replaced on a change.
+  // `utilityPassword` is the running instance's, replaced on a change. The
+  // credential list is custom.dat beside `file`.
   UtilityPasswordChangeController(UtilityPasswordFile& file, std::string& utilityPassword, MessageSink& sink,
                                   UtilityPasswordChangedHook onChanged);
 
-  // OK: true when the dialog closes with OK (also when key.dat could not be
-  // written: nothing is changed then, writeError() says why). On a refusal
-  // the message has been shown and focus() names the edit to focus.
+  // OK: true when the dialog closes with OK, also when the files could not
+  // be rewritten: then nothing is changed, the user was warned, and
+  // writeError() says why. On a refusal the message has been shown and
+  // focus() names the edit to focus. Entries of the credential list that
+  // cannot be carried over are named in a warning after the change.
   bool confirm(const std::string& current, const std::string& newPassword, const std::string& confirmation);
 
   Field focus() const { return focus_; }

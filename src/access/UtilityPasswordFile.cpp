@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "access/OwnerOnlyFile.h"
+#include "platform/AtomicFile.h"
 
 namespace {
 
@@ -37,12 +38,18 @@ bool UtilityPasswordFile::matches(std::string_view password) const {
   return scrambled == *stored;
 }
 
+std::optional<std::string> UtilityPasswordFile::contentFor(std::string_view password) const {
+  if (password.size() > kScrambleMaxLength) return std::nullopt;
+  std::vector<std::uint8_t> scrambled(password.size());
+  scramble(key_, bytesOf(password), scrambled);
+  return std::string(scrambled.begin(), scrambled.end());
+}
+
 bool UtilityPasswordFile::write(std::string_view password) {
-  if (password.size() > kScrambleMaxLength) {
+  const std::optional<std::string> content = contentFor(password);
+  if (!content) {
     error_ = "A password has at most 32 characters.";
     return false;
   }
-  std::vector<std::uint8_t> scrambled(password.size());
-  scramble(key_, bytesOf(password), scrambled);
-  return replaceOwnerOnlyFile(path_, scrambled, error_);
+  return platform::replaceFileContents(path_, *content, error_);
 }

@@ -6,6 +6,7 @@
 // a file that exists but cannot be read is not absent.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,8 +36,13 @@ class UtilityPasswordFile {
   // written or the password is longer than 32 bytes; the old file then stays.
   bool write(std::string_view password);
 
+  // The bytes write() would store for `password`; none when it is longer
+  // than 32 bytes.
+  std::optional<std::string> contentFor(std::string_view password) const;
+
   const std::string& error() const { return error_; }
   const std::filesystem::path& path() const { return path_; }
+  const ScramblingKey& key() const { return key_; }
 
  private:
   std::filesystem::path path_;

@@ -122,10 +122,7 @@ TEST_F(UtilityPasswordFormsTest, ChangeDialogChecksFocusAndChanges) {
   RecordingMessageSink sink;
   std::string running = "Secret7";
   std::vector<std::string> rewrites;
-  TChangePwdForm form(*file_, running, sink, [&](const std::string& o, const std::string& n) {
-    rewrites.push_back(o + ">" + n);
-    return true;
-  });
+  TChangePwdForm form(*file_, running, sink, [&](const std::string& n) { rewrites.push_back(n); });
   EXPECT_EQ(form.windowTitle(), "Utility Login Options");
 
   struct Step {
@@ -158,7 +155,7 @@ TEST_F(UtilityPasswordFormsTest, ChangeDialogChecksFocusAndChanges) {
   EXPECT_EQ(form.result(), QDialog::Accepted);
   EXPECT_EQ(sink.last(), "Password is updated.");
   EXPECT_EQ(running, "NewOne88");
-  EXPECT_EQ(rewrites, std::vector<std::string>{"Secret7>NewOne88"});
+  EXPECT_EQ(rewrites, std::vector<std::string>{"NewOne88"});
   EXPECT_TRUE(file_->matches("NewOne88"));
 }
 

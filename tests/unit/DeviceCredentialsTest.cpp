@@ -119,32 +119,6 @@ TEST_F(DeviceCredentialsTest, MalformedStoredEntriesAreSkipped) {
   EXPECT_EQ(credentials.devicePasswords, (std::map<std::string, std::string>{{kMacC, "goodpass"}}));
 }
 
-TEST_F(DeviceCredentialsTest, RescrambleKeepsEveryPasswordReadableAndChangesTheStoredDigits) {
-  const std::vector<DeviceCredentialEntry> entries = {{"Default", "admin", "*", "star-pass"},
-                                                      {"198.18.0.2", "admin", kMacA, "aaaa"},
-                                                      {"198.18.0.3", "admin", kMacB, std::string(32, 'b')}};
-  ASSERT_EQ(writeCredentialEntries(file, key, "old-utility", entries), CredentialWriteStatus::written);
-  const std::vector<StoredCredentialSection> before = readCredentialSections(file);
-
-  ASSERT_EQ(rescrambleDeviceCredentials(file, key, "old-utility", "new-utility-pw"), CredentialWriteStatus::written);
-  const std::vector<StoredCredentialSection> after = readCredentialSections(file);
-  ASSERT_EQ(after.size(), before.size());
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    EXPECT_EQ(after[i].mac, before[i].mac);
-    EXPECT_EQ(after[i].ip, before[i].ip);
-    EXPECT_NE(after[i].pwd, before[i].pwd) << "section " << i + 1;
-  }
-  DeviceCredentials credentials;
-  loadDeviceCredentials(file, key, "new-utility-pw", credentials);
-  EXPECT_EQ(credentials.devicePasswords,
-            (std::map<std::string, std::string>{{"*", "star-pass"}, {kMacA, "aaaa"}, {kMacB, std::string(32, 'b')}}));
-
-  // No file before the change: none after it.
-  const std::filesystem::path absent = folder.path() / "absent.dat";
-  EXPECT_EQ(rescrambleDeviceCredentials(absent, key, "a", "b"), CredentialWriteStatus::written);
-  EXPECT_FALSE(std::filesystem::exists(absent));
-}
-
 TEST_F(DeviceCredentialsTest, TextThatCouldBreakTheFileIsRejectedAndNothingIsWritten) {
   ASSERT_EQ(writeCredentialEntries(file, key, "utility1", {{"Default", "admin", "*", "keepme1"}}),
             CredentialWriteStatus::written);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "access/DeviceCredentials.h"
 #include "access/ScramblingKeyFile.h"
 #include "access/UtilityPasswordChangeController.h"
 #include "access/UtilityPasswordCreationController.h"
@@ -20,6 +23,8 @@ namespace {
 
 const std::string k32(32, 'p');
 const std::string k33(33, 'p');
+const std::string kMac = "00-90-E8-00-00-01";
+const std::map<std::string, std::string> kStoredPasswords = {{"*", "star-pass"}, {kMac, "own-pass"}};
 
 class UtilityPasswordControllersTest : public ::testing::Test {
  protected:
@@ -27,6 +32,13 @@ class UtilityPasswordControllersTest : public ::testing::Test {
     ScramblingKeyFile keyFile(folder_.path());
     EXPECT_TRUE(keyFile.loadOrCreate());
     file_ = std::make_unique<UtilityPasswordFile>(folder_.path(), keyFile.key());
+  }
+
+  // The device passwords of the credential list `file` read under `utilityPassword`.
+  std::map<std::string, std::string> passwordsIn(const std::filesystem::path& file, const std::string& utilityPassword) {
+    DeviceCredentials credentials;
+    loadDeviceCredentials(file, file_->key(), utilityPassword, credentials);
+    return credentials.devicePasswords;
   }
 
   TempFolder folder_{"utility-password"};
@@ -138,7 +150,7 @@ TEST_F(UtilityPasswordControllersTest, ChangeChecksInTheirOrder) {
     RecordingMessageSink sink;
     std::string running = "Secret7";
     int hookCalls = 0;
-    UtilityPasswordChangeController change(*file_, running, sink, [&](auto&, auto&) { return ++hookCalls, true; });
+    UtilityPasswordChangeController change(*file_, running, sink, [&](auto&) { ++hookCalls; });
     EXPECT_FALSE(change.confirm(c.current, c.newPassword, c.confirmation));
     EXPECT_EQ(sink.warnings, std::vector<std::string>{stringResource(c.message)});
     EXPECT_EQ(change.focus(), c.focus);
@@ -148,21 +160,64 @@ TEST_F(UtilityPasswordControllersTest, ChangeChecksInTheirOrder) {
   }
 }
 
-TEST_F(UtilityPasswordControllersTest, SuccessfulChangeRewritesKeyDatThenCallsTheHook) {
+TEST_F(UtilityPasswordControllersTest, SuccessfulChangeRewritesKeyDatAndTheCredentialListThenCallsTheHook) {
   ASSERT_TRUE(file_->write("Secret7"));
+  const std::filesystem::path list = folder_.path() / kDeviceCredentialFileName;
+  ASSERT_EQ(writeCredentialEntries(list, file_->key(), "Secret7",
+                                   {{"Default", "admin", "*", "star-pass"}, {"198.18.0.2", "admin", kMac, "own-pass"}}),
+            CredentialWriteStatus::written);
   std::string running = "Secret7";
-  std::vector<std::pair<std::string, std::string>> rewrites;
-  UtilityPasswordChangeController change(*file_, running, sink_, [&](const std::string& o, const std::string& n) {
-    EXPECT_TRUE(file_->matches(n));  // key.dat already holds the new password
-    rewrites.emplace_back(o, n);
-    return true;
+  std::vector<std::string> reloads;
+  UtilityPasswordChangeController change(*file_, running, sink_, [&](const std::string& n) {
+    EXPECT_TRUE(file_->matches(n));  // both files are rewritten before the reload
+    EXPECT_EQ(passwordsIn(list, n), kStoredPasswords);
+    reloads.push_back(n);
   });
   EXPECT_TRUE(change.confirm("Secret7", k32, k32));
   EXPECT_EQ(running, k32);
-  EXPECT_EQ(sink_.informations, std::vector<std::string>{"Password is updated."});
-  ASSERT_EQ(rewrites.size(), 1u);
-  EXPECT_EQ(rewrites[0], std::make_pair(std::string("Secret7"), k32));
+  EXPECT_EQ(sink_.all, std::vector<std::string>{"Password is updated."});
+  EXPECT_EQ(reloads, std::vector<std::string>{k32});
   EXPECT_FALSE(file_->matches("Secret7"));
+  EXPECT_EQ(passwordsIn(list, k32), kStoredPasswords);
+}
+
+TEST_F(UtilityPasswordControllersTest, ChangeThatCannotRewriteTheCredentialListLeavesKeyDatAndSaysWhy) {
+  ASSERT_TRUE(file_->write("Secret7"));
+  // A folder where custom.dat belongs: the list cannot be read or replaced.
+  std::filesystem::create_directories(folder_.path() / kDeviceCredentialFileName / "inside");
+  std::string running = "Secret7";
+  int reloads = 0;
+  UtilityPasswordChangeController change(*file_, running, sink_, [&](auto&) { ++reloads; });
+  EXPECT_TRUE(change.confirm("Secret7", "NewOne88", "NewOne88"));  // the dialog closes
+  EXPECT_TRUE(file_->matches("Secret7"));
+  EXPECT_EQ(running, "Secret7");
+  EXPECT_EQ(reloads, 0);
+  ASSERT_EQ(sink_.warnings.size(), 1u);
+  EXPECT_EQ(sink_.warnings[0].rfind("Password is not updated: ", 0), 0u) << sink_.warnings[0];
+  EXPECT_NE(sink_.warnings[0].find(kDeviceCredentialFileName), std::string::npos) << sink_.warnings[0];
+  EXPECT_TRUE(sink_.informations.empty());
+  EXPECT_FALSE(change.writeError().empty());
+}
+
+TEST_F(UtilityPasswordControllersTest, EntriesThatCannotBeCarriedOverAreNamedTheOthersKept) {
+  ASSERT_TRUE(file_->write("Secret7"));
+  const std::filesystem::path list = folder_.path() / kDeviceCredentialFileName;
+  const std::string good = *scrambleDevicePassword(file_->key(), "Secret7", "own-pass");
+  std::ofstream(list) << "[ITEM1]\nip=Default\nusername=admin\nmac=*\npwd=" << good        //
+                      << "\n[ITEM2]\nip=198.18.0.2\nusername=admin\nmac=" << kMac << "\npwd=12x"  // not triplets
+                      << "\n[ITEM3]\nip=host.example\nusername=admin\nmac=00-90-E8-00-00-09\npwd=" << good
+                      << "\n[ITEM4]\nip=198.18.0.4\nusername=admin\npwd=" << good << "\n";  // no MAC
+  std::string running = "Secret7";
+  UtilityPasswordChangeController change(*file_, running, sink_, {});
+  EXPECT_TRUE(change.confirm("Secret7", "NewOne88", "NewOne88"));
+  EXPECT_TRUE(file_->matches("NewOne88"));
+  EXPECT_EQ(sink_.informations, std::vector<std::string>{"Password is updated."});
+  EXPECT_EQ(sink_.warnings,
+            std::vector<std::string>{"These entries of the device password list could not be kept:\n"
+                                     "ITEM2 (" + kMac + "): its stored password cannot be read\n"
+                                     "ITEM3 (00-90-E8-00-00-09): its address 'host.example' is not valid\n"
+                                     "ITEM4: it has no MAC address"});
+  EXPECT_EQ(passwordsIn(list, "NewOne88"), (std::map<std::string, std::string>{{"*", "own-pass"}}));
 }
 
 TEST_F(UtilityPasswordControllersTest, ChangeWithUnreadableKeyDatIsRefused) {

@@ -63,13 +63,10 @@ TAppForm::TAppForm(DesktopServices services, QWidget* parent)
     loadDeviceCredentials(services_.programFolder / kDeviceCredentialFileName, services_.scramblingKey,
                           services_.utilityPassword, *credentials_);
     if (!services_.onUtilityPasswordChanged) {
-      services_.onUtilityPasswordChanged = [this](const std::string& oldPassword, const std::string& newPassword) {
-        const std::filesystem::path file = services_.programFolder / kDeviceCredentialFileName;
-        const bool rewritten = rescrambleDeviceCredentials(file, services_.scramblingKey, oldPassword, newPassword) ==
-                               CredentialWriteStatus::written;
-        if (!rewritten) services_.messages.warning("Save Fail.");
-        loadDeviceCredentials(file, services_.scramblingKey, newPassword, *credentials_);
-        return rewritten;
+      // The change has rewritten custom.dat with key.dat; the list in memory follows.
+      services_.onUtilityPasswordChanged = [this](const std::string& newPassword) {
+        loadDeviceCredentials(services_.programFolder / kDeviceCredentialFileName, services_.scramblingKey,
+                              newPassword, *credentials_);
       };
     }
   }

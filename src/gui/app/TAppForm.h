@@ -48,7 +48,7 @@ struct DesktopServices {
   bool managementEnabled = true;
   ScramblingKey scramblingKey{};
   std::string utilityPassword;  // replaced when "Utility Login Options..." changes it
-  // Rewrites the credential list after a password change; none: nothing to rewrite.
+  // Reloads the credential list after a password change; none: the window's own.
   UtilityPasswordChangedHook onUtilityPasswordChanged;
 };
 
