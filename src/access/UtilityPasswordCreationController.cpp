@@ -24,7 +24,10 @@ bool UtilityPasswordCreationController::confirm(const std::string& password, con
     return false;
   }
   writeError_.clear();
-  if (!file_.write(password)) writeError_ = file_.error();
+  if (!file_.write(password)) {
+    writeError_ = file_.error();
+    sink_.warning("The password cannot be stored: " + writeError_);
+  }
   return true;
 }
 

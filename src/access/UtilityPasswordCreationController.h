@@ -17,8 +17,8 @@ class UtilityPasswordCreationController {
 
   // OK: true when the dialog closes with OK. On a refusal the message has
   // been shown and focus() names the edit to focus. A key.dat that cannot be
-  // written is not reported here (the start then ends, as no login is
-  // possible); writeError() keeps the reason.
+  // written is shown as a warning with the reason (the start then ends, as
+  // no login is possible); writeError() keeps the reason.
   bool confirm(const std::string& password, const std::string& confirmation);
   // Closing any other way: true when the user confirms the cancel.
   bool confirmCancel();

@@ -6,6 +6,10 @@
 #include "discovery/StringTable.h"
 #include "platform/SettingsStore.h"
 
+namespace {
+constexpr const char* kSaveFailedText = "The settings cannot be saved: ";
+}  // namespace
+
 bool parseSettingInteger(const std::string& text, int& value) {
   const char* begin = text.data();
   const char* end = begin + text.size();
@@ -46,6 +50,7 @@ AdvancedOptionsController::Outcome AdvancedOptionsController::accept() {
   saveError_.clear();
   if (!store_.openForWriting()) {
     saveError_ = store_.lastError();
+    outcome.warning = kSaveFailedText + saveError_;
     return outcome;
   }
   store_.writeInteger(AppSettings::kRetryCountName, values[retryCountEdit]);
@@ -57,7 +62,10 @@ AdvancedOptionsController::Outcome AdvancedOptionsController::accept() {
   const bool written = store_.save();
   if (!written) saveError_ = store_.lastError();
   store_.close();
-  if (!written) return outcome;
+  if (!written) {
+    outcome.warning = kSaveFailedText + saveError_;
+    return outcome;
+  }
 
   settings_.retryCount = values[retryCountEdit];
   settings_.retryIntervalMs = values[retryIntervalEdit];

@@ -45,8 +45,9 @@ class AdvancedOptionsController {
   // "'<text>' is not valid." and the focus; nothing is saved and the dialog
   // stays. Otherwise the values are written to the store ("cnt", "rty",
   // "con_t", "upg_t", "search_start", "protocol_t"), then taken into the
-  // settings and handed to the running device work, and the dialog closes. When the store cannot be written
-  // nothing changes and the dialog closes all the same.
+  // settings and handed to the running device work, and the dialog closes.
+  // When the store cannot be written nothing changes, the warning says why,
+  // and the dialog closes all the same.
   Outcome accept();
 
   // Why the last save failed ("" after a good one).

@@ -35,8 +35,10 @@ bool ProgramRuntime::start(const std::filesystem::path& programFolder) {
   const std::filesystem::path logFolder = programFolder / kLogFolderName;
   std::error_code error;
   std::filesystem::create_directories(logFolder, error);
-  if (!std::filesystem::is_directory(logFolder, error)) {
-    startError_ = "Cannot create LogFile Folder.";
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(logFolder, ignored)) {
+    startError_ = "Cannot create LogFile Folder. " + logFolder.string();
+    if (error) startError_ += ": " + error.message();
     return false;
   }
   ActivityLog& log = manager_.activityLog();

@@ -24,8 +24,8 @@ class ProgramRuntime {
 
   // Creates `programFolder`/LOGFILES/ when absent, writes the start record,
   // then opens and starts the three UDP threads. False, with startError()
-  // "Cannot create LogFile Folder.", when the log folder cannot be made;
-  // then nothing else is started.
+  // "Cannot create LogFile Folder. " followed by the folder and why, when
+  // the log folder cannot be made; then nothing else is started.
   bool start(const std::filesystem::path& programFolder);
 
   // Asks the UDP threads to end and waits for them, stops every record's

@@ -147,8 +147,7 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
   manager.setMessageSink(&sink);
   ProgramRuntime runtime(manager);
   if (!runtime.start(programFolder)) {
-    err << "ziv-cli: " << runtime.startError() << " (" << (programFolder / ProgramRuntime::kLogFolderName).string()
-        << ")" << std::endl;
+    err << "ziv-cli: " << runtime.startError() << std::endl;
     return 1;
   }
   for (const std::string& problem : runtime.socketProblems()) err << "ziv-cli: " << problem << std::endl;

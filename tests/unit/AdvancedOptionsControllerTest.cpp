@@ -76,7 +76,7 @@ TEST_P(AdvancedOptionsRefusalTest, TheFirstBadEditStopsWithNothingSaved) {
   EXPECT_EQ(outcome.warning, refused.warning);
   EXPECT_FALSE(fs::exists(file_));
   EXPECT_EQ(settings_.retryCount, 5);
-  EXPECT_EQ(settings_.protocolTimeoutSeconds, 0);
+  EXPECT_EQ(settings_.protocolTimeoutSeconds, 200);
   EXPECT_EQ(running_.connectTimeoutSeconds, 10);
 }
 
@@ -138,10 +138,11 @@ TEST_F(AdvancedOptionsTest, AStoreThatCannotBeWrittenChangesNothingAndCloses) {
   const auto outcome = controller_.accept();
   EXPECT_TRUE(outcome.close);
   EXPECT_FALSE(outcome.saved);
-  EXPECT_TRUE(outcome.warning.empty()) << "the utility shows nothing here";
   EXPECT_FALSE(controller_.saveError().empty());
+  EXPECT_EQ(outcome.warning, "The settings cannot be saved: " + controller_.saveError());
+  EXPECT_NE(outcome.warning.find((folder_.path() / "BRELLIC").string()), std::string::npos) << outcome.warning;
   EXPECT_EQ(settings_.retryCount, 5);
-  EXPECT_EQ(settings_.protocolTimeoutSeconds, 0);
+  EXPECT_EQ(settings_.protocolTimeoutSeconds, 200);
   EXPECT_EQ(running_.connectTimeoutSeconds, 10);
 }
 

@@ -75,6 +75,15 @@ TEST_F(UtilityPasswordControllersTest, CreationChecks) {
   }
 }
 
+TEST_F(UtilityPasswordControllersTest, CreationThatCannotStoreThePasswordSaysWhy) {
+  std::filesystem::create_directories(file_->path() / "inside");  // a folder where key.dat belongs
+  UtilityPasswordCreationController controller(*file_, sink_);
+  EXPECT_TRUE(controller.confirm("Secret7", "Secret7"));
+  ASSERT_EQ(sink_.warnings.size(), 1u);
+  EXPECT_EQ(sink_.warnings[0], "The password cannot be stored: " + controller.writeError());
+  EXPECT_NE(sink_.warnings[0].find(file_->path().string()), std::string::npos) << sink_.warnings[0];
+}
+
 TEST_F(UtilityPasswordControllersTest, CreationCancelAsksAndFollowsTheAnswer) {
   RecordingMessageSink yes(true);
   EXPECT_TRUE(UtilityPasswordCreationController(*file_, yes).confirmCancel());
