@@ -14,6 +14,7 @@
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
 #include "discovery/StringTable.h"
+#include "discovery/WindowThreadDispatcher.h"
 #include "operations/LoginController.h"
 #include "platform/ProgramFolder.h"
 #include "platform/StopSignal.h"
@@ -144,7 +145,8 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
   std::optional<DeviceCredentials> credentials;
   if (!prepareManagementStart(options, programFolder, manager, credentials, err)) return 1;
   StderrMessageSink sink(err);
-  manager.setMessageSink(&sink);
+  DirectDispatcher dispatcher;
+  manager.setMessageSink(&sink, &dispatcher);
   ProgramRuntime runtime(manager);
   if (!runtime.start(programFolder)) {
     err << "ziv-cli: " << runtime.startError() << std::endl;
@@ -195,6 +197,6 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
                                     "Amount of Search Device: " + std::to_string(rows.size()));
   out << formatDeviceList(rows, options.format) << std::flush;
   runtime.close();
-  manager.setMessageSink(nullptr);
+  manager.setMessageSink(nullptr, nullptr);
   return 0;
 }

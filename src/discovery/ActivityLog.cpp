@@ -6,7 +6,6 @@
 #include <system_error>
 #include <utility>
 
-#include "discovery/MessageSink.h"
 #include "platform/LocalTime.h"
 
 namespace {
@@ -94,10 +93,24 @@ bool ActivityLog::writeRecord(std::string_view code, std::string_view text) {
   return write(formatRecord(code, text));
 }
 
-bool ActivityLog::datagramIntake(std::string_view text, MessageSink* sink) {
-  if (write(text)) return true;
-  if (sink != nullptr) sink->warning(lastError());
-  return false;
+bool ActivityLog::datagramIntake(std::string_view text) { return write(escapeDatagramText(text)); }
+
+std::string ActivityLog::escapeDatagramText(std::string_view text) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool control = (byte < 0x20 && byte != '\t') || byte == 0x7F;
+    if (!control && byte != '\\') {
+      escaped += c;
+      continue;
+    }
+    escaped += "\\x";
+    escaped += kHexDigits[byte >> 4];
+    escaped += kHexDigits[byte & 0x0F];
+  }
+  return escaped;
 }
 
 std::string ActivityLog::lastError() const {

@@ -13,8 +13,6 @@
 #include <string>
 #include <string_view>
 
-class MessageSink;
-
 class ActivityLog {
  public:
   // The current local time; replaceable so that tests can cross midnight.
@@ -38,9 +36,17 @@ class ActivityLog {
   // write(formatRecord(code, text)).
   bool writeRecord(std::string_view code, std::string_view text);
 
-  // A datagram of the "logging" thread: written as received; a failed write
-  // shows lastError() through `sink` (when one is given).
-  bool datagramIntake(std::string_view text, MessageSink* sink);
+  // A datagram of the "logging" thread: written as received, except that
+  // its control characters are escaped (see escapeDatagramText), so that a
+  // device cannot end its record and forge others. False when the write
+  // failed; lastError() tells why. The caller reports it.
+  bool datagramIntake(std::string_view text);
+
+  // The control bytes (below 0x20 except the tab, and DEL 0x7F) and the
+  // backslash each become "\x" and two upper-case hex digits ("\x0D\x0A",
+  // "\x1B", "\x5C"); all other bytes stay. So every "\x" in a written
+  // datagram is an escape and the text can be told back exactly.
+  static std::string escapeDatagramText(std::string_view text);
 
   std::string lastError() const;
 

@@ -205,7 +205,7 @@ void SearchManager::searchReply(const AP_MSG_HEADER& header, const AP_SEARCH_DAT
 }
 
 void SearchManager::logDatagram(std::string_view text) {
-  log_.datagramIntake(text, messageSink_.load());
+  if (!log_.datagramIntake(text)) logWriteWarning_.report(log_.lastError());
 }
 
 // --- Settings ---------------------------------------------------------------

@@ -21,11 +21,13 @@
 #include "device/ZIVDevice.h"
 #include "discovery/ActivityLog.h"
 #include "discovery/ApMessage.h"
+#include "discovery/LogWriteWarning.h"
 #include "discovery/UdpDatagramHandler.h"
 #include "platform/LockWithEntryCounter.h"
 #include "platform/NetworkAdapters.h"
 
 class MessageSink;
+class WindowThreadDispatcher;
 
 // MAC text -> record, in byte-wise ascending MAC text order.
 using DeviceTable = std::map<std::string, std::unique_ptr<ZIVDevice>, std::less<>>;
@@ -94,8 +96,12 @@ class SearchManager : public UdpDatagramHandler {
 
   // --- Activity log ---
   ActivityLog& activityLog() { return log_; }
-  // Where the log datagram intake reports a failed write; may be null.
-  void setMessageSink(MessageSink* sink) { messageSink_.store(sink); }
+  // Where the log datagram intake reports a failed write: a warning posted
+  // through `dispatcher` to `sink`, one on screen at a time. Null for both
+  // (the default) reports nothing.
+  void setMessageSink(MessageSink* sink, WindowThreadDispatcher* dispatcher) {
+    logWriteWarning_.attach(sink, dispatcher);
+  }
 
   // --- UdpDatagramHandler (called on the UDP threads) ---
   void searchReply(const AP_MSG_HEADER& header, const AP_SEARCH_DATA& data,
@@ -148,6 +154,6 @@ class SearchManager : public UdpDatagramHandler {
   DeviceWorkStopper deviceWorkStopper_;
 
   ActivityLog log_;
-  std::atomic<MessageSink*> messageSink_{nullptr};
+  LogWriteWarning logWriteWarning_;
   ReplyHandlerTable replyHandlers_;
 };

@@ -54,7 +54,8 @@ TEST_F(DesktopEndToEndTest, SearchOnStartListsEveryDeviceAndThePanelShowsTheSele
   NetnsLab::Inside inside(utility_);
   SearchManager manager;
   RecordingMessages messages;
-  manager.setMessageSink(&messages);
+  QtDispatcher dispatcher;
+  manager.setMessageSink(&messages, &dispatcher);
   ProgramRuntime runtime(manager);
   ASSERT_TRUE(runtime.start(data.path()));
   platform::SettingsStore store(data.path() / "ZIVSearch.ini");
@@ -62,7 +63,6 @@ TEST_F(DesktopEndToEndTest, SearchOnStartListsEveryDeviceAndThePanelShowsTheSele
   ASSERT_TRUE(settings.load(store));
   settings.apply(deviceSettings());
   platform::DesktopOpener opener("true");
-  QtDispatcher dispatcher;
 
   TAppForm form({manager, runtime, settings, store, opener, messages, dispatcher, data.path(), false, true, {}, "", {}});
   form.show();
@@ -105,7 +105,7 @@ TEST_F(DesktopEndToEndTest, SearchOnStartListsEveryDeviceAndThePanelShowsTheSele
   std::cout << "screenshot: " << shot.toStdString() << std::endl;
 
   form.close();
-  manager.setMessageSink(nullptr);
+  manager.setMessageSink(nullptr, nullptr);
 }
 
 }  // namespace

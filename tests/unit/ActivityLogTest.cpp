@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/RecordingMessageSink.h"
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "discovery/MessageSink.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -37,8 +34,6 @@ std::string contentOf(const fs::path& path) {
   text << in.rdbuf();
   return text.str();
 }
-
-using CollectingSink = testing_support::RecordingMessageSink;
 
 // A log folder of its own under /tmp, and a clock the test sets.
 class ActivityLogTest : public ::testing::Test {
@@ -93,7 +88,7 @@ TEST_F(ActivityLogTest, RecordsBeforeAndAfterMidnightGoToTwoFiles) {
 }
 
 TEST_F(ActivityLogTest, DatagramPartsAreSplitAtTheFirstAngleAndInfo) {
-  ASSERT_TRUE(log.datagramIntake("<13>Oct 08 10:00:00 host INFO:link up", nullptr));
+  ASSERT_TRUE(log.datagramIntake("<13>Oct 08 10:00:00 host INFO:link up"));
   ActivityLog::LastRecord last = log.lastRecordParts();
   EXPECT_EQ(last.time, "TIME:Oct 08 10:00:00 host ");
   EXPECT_EQ(last.info, "INFO:link up");
@@ -107,7 +102,7 @@ TEST_F(ActivityLogTest, DatagramPartsAreSplitAtTheFirstAngleAndInfo) {
 
 TEST_F(ActivityLogTest, DatagramWithoutInfoIsWrittenAndKeepsTheParts) {
   ASSERT_TRUE(log.write("<13>Oct 08 10:00:00 host INFO:link up"));
-  ASSERT_TRUE(log.datagramIntake("hello", nullptr));
+  ASSERT_TRUE(log.datagramIntake("hello"));
 
   const ActivityLog::LastRecord last = log.lastRecordParts();
   EXPECT_EQ(last.record, "hello");
@@ -137,20 +132,42 @@ TEST_F(ActivityLogTest, RemovedFolderFailsEveryWriteUntilItIsBack) {
 
   EXPECT_FALSE(log.writeRecord("111", "lost"));
   EXPECT_EQ(log.lastError(), "Could not open file-error code:2");
-  CollectingSink sink;
-  EXPECT_FALSE(log.datagramIntake("<13>Oct 08 10:00:00 host INFO:link up", &sink));
-  EXPECT_EQ(sink.warnings, std::vector<std::string>{"Could not open file-error code:2"});
+  EXPECT_FALSE(log.datagramIntake("<13>Oct 08 10:00:00 host INFO:link up"));
+  EXPECT_EQ(log.lastError(), "Could not open file-error code:2");
   // The record was still taken in for the alarm bar.
   EXPECT_EQ(log.lastRecordParts().info, "INFO:link up");
 
   fs::create_directories(folder / "LOGFILES");
   ASSERT_TRUE(log.write("back"));
   EXPECT_EQ(contentOf(logFile("2013-07-05.log")), "back\r\n");
-  EXPECT_TRUE(sink.warnings.size() == 1);
 }
 
-TEST_F(ActivityLogTest, SuccessfulDatagramShowsNothing) {
-  CollectingSink sink;
-  EXPECT_TRUE(log.datagramIntake("hello", &sink));
-  EXPECT_TRUE(sink.warnings.empty());
+TEST_F(ActivityLogTest, ADatagramCannotForgeRecords) {
+  // A device ends its text and starts records of its own: a start record,
+  // and a line dated like a log of another kind.
+  const std::string forged = std::string("<13>Oct 08 10:00:00 host INFO:link up\r\n") +
+                             "<000>Oct 08 10:00:01 INFO:ZIV Search Utility Start.\n2026/01/02 03:04:05 admin login";
+  ASSERT_TRUE(log.datagramIntake(forged));
+  const std::string escaped = "<13>Oct 08 10:00:00 host INFO:link up\\x0D\\x0A"
+                              "<000>Oct 08 10:00:01 INFO:ZIV Search Utility Start.\\x0A2026/01/02 03:04:05 admin login";
+  EXPECT_EQ(contentOf(logFile("2013-07-05.log")), escaped + "\r\n");
+  EXPECT_EQ(log.lastRecordParts().record, escaped);
+}
+
+TEST(ActivityLogEscape, ControlBytesAndTheBackslashAreEscapedEverythingElseStays) {
+  struct Case {
+    std::string received;
+    std::string written;
+  };
+  const std::vector<Case> cases = {
+      {"plain text <13> INFO:x", "plain text <13> INFO:x"},
+      {"a\tb", "a\tb"},  // the tab separates fields of many device logs
+      {"a\rb\nc", "a\\x0Db\\x0Ac"},
+      {"\x1b[2J\x1b]0;title\x07", "\\x1B[2J\\x1B]0;title\\x07"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+      {"\x01\x1f\x7f", "\\x01\\x1F\\x7F"},
+      {"C:\\dir\\x0D", "C:\\x5Cdir\\x5Cx0D"},  // a literal "\x0D" cannot pass for an escape
+      {"\x80\xe9\xff ~", "\x80\xe9\xff ~"},     // 8-bit text stays
+  };
+  for (const Case& c : cases) EXPECT_EQ(ActivityLog::escapeDatagramText(c.received), c.written) << c.written;
 }

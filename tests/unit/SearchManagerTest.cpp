@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/DeviceReplies.h"
+#include "support/QueuedDispatcher.h"
 #include "discovery/MessageSink.h"
 #include "discovery/SearchThreadControl.h"
 
@@ -213,14 +214,34 @@ TEST(SearchManagerTest, ConcurrentIntakeAndWalksKeepOneRecordPerMac) {
   EXPECT_TRUE(consistent);
 }
 
-TEST(SearchManagerTest, LogDatagramThatCannotBeWrittenIsReportedToTheSink) {
+TEST(SearchManagerTest, LogWriteFailuresPostOneWarningAtATimeAndNeverWaitForIt) {
   SearchManager manager;
   CollectingSink sink;
+  testing_support::QueuedDispatcher window;
   manager.activityLog().setFolder("/tmp/ziv-search-no-such-folder/LOGFILES");
-  manager.logDatagram("<13>Oct 08 10:00:00 host INFO:link up");  // no sink yet: silent
-  manager.setMessageSink(&sink);
-  manager.logDatagram("<13>Oct 08 10:00:01 host INFO:link down");
+  manager.logDatagram("<13>Oct 08 10:00:00 host INFO:link up");  // nothing attached yet: silent
+  manager.setMessageSink(&sink, &window);
 
+  // A device that logs often while the log cannot be written: the receiving
+  // thread shows nothing itself and posts only the first warning while that
+  // one is still on screen.
+  for (int i = 0; i < 50; ++i) manager.logDatagram("<13>Oct 08 10:00:01 host INFO:link down");
+  EXPECT_TRUE(sink.all.empty());
+  EXPECT_EQ(window.pending(), 1u);
+  window.runPosted();  // shown, and dismissed by the user
   EXPECT_EQ(sink.warnings, std::vector<std::string>{"Could not open file-error code:2"});
   EXPECT_EQ(manager.activityLog().lastRecordParts().info, "INFO:link down");
+
+  // Once dismissed, the next failure is shown again.
+  manager.logDatagram("<13>Oct 08 10:00:02 host INFO:link up");
+  EXPECT_EQ(window.pending(), 1u);
+  window.runPosted();
+  EXPECT_EQ(sink.warnings.size(), 2u);
+
+  // Detached (the program closes): a warning posted before shows nothing.
+  manager.logDatagram("<13>Oct 08 10:00:03 host INFO:link down");
+  manager.setMessageSink(nullptr, nullptr);
+  manager.logDatagram("<13>Oct 08 10:00:04 host INFO:link up");
+  window.runPosted();
+  EXPECT_EQ(sink.warnings.size(), 2u);
 }

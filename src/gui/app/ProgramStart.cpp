@@ -54,7 +54,7 @@ int runDesktopProgram(QApplication& application) {
 
   QtDispatcher dispatcher;
   SearchManager manager;
-  manager.setMessageSink(&messages);
+  manager.setMessageSink(&messages, &dispatcher);
   ProgramRuntime runtime(manager);
   if (!runtime.start(programFolder)) {
     QMessageBox::critical(nullptr, title, QString::fromStdString(runtime.startError()));
@@ -77,6 +77,6 @@ int runDesktopProgram(QApplication& application) {
   form.show();
   const int status = application.exec();
   runtime.close();
-  manager.setMessageSink(nullptr);
+  manager.setMessageSink(nullptr, nullptr);
   return status;
 }
