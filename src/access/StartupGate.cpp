@@ -9,7 +9,8 @@ StartupGate::StartupGate(std::filesystem::path programFolder) : folder_(std::mov
 
 bool StartupGate::prepareKey() {
   ScramblingKeyFile keyFile(folder_);
-  if (!keyFile.exists() && UtilityPasswordFile(folder_, key_).state() == UtilityPasswordFile::State::present) {
+  // A key.dat that cannot be read may still hold a password: no new key either.
+  if (!keyFile.exists() && UtilityPasswordFile(folder_, key_).state() != UtilityPasswordFile::State::absent) {
     error_ = "The scrambling key " + keyFile.path().string() + " is missing, so " + UtilityPasswordFile::kFileName +
              " cannot be read. Restore the key from a backup, or delete " + UtilityPasswordFile::kFileName +
              " to create a new password.";

@@ -41,6 +41,7 @@ class StartupGate {
   bool prepareKey();
   const ScramblingKey& key() const { return key_; }
   const std::string& error() const { return error_; }
+  const std::filesystem::path& programFolder() const { return folder_; }
 
   StartupGateOutcome run(const StartupGateDialogs& dialogs);
 

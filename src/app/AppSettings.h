@@ -17,14 +17,16 @@ class AppSettings {
   static constexpr const char* kUpgradeTimeoutName = "upg_t";
   static constexpr const char* kProtocolTimeoutName = "protocol_t";
   static constexpr const char* kSearchOnStartName = "search_start";
-  // "protocol_t" when the key exists without that value.
+  // "protocol_t" when the key or the value is missing. Not 0 while nothing
+  // has been read: the channel would then give up on every reply at once
+  // and no login could finish on a machine without a settings file.
   static constexpr int kProtocolTimeoutWhenMissing = 200;
 
   int retryCount = 5;            // ticks of a search dialog
   int retryIntervalMs = 1000;    // between ticks
   int connectionTimeoutSeconds = 10;
   int upgradeTimeoutSeconds = 500;
-  int protocolTimeoutSeconds = 0;  // 0 while nothing has been read
+  int protocolTimeoutSeconds = kProtocolTimeoutWhenMissing;
 
   // Reads the stored values over the current ones: each of "cnt", "rty",
   // "con_t", "upg_t" that is present; "protocol_t" when present, else 200.

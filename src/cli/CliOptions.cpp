@@ -43,14 +43,17 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   SearchOptions& options = parsed.search;
   for (std::size_t i = 1; i < args.size() && parsed.error.empty(); ++i) {
     std::string value;
+    int number = 0;
     if (takeValue(args, i, "--retries", value, parsed.error)) {
-      if (parsed.error.empty() && (!parseInt(value, options.retries) || options.retries < 1)) {
+      if (parsed.error.empty() && (!parseInt(value, number) || number < 1)) {
         parsed.error = "--retries takes a whole number of at least 1, not '" + value + "'";
       }
+      options.retries = number;
     } else if (takeValue(args, i, "--interval", value, parsed.error)) {
-      if (parsed.error.empty() && (!parseInt(value, options.intervalMs) || options.intervalMs < 1)) {
+      if (parsed.error.empty() && (!parseInt(value, number) || number < 1)) {
         parsed.error = "--interval takes milliseconds (at least 1), not '" + value + "'";
       }
+      options.intervalMs = number;
     } else if (takeValue(args, i, "--data-dir", value, parsed.error)) {
       if (parsed.error.empty() && value.empty()) parsed.error = "--data-dir needs a folder";
       options.dataDir = value;
@@ -100,10 +103,10 @@ const char* usageText() {
          "Searches every network adapter for ZIV devices by broadcast and prints one\n"
          "device per line in MAC order. Progress goes to standard error.\n"
          "\n"
-         "  --retries N     progress ticks of the search (default 5)\n"
-         "  --interval MS   milliseconds between ticks (default 1000)\n"
-         "  --data-dir DIR  the program folder: activity log in DIR/LOGFILES\n"
-         "                  (default: the folder of the executable)\n"
+         "  --retries N     progress ticks of the search (default: the setting \"cnt\")\n"
+         "  --interval MS   milliseconds between ticks (default: the setting \"rty\")\n"
+         "  --data-dir DIR  the program folder: activity log in DIR/LOGFILES, key.dat,\n"
+         "                  custom.dat (default: the folder of the executable)\n"
          "  --format F      table (default), json or csv\n"
          "  --login         after the search, log in to every device found and read its\n"
          "                  settings and information (JSON adds loginState and infoMap)\n"
@@ -115,7 +118,13 @@ const char* usageText() {
          "                  FILE (else the ZIV_UTILITY_PASSWORD environment variable),\n"
          "                  is checked against key.dat in the program folder and opens\n"
          "                  the device credential list custom.dat, which then gives\n"
-         "                  each device its login password\n"
+         "                  each device its login password. The utility password\n"
+         "                  is created by ziv-search on its first start; until then\n"
+         "                  a management start is refused\n"
+         "\n"
+         "The settings (search ticks, connection and protocol time-outs) are those of\n"
+         "ziv-search, with its defaults: $XDG_CONFIG_HOME/BRELLIC/ZIVSearch.ini, else\n"
+         "~/.config/BRELLIC/ZIVSearch.ini. --retries and --interval override them.\n"
          "\n"
          "Exit status: 0 done, 1 could not start, 2 invalid command line,\n"
          "3 the search ports are held by another program.\n";

@@ -10,8 +10,10 @@
 enum class OutputFormat { table, json, csv };
 
 struct SearchOptions {
-  int retries = 5;         // progress ticks, as the "cnt" setting
-  int intervalMs = 1000;   // time between ticks, as the "rty" setting
+  // Progress ticks and the time between them; none: the "cnt" and "rty"
+  // settings, as in the desktop program.
+  std::optional<int> retries;
+  std::optional<int> intervalMs;
   std::optional<std::filesystem::path> dataDir;  // the program folder
   OutputFormat format = OutputFormat::table;
   bool login = false;  // the login pass after the search

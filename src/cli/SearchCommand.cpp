@@ -6,17 +6,16 @@
 #include <thread>
 
 #include "access/DeviceCredentials.h"
-#include "access/ScramblingKeyFile.h"
-#include "access/UtilityPasswordFile.h"
+#include "app/AppSettings.h"
 #include "app/ProgramRuntime.h"
+#include "app/ProgramStartup.h"
 #include "cli/DeviceListOutput.h"
+#include "device/DeviceSettings.h"
 #include "discovery/MessageSink.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
-#include "discovery/StringTable.h"
 #include "discovery/WindowThreadDispatcher.h"
 #include "operations/LoginController.h"
-#include "platform/ProgramFolder.h"
 #include "platform/StopSignal.h"
 
 namespace {
@@ -63,48 +62,23 @@ bool passwordFromFileOrEnvironment(const std::optional<std::filesystem::path>& p
   return true;
 }
 
-// A management start, like the desktop program's login: the utility password
-// must match key.dat when there is one (without key.dat it is only the
-// mixing text), and opens the credential list. No utility password: a plain
+// A management start, like the desktop program's login: the utility
+// password opens the credential list. No utility password given: a plain
 // start, `credentials` stays empty.
-bool prepareManagementStart(const SearchOptions& options, const std::filesystem::path& programFolder,
-                            const SearchManager& manager, std::optional<DeviceCredentials>& credentials,
-                            std::ostream& err) {
+bool prepareManagementStart(const SearchOptions& options, ProgramStartup& startup, const SearchManager& manager,
+                            std::optional<DeviceCredentials>& credentials, std::ostream& err) {
   std::string utilityPassword;
   if (!passwordFromFileOrEnvironment(options.utilityPasswordFile, "ZIV_UTILITY_PASSWORD", utilityPassword, err)) {
     return false;
   }
   if (utilityPassword.empty() && !options.utilityPasswordFile) return true;
-  if (utilityPassword.size() < UtilityPasswordFile::kMinimumLength) {
-    err << "ziv-cli: " << stringResource(StringId::passwordTooShort) << std::endl;
+  DeviceCredentials loaded;
+  loaded.defaultDevicePassword = manager.defaultDevicePassword();
+  if (!startup.managementLogin(utilityPassword, loaded)) {
+    err << "ziv-cli: management start refused: " << startup.error() << std::endl;
     return false;
   }
-  if (utilityPassword.size() > kScrambleMaxLength) {
-    err << "ziv-cli: " << stringResource(StringId::passwordTooLong) << std::endl;
-    return false;
-  }
-  ScramblingKeyFile keyFile(programFolder);
-  if (!keyFile.loadOrCreate()) {
-    err << "ziv-cli: " << keyFile.error() << std::endl;
-    return false;
-  }
-  const UtilityPasswordFile passwordFile(programFolder, keyFile.key());
-  switch (passwordFile.state()) {
-    case UtilityPasswordFile::State::unreadable:
-      err << "ziv-cli: cannot read " << passwordFile.path().string() << std::endl;
-      return false;
-    case UtilityPasswordFile::State::present:
-      if (!passwordFile.matches(utilityPassword)) {
-        err << "ziv-cli: " << stringResource(StringId::passwordIncorrect) << std::endl;
-        return false;
-      }
-      break;
-    case UtilityPasswordFile::State::absent:
-      break;
-  }
-  credentials.emplace();
-  credentials->defaultDevicePassword = manager.defaultDevicePassword();
-  loadDeviceCredentials(programFolder / kDeviceCredentialFileName, keyFile.key(), utilityPassword, *credentials);
+  credentials = std::move(loaded);
   err << "ziv-cli: management start, " << credentials->devicePasswords.size()
       << " entries in the device credential list" << std::endl;
   return true;
@@ -137,13 +111,13 @@ void runLoginPass(SearchManager& manager, const std::string& password,
 }  // namespace
 
 int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostream& err) {
-  const std::filesystem::path programFolder =
-      options.dataDir ? *options.dataDir : platform::executableFolder();
+  ProgramStartup startup(options.dataDir);
+  const std::filesystem::path& programFolder = startup.programFolder();
 
   SearchManager manager;
   // Before any network activity, as the desktop program's login.
   std::optional<DeviceCredentials> credentials;
-  if (!prepareManagementStart(options, programFolder, manager, credentials, err)) return 1;
+  if (!prepareManagementStart(options, startup, manager, credentials, err)) return 1;
   StderrMessageSink sink(err);
   DirectDispatcher dispatcher;
   manager.setMessageSink(&sink, &dispatcher);
@@ -152,6 +126,7 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
     err << "ziv-cli: " << runtime.startError() << std::endl;
     return 1;
   }
+  startup.loadSettings(deviceSettings());
   for (const std::string& problem : runtime.socketProblems()) err << "ziv-cli: " << problem << std::endl;
   if (runtime.searchPortsBusy()) {
     err << "ziv-cli: not searching: the search ports " << ApPort::utilityReceiving << " and "
@@ -163,8 +138,10 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
   }
 
   platform::installStopSignalHandlers();
-  SearchController controller(manager, runtime.sending(), runtime.receiving(), options.retries,
-                              options.intervalMs);
+  const AppSettings& settings = startup.settings();
+  SearchController controller(manager, runtime.sending(), runtime.receiving(),
+                              options.retries.value_or(settings.retryCount),
+                              options.intervalMs.value_or(settings.retryIntervalMs));
   controller.beginBroadcastSearch();
   controller.show();
   err << "ziv-cli: " << controller.parameterText() << std::endl;

@@ -62,6 +62,13 @@ class CliCredentialListTest : public testing_support::TwoHostTest {
     return status;
   }
 
+  // The exit status; standard output and error both land in `output`.
+  int runCli(const std::vector<std::string>& cliArgs, std::string& output) {
+    std::vector<std::string> args{"sh", "-c", "exec \"$@\" 2>&1", "sh", kCli};
+    args.insert(args.end(), cliArgs.begin(), cliArgs.end());
+    return lab_.exec(utility_, args, &output);
+  }
+
   std::filesystem::path writePasswordFile(const std::string& password) {
     const auto file = data_.path() / "utility-password";
     std::ofstream(file) << password << "\n";
@@ -94,6 +101,41 @@ TEST_F(CliCredentialListTest, AWrongUtilityPasswordEndsTheStartBeforeAnySearch) 
                       &output),
             1);
   EXPECT_EQ(output, "");
+}
+
+// The desktop program and the command line follow the same key rules: a new
+// key beside an existing key.dat could never read it, so neither makes one.
+TEST_F(CliCredentialListTest, AMissingKeyBesideKeyDatIsReportedAndNotReplaced) {
+  const auto keyPath = data_.path() / ScramblingKeyFile::kFileName;
+  std::filesystem::remove(keyPath);
+  std::string output;
+  EXPECT_EQ(runCli({"search", "--data-dir", data_.path().string(), "--retries", "1", "--interval", "100",
+                    "--utility-password-file", writePasswordFile(kUtilityPassword).string()},
+                   output),
+            1);
+  EXPECT_NE(output.find("management start refused: The scrambling key " + keyPath.string() + " is missing"),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(std::filesystem::exists(keyPath));
+  EXPECT_EQ(output.find("search:"), std::string::npos) << output;
+}
+
+TEST_F(CliCredentialListTest, AManagementStartIsRefusedWhileNoUtilityPasswordHasBeenCreated) {
+  std::filesystem::remove(data_.path() / UtilityPasswordFile::kFileName);
+  for (const std::string& anyPassword : {kUtilityPassword, std::string("anything-at-all")}) {
+    std::string output;
+    EXPECT_EQ(runCli({"search", "--data-dir", data_.path().string(), "--retries", "1", "--interval", "100",
+                      "--utility-password-file", writePasswordFile(anyPassword).string()},
+                     output),
+              1);
+    EXPECT_NE(output.find("management start refused: no utility password has been created"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("search:"), std::string::npos) << output;
+  }
+  // The search itself, without management, still runs.
+  json plain;
+  ASSERT_EQ(search({}, plain), 0);
+  EXPECT_EQ(plain.size(), 2u);
 }
 
 }  // namespace

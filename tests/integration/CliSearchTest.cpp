@@ -188,4 +188,30 @@ TEST_F(CliSearchTest, LoginPassUsesThePasswordFileAndAddsLoginStateAndInformatio
   EXPECT_NE(todaysLog().find("INFO:All devices is qeruy done!\r\n"), std::string::npos);
 }
 
+// The command line reads the desktop program's settings file: its search
+// ticks and its connection time-out, which ends the login pass over devices
+// that never answer after "con_t" ticks instead of the built-in ten.
+TEST_F(CliSearchTest, TheDesktopProgramsSettingsFileGovernsTheSearchAndTheLogin) {
+  startSim({"--count", "2", "--net", "198.18.1.0/24", "--no-answer-every", "1"});
+  TempFolder config("cli-config");
+  std::filesystem::create_directories(config.path() / "BRELLIC");
+  std::ofstream(config.path() / "BRELLIC" / "ZIVSearch.ini") << "[ZIVSearch]\ncnt=2\nrty=400\ncon_t=2\n";
+
+  std::string output;
+  const int status = lab_.exec(utility_, {"env", "XDG_CONFIG_HOME=" + config.path().string(), "sh", "-c",
+                                          "exec \"$@\" 2>&1", "sh", kCli, "search", "--login", "--format", "csv",
+                                          "--data-dir", data_.path().string()},
+                               &output);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("Retry count = 2, retry interval = 400 (ms)"), std::string::npos) << output;
+  EXPECT_NE(output.find("search: 100% (tick 2 of 2), 2 devices"), std::string::npos) << output;
+  std::size_t progressLines = 0;
+  for (std::size_t at = output.find("login: Progress"); at != std::string::npos;
+       at = output.find("login: Progress", at + 1)) {
+    ++progressLines;
+  }
+  EXPECT_EQ(progressLines, 2u) << output;
+  EXPECT_NE(output.find("login: Close by time-up(maybe query fail)!"), std::string::npos) << output;
+}
+
 }  // namespace

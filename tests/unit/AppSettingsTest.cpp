@@ -50,9 +50,10 @@ TEST_P(SettingsLoadTest, TakesStoredValuesOverTheCurrentOnes) {
 INSTANTIATE_TEST_SUITE_P(
     KeyAndValueCases, SettingsLoadTest,
     ::testing::Values(
-        // The key cannot be opened: everything stays, "protocol_t" included.
-        LoadCase{"NoFile", nullptr, false, 5, 1000, 10, 500, 0},
-        LoadCase{"FileWithoutTheSection", "[Other]\ncnt = 9\n", false, 5, 1000, 10, 500, 0},
+        // The key cannot be opened: everything stays, "protocol_t" included
+        // (200 from the start, as when only the value is missing).
+        LoadCase{"NoFile", nullptr, false, 5, 1000, 10, 500, 200},
+        LoadCase{"FileWithoutTheSection", "[Other]\ncnt = 9\n", false, 5, 1000, 10, 500, 200},
         // The key exists without "protocol_t": 200.
         LoadCase{"EmptySection", "[ZIVSearch]\n", true, 5, 1000, 10, 500, 200},
         LoadCase{"SomeValues", "[ZIVSearch]\ncnt = 3\nupg_t = 60\n", true, 3, 1000, 10, 60, 200},

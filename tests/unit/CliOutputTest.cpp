@@ -27,9 +27,10 @@ TEST(CliOptionsTest, ParsesSearchOptionsInBothForms) {
   EXPECT_EQ(parsed.search.dataDir->string(), "/tmp/x");
   EXPECT_EQ(parsed.search.format, OutputFormat::csv);
 
+  // Without them the settings file decides, as in the desktop program.
   const auto defaults = parseCommandLine({"search"});
-  EXPECT_EQ(defaults.search.retries, 5);
-  EXPECT_EQ(defaults.search.intervalMs, 1000);
+  EXPECT_FALSE(defaults.search.retries.has_value());
+  EXPECT_FALSE(defaults.search.intervalMs.has_value());
   EXPECT_EQ(defaults.search.format, OutputFormat::table);
   EXPECT_FALSE(defaults.search.dataDir.has_value());
 }

@@ -4,17 +4,9 @@
 #include "gui/access/TLogin.h"
 #include "gui/access/TPwdInputForm.h"
 
-DesktopGateResult runDesktopStartupGate(const std::filesystem::path& programFolder, MessageSink& sink,
-                                        std::function<void(const std::string&)> loadCredentials) {
-  DesktopGateResult result;
-  StartupGate gate(programFolder);
-  if (!gate.prepareKey()) {
-    result.error = gate.error();
-    return result;
-  }
-  result.ran = true;
-  result.key = gate.key();
-  UtilityPasswordFile passwordFile(programFolder, gate.key());
+StartupGateOutcome runDesktopStartupGate(StartupGate& gate, MessageSink& sink,
+                                         std::function<void(const std::string&)> loadCredentials) {
+  UtilityPasswordFile passwordFile(gate.programFolder(), gate.key());
   StartupGateDialogs dialogs;
   dialogs.createPassword = [&] {
     TPwdInputForm form(passwordFile, sink);
@@ -28,6 +20,5 @@ DesktopGateResult runDesktopStartupGate(const std::filesystem::path& programFold
     return true;
   };
   dialogs.loadCredentials = std::move(loadCredentials);
-  result.outcome = gate.run(dialogs);
-  return result;
+  return gate.run(dialogs);
 }

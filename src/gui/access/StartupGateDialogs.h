@@ -3,7 +3,6 @@
 // The start-up gate with its Qt dialogs: the creation dialog on the first
 // run, then the login.
 
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -11,13 +10,7 @@
 
 class MessageSink;
 
-struct DesktopGateResult {
-  bool ran = false;  // false when the scrambling key could not be prepared
-  std::string error;
-  ScramblingKey key{};
-  StartupGateOutcome outcome;
-};
-
+// Runs `gate`, whose key has been prepared, with the dialogs.
 // `loadCredentials` receives the utility password after a management login.
-DesktopGateResult runDesktopStartupGate(const std::filesystem::path& programFolder, MessageSink& sink,
-                                        std::function<void(const std::string&)> loadCredentials = {});
+StartupGateOutcome runDesktopStartupGate(StartupGate& gate, MessageSink& sink,
+                                         std::function<void(const std::string&)> loadCredentials = {});

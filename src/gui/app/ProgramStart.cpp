@@ -4,8 +4,10 @@
 #include <QMessageBox>
 #include <QStatusBar>
 
-#include "app/AppSettings.h"
+#include <optional>
+
 #include "app/ProgramRuntime.h"
+#include "app/ProgramStartup.h"
 #include "device/DeviceSettings.h"
 #include "discovery/SearchManager.h"
 #include "discovery/StringTable.h"
@@ -14,18 +16,16 @@
 #include "gui/access/StartupGateDialogs.h"
 #include "gui/app/TAppForm.h"
 #include "platform/DesktopOpener.h"
-#include "platform/ProgramFolder.h"
-#include "platform/SettingsStore.h"
 #include "platform/SingleInstanceLock.h"
 
 namespace {
 
 // "--data-dir DIR" puts the program's files (log, passwords, column set)
 // elsewhere than beside the executable.
-std::filesystem::path programFolderFrom(const QStringList& arguments) {
+std::optional<std::filesystem::path> dataDirFrom(const QStringList& arguments) {
   const qsizetype at = arguments.indexOf("--data-dir");
-  if (at >= 0 && at + 1 < arguments.size()) return arguments.at(at + 1).toStdString();
-  return platform::executableFolder();
+  if (at >= 0 && at + 1 < arguments.size()) return std::filesystem::path(arguments.at(at + 1).toStdString());
+  return std::nullopt;
 }
 
 }  // namespace
@@ -41,35 +41,33 @@ int runDesktopProgram(QApplication& application) {
     return 1;
   }
 
-  const std::filesystem::path programFolder = programFolderFrom(application.arguments());
+  // The same start as the command line's: program folder, settings file,
+  // key rules.
+  ProgramStartup startup(dataDirFrom(application.arguments()));
   QtMessageSink messages;
-  // The gate runs before anything touches the network; quitting it ends the program.
-  const DesktopGateResult gate = runDesktopStartupGate(programFolder, messages);
-  if (!gate.ran) {
-    QMessageBox::critical(nullptr, title, QString::fromStdString(gate.error));
+  if (!startup.prepareKey()) {
+    QMessageBox::critical(nullptr, title, QString::fromStdString(startup.error()));
     return 1;
   }
-  if (gate.outcome.quit) return 0;
-  deviceSettings().searchOnly = gate.outcome.searchOnly;
+  // The gate runs before anything touches the network; quitting it ends the program.
+  const StartupGateOutcome gate = runDesktopStartupGate(startup.gate(), messages);
+  if (gate.quit) return 0;
+  deviceSettings().searchOnly = gate.searchOnly;
 
   QtDispatcher dispatcher;
   SearchManager manager;
   manager.setMessageSink(&messages, &dispatcher);
   ProgramRuntime runtime(manager);
-  if (!runtime.start(programFolder)) {
+  if (!runtime.start(startup.programFolder())) {
     QMessageBox::critical(nullptr, title, QString::fromStdString(runtime.startError()));
     return 1;
   }
-
-  platform::SettingsStore settingsStore(platform::SettingsStore::defaultPath());
-  AppSettings settings;
-  settings.load(settingsStore);
-  settings.apply(deviceSettings());
+  startup.loadSettings(deviceSettings());
   platform::DesktopOpener opener;
 
-  TAppForm form({manager, runtime, settings, settingsStore, opener, messages, dispatcher, programFolder,
-                 gate.outcome.searchOnly, gate.outcome.managementEnabled, gate.key, gate.outcome.utilityPassword,
-                 /*onUtilityPasswordChanged=*/{}});
+  TAppForm form({manager, runtime, startup.settings(), startup.settingsStore(), opener, messages, dispatcher,
+                 startup.programFolder(), gate.searchOnly, gate.managementEnabled, startup.key(),
+                 gate.utilityPassword, /*onUtilityPasswordChanged=*/{}});
   // What the sockets could not do is said once: in the log and the status bar.
   const std::vector<std::string> problems = runtime.socketProblems();
   for (const std::string& problem : problems) manager.activityLog().writeRecord("000", problem);

@@ -1,0 +1,52 @@
+#include "app/ProgramStartup.h"
+
+#include "access/DeviceCredentials.h"
+#include "access/UtilityPasswordFile.h"
+#include "device/DeviceSettings.h"
+#include "discovery/StringTable.h"
+#include "platform/ProgramFolder.h"
+
+ProgramStartup::ProgramStartup(const std::optional<std::filesystem::path>& dataDir)
+    : programFolder_(dataDir ? *dataDir : platform::executableFolder()),
+      settingsStore_(platform::SettingsStore::defaultPath()),
+      gate_(programFolder_) {}
+
+void ProgramStartup::loadSettings(DeviceSettings& running) {
+  settings_.load(settingsStore_);
+  settings_.apply(running);
+}
+
+bool ProgramStartup::prepareKey() {
+  if (!gate_.prepareKey()) return refuse(gate_.error());
+  error_.clear();
+  return true;
+}
+
+bool ProgramStartup::managementLogin(const std::string& utilityPassword, DeviceCredentials& credentials) {
+  // key.dat's state needs no key: look before a first-run key is made.
+  switch (UtilityPasswordFile(programFolder_, gate_.key()).state()) {
+    case UtilityPasswordFile::State::absent:
+      return refuse("no utility password has been created in " + programFolder_.string() +
+                    ": start ziv-search once to create it, then start the management again");
+    case UtilityPasswordFile::State::unreadable:
+      return refuse("cannot read " + (programFolder_ / UtilityPasswordFile::kFileName).string());
+    case UtilityPasswordFile::State::present:
+      break;
+  }
+  if (utilityPassword.size() < UtilityPasswordFile::kMinimumLength) {
+    return refuse(stringResource(StringId::passwordTooShort));
+  }
+  if (utilityPassword.size() > kScrambleMaxLength) return refuse(stringResource(StringId::passwordTooLong));
+  if (!prepareKey()) return false;
+  if (!UtilityPasswordFile(programFolder_, gate_.key()).matches(utilityPassword)) {
+    return refuse(stringResource(StringId::passwordIncorrect));
+  }
+  loadDeviceCredentials(programFolder_ / kDeviceCredentialFileName, gate_.key(), utilityPassword, credentials);
+  error_.clear();
+  return true;
+}
+
+bool ProgramStartup::refuse(std::string reason) {
+  error_ = std::move(reason);
+  return false;
+}

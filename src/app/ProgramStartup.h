@@ -1,0 +1,63 @@
+#pragma once
+
+// What both programs do before anything touches the network, in one place
+// so that ziv-search and ziv-cli cannot drift apart: the program folder, the
+// settings file with the same defaults handed to the device work, and the
+// rules for the scrambling key and key.dat. The desktop program runs the
+// start-up gate's dialogs on top; the command line has no dialogs, so its
+// management start is the login alone and needs a utility password that was
+// created before.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "access/StartupGate.h"
+#include "app/AppSettings.h"
+#include "platform/SettingsStore.h"
+
+struct DeviceCredentials;
+struct DeviceSettings;
+
+class ProgramStartup {
+ public:
+  // `dataDir`: the program folder given on the command line; none: the
+  // folder of the executable. The settings file is
+  // platform::SettingsStore::defaultPath(), $XDG_CONFIG_HOME/BRELLIC/ZIVSearch.ini
+  // (so a private XDG_CONFIG_HOME gives a private settings file).
+  explicit ProgramStartup(const std::optional<std::filesystem::path>& dataDir);
+
+  const std::filesystem::path& programFolder() const { return programFolder_; }
+  platform::SettingsStore& settingsStore() { return settingsStore_; }
+  AppSettings& settings() { return settings_; }
+
+  // Reads the stored settings over the defaults (a missing file keeps them)
+  // and hands the device-work time-outs to `running`.
+  void loadSettings(DeviceSettings& running);
+
+  // Loads the installation's scrambling key, creating it on a first run
+  // only: never while key.dat exists, which a new key could not read. False
+  // with the reason in error().
+  bool prepareKey();
+  const ScramblingKey& key() const { return gate_.key(); }
+  // The start-up gate over this program folder, for the desktop dialogs.
+  StartupGate& gate() { return gate_; }
+
+  // A management start without the login dialog: refused while no utility
+  // password has been created, when key.dat cannot be read, when the key
+  // cannot be prepared, or when `utilityPassword` is not the stored one.
+  // Otherwise loads custom.dat under it into `credentials`. False with the
+  // reason in error().
+  bool managementLogin(const std::string& utilityPassword, DeviceCredentials& credentials);
+
+  const std::string& error() const { return error_; }
+
+ private:
+  bool refuse(std::string reason);
+
+  std::filesystem::path programFolder_;
+  platform::SettingsStore settingsStore_;
+  AppSettings settings_;
+  StartupGate gate_;
+  std::string error_;
+};
