@@ -73,7 +73,7 @@ void TUdpServer::Execute() {
   // only need to notice a terminate request or a send.
   const auto timeout = threadName == "receiving" ? std::chrono::microseconds(200)
                                                  : std::chrono::microseconds(200000);
-  std::time_t lastSend = std::time(nullptr);
+  std::time_t lastSend = resendClock();
   sendNow = 1;
 
   std::vector<platform::UdpSocket*> watched;
@@ -93,9 +93,9 @@ void TUdpServer::Execute() {
       // the cycle: an update(1) that lands during the wait below must still
       // send at once on the next cycle.
       const bool now = sendNow.exchange(0) != 0;
-      if (now || std::time(nullptr) - lastSend >= kResendSeconds) {
+      if (now || resendClock() - lastSend >= kResendSeconds) {
         sendSearchRequest();
-        lastSend = std::time(nullptr);
+        lastSend = resendClock();
       }
     }
 

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -78,6 +80,10 @@ class TUdpServer : public platform::WorkerThread, public SearchThreadControl {
   std::atomic<std::uint8_t> opened{0};
   std::atomic<std::uint8_t> stopped{0};
   std::atomic<std::uint8_t> ended{0};
+
+  // The whole-second clock the two-second resend counts by; set before
+  // start(). Tests hold it still or move it on instead of waiting.
+  std::function<std::time_t()> resendClock = [] { return std::time(nullptr); };
 
  protected:
   void Execute() override;

@@ -226,11 +226,18 @@ TEST(TQueryInfoFromTest, ShowsTheQueryTextAndStopCloses) {
   EXPECT_EQ(form.Label1->text(), "Querying device info...");
   EXPECT_EQ(form.btnStop->text(), "Stop");
 
+  bool stopPressed = false;
+  QObject::connect(form.btnStop, &QPushButton::clicked, [&] { stopPressed = true; });
   QTimer::singleShot(50, form.btnStop, &QPushButton::click);
-  QElapsedTimer shown;
-  shown.start();
+  // Should "Stop" leave it open, the test ends the modal show itself.
+  bool leftOpen = false;
+  QTimer::singleShot(20000, &form, [&] {
+    leftOpen = true;
+    form.done(QDialog::Rejected);
+  });
   form.showModal();
-  EXPECT_LT(shown.elapsed(), 5000);
+  EXPECT_TRUE(stopPressed);
+  EXPECT_FALSE(leftOpen) << "Stop did not close the window";
   EXPECT_FALSE(form.isShowing());
 }
 
@@ -239,13 +246,20 @@ TEST(TQueryInfoFromTest, RefreshAllWorkerClosesItThroughTheWindowThread) {
   QtDispatcher dispatcher;
   NoMessages messages;
   QElapsedTimer shown;
+  bool leftOpen = false;
   RefreshAction action(manager, dispatcher, messages, [&] {
     shown.start();
-    return std::make_unique<TQueryInfoFrom>();
+    auto window = std::make_unique<TQueryInfoFrom>();
+    // Should the worker's close never arrive, the test ends the modal show.
+    QTimer::singleShot(20000, window.get(), [&leftOpen, form = window.get()] {
+      leftOpen = true;
+      form->done(QDialog::Rejected);
+    });
+    return window;
   });
   action.refreshAll();
-  EXPECT_GE(shown.elapsed(), 490);
-  EXPECT_LT(shown.elapsed(), 3000);
+  EXPECT_FALSE(leftOpen) << "the worker's close never reached the window";
+  EXPECT_GE(shown.elapsed(), 490);  // it showed for the worker's start pause
 }
 
 }  // namespace

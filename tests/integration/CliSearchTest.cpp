@@ -2,8 +2,10 @@
 // with its devices in another.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
@@ -48,6 +50,33 @@ class CliSearchTest : public testing_support::TwoHostTest {
 
   std::string todaysLog() {
     return testing_support::readFile(data_.path() / "LOGFILES" / testing_support::todaysLogFileName());
+  }
+
+  // Starts `ziv-cli search` on data_ with its standard error (the progress
+  // lines) going to a file, so that the test can follow the running search.
+  LabProcess spawnSearch(const std::vector<std::string>& extra) {
+    std::string command = "exec " + kCli + " search --data-dir '" + data_.path().string() + "'";
+    for (const std::string& arg : extra) command += " '" + arg + "'";
+    command += " 2>'" + standardErrorFile().string() + "'";
+    return lab_.spawn(utility_, {"sh", "-c", command});
+  }
+
+  std::filesystem::path standardErrorFile() const { return data_.path() / "stderr.txt"; }
+  std::string standardError() const { return testing_support::readFile(standardErrorFile()); }
+
+  static bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
+  }
+
+  // The program ends its search on SIGTERM and still writes its list.
+  static int stopSearch(LabProcess& search, std::string& output) {
+    ::kill(search.pid(), SIGTERM);
+    return search.finish(output, 30s);
   }
 
   TempFolder data_{"cli"};
@@ -113,42 +142,31 @@ TEST_F(CliSearchTest, DeviceWithANewAddressIsListedOnceWithIt) {
 
 TEST_F(CliSearchTest, DatagramsSentToTheLogPortLandInTodaysLogFile) {
   startSim({"--count", "3", "--net", "198.18.1.0/24"});
-  LabProcess cli = lab_.spawn(utility_, {kCli, "search", "--retries", "6", "--interval", "500",
-                                         "--data-dir", data_.path().string()});
-  // The logging thread lives as long as the search: keep sending until it ends.
-  std::vector<std::string> sent;
-  std::thread sender([&] {
-    for (int i = 0; i < 12; ++i) {
-      sent.push_back("<13>Oct 08 10:00:0" + std::to_string(i % 10) + " host INFO:probe " + std::to_string(i));
-      lab_.exec(devices_, {ZIV_SIM_PATH, "send-log", "--to", "198.18.0.1", "--text", sent.back()});
-      std::this_thread::sleep_for(200ms);
-    }
-  });
-  std::string output;
-  const int status = cli.finish(output, 30s);
-  sender.join();
-  EXPECT_EQ(status, 0);
-
-  const std::string log = todaysLog();
-  int landed = 0;
-  for (const std::string& text : sent) {
-    if (log.find(text + "\r\n") != std::string::npos) ++landed;
+  // The logging thread lives as long as the search: one far longer than the
+  // test, stopped once every datagram has landed.
+  LabProcess cli = spawnSearch({"--retries", "2000", "--interval", "500"});
+  // The first progress line comes once the program's sockets are open.
+  ASSERT_TRUE(waitUntil([&] { return standardError().find("search: ") != std::string::npos; }, 30s))
+      << standardError();
+  for (int i = 0; i < 3; ++i) {
+    const std::string text = "<13>Oct 08 10:00:0" + std::to_string(i) + " host INFO:probe " + std::to_string(i);
+    ASSERT_EQ(lab_.exec(devices_, {ZIV_SIM_PATH, "send-log", "--to", "198.18.0.1", "--text", text}), 0);
+    EXPECT_TRUE(waitUntil([&] { return todaysLog().find(text + "\r\n") != std::string::npos; }, 20s))
+        << text << " is not in the log:\n" << todaysLog();
   }
-  EXPECT_GE(landed, 3) << log;
+  std::string output;
+  EXPECT_EQ(stopSearch(cli, output), 0);
 }
 
 TEST_F(CliSearchTest, SecondInstanceLeavesTheRunningOneAloneAndSaysWhatIsInTheWay) {
   startSim({"--count", "5", "--net", "198.18.1.0/24"});
   TempFolder otherData("cli-second");
-  LabProcess first = lab_.spawn(utility_, {kCli, "search", "--format", "csv", "--retries", "4",
-                                           "--interval", "500", "--data-dir", data_.path().string()});
-  // Wait until the first one holds its sockets: its start record is written
-  // just before they open.
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (todaysLog().find("Start.") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(20ms);
-  }
-  std::this_thread::sleep_for(200ms);
+  // A search far longer than the test, stopped once the second one is done.
+  LabProcess first = spawnSearch({"--format", "csv", "--retries", "2000", "--interval", "500"});
+  // Its progress lines come once it holds its sockets; wait until it has
+  // heard every device.
+  ASSERT_TRUE(waitUntil([&] { return standardError().find(", 5 devices") != std::string::npos; }, 30s))
+      << standardError();
 
   std::string secondOutput;
   const int secondStatus = lab_.exec(utility_, {"sh", "-c", kCli + " search --retries 1 --interval 100 --data-dir " +
@@ -159,7 +177,7 @@ TEST_F(CliSearchTest, SecondInstanceLeavesTheRunningOneAloneAndSaysWhatIsInTheWa
   EXPECT_NE(secondOutput.find("already running"), std::string::npos) << secondOutput;
 
   std::string firstOutput;
-  EXPECT_EQ(first.finish(firstOutput, 30s), 0);
+  EXPECT_EQ(stopSearch(first, firstOutput), 0);
   // Header line plus the five devices, undisturbed.
   EXPECT_EQ(std::count(firstOutput.begin(), firstOutput.end(), '\n'), 6) << firstOutput;
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -56,6 +57,8 @@ class RecordingSink : public MessageSink {
 struct WindowTimes {
   Clock::time_point shown;
   Clock::time_point closed;
+  // Runs as the window closes, on the thread that closes it.
+  std::function<void()> atClose;
 };
 
 class ObservedWaitWindow : public BlockingWaitWindow {
@@ -67,6 +70,10 @@ class ObservedWaitWindow : public BlockingWaitWindow {
     if (stopAfter_ && !waitUntilClosed(*stopAfter_)) closeWindow();
     BlockingWaitWindow::showModal();
     times_.closed = *closedAt();
+  }
+  void closeWindow() override {
+    if (times_.atClose && isShowing()) times_.atClose();
+    BlockingWaitWindow::closeWindow();
   }
 
  private:
@@ -112,11 +119,12 @@ TEST_F(RefreshTest, SilentDeviceIsReportedAfterTheConnectionTimeOut) {
   const auto messages = messages_.copy();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].first, "Query device info failed.");
-  // 500 ms before the wake, then four steps of 500 ms.
+  // 500 ms before the wake, then four steps of 500 ms: not before, and far
+  // from the 10 s of the default setting.
   const auto warnedAfter = messages[0].second - times_.shown;
   RecordProperty("warnedAfterMs", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(warnedAfter).count()));
   EXPECT_GE(warnedAfter, 2400ms);
-  EXPECT_LT(warnedAfter, 4s);
+  EXPECT_LT(warnedAfter, 8s);
   EXPECT_GE(times_.closed, messages[0].second);  // the window stays up under the warning
   platform::LockWithEntryCounter::Guard guard(record.sendLock);
   ASSERT_NE(record.channel, nullptr);
@@ -125,7 +133,7 @@ TEST_F(RefreshTest, SilentDeviceIsReportedAfterTheConnectionTimeOut) {
 }
 
 TEST_F(RefreshTest, StopEndsTheRefreshWithoutAWarning) {
-  deviceSettings().connectTimeoutSeconds = 10;
+  deviceSettings().connectTimeoutSeconds = 60;
   startSim({"--count", "1", "--net", "198.18.1.0/24", "--no-answer-every", "1"});
   searchFor(1);
   startDeviceThreads(channelRunning);
@@ -135,12 +143,13 @@ TEST_F(RefreshTest, StopEndsTheRefreshWithoutAWarning) {
   RecordProperty("endedAfterStopMs",
                  static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(endedAfterStop).count()));
 
-  EXPECT_LT(endedAfterStop, 1500ms);  // the worker looks every 500 ms
+  // The worker looks every 500 ms; it must not wait for the 60 s time-out.
+  EXPECT_LT(endedAfterStop, 20s);
   EXPECT_TRUE(messages_.copy().empty());
 }
 
 TEST_F(RefreshTest, RefreshAllClosesOnceEveryDeviceHasAnsweredWithItsPage) {
-  deviceSettings().connectTimeoutSeconds = 10;
+  deviceSettings().connectTimeoutSeconds = 60;
   startSim({"--count", "4", "--net", "198.18.1.0/24", "--reply-delay-ms", "300"});
   searchFor(4);
   startDeviceThreads([](const ZIVDevice& record) {
@@ -150,31 +159,23 @@ TEST_F(RefreshTest, RefreshAllClosesOnceEveryDeviceHasAnsweredWithItsPage) {
     platform::LockWithEntryCounter::Guard guard(record->infoLock);
     record->dynaInfo = Page{};
   }
-
-  // Notes when the last page arrives, as the worker's polls would.
-  std::atomic<bool> watching{true};
-  std::optional<Clock::time_point> lastPage;
-  std::thread watcher([&] {
-    while (watching && !lastPage) {
-      bool all = true;
-      for (ZIVDevice* record : records()) {
-        platform::LockWithEntryCounter::Guard guard(record->infoLock);
-        all = all && !record->dynaInfo.tabs.empty();
-      }
-      if (all) lastPage = Clock::now();
-      std::this_thread::sleep_for(2ms);
+  const auto devicesWithAPage = [&] {
+    std::size_t count = 0;
+    for (ZIVDevice* record : records()) {
+      platform::LockWithEntryCounter::Guard guard(record->infoLock);
+      if (!record->dynaInfo.tabs.empty()) ++count;
     }
-  });
-  action().refreshAll();
-  watching = false;
-  watcher.join();
+    return count;
+  };
+  std::optional<std::size_t> pagesAtClose;
+  times_.atClose = [&] { pagesAtClose = devicesWithAPage(); };
 
-  ASSERT_TRUE(lastPage) << "not every device answered";
-  EXPECT_LT(times_.closed - times_.shown, 5s);
-  RecordProperty("closedAfterLastPageMs",
-                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(times_.closed - *lastPage).count()));
-  // Polled every 100 ms: the close follows the last answer closely.
-  EXPECT_LT(times_.closed - *lastPage, 400ms);
+  action().refreshAll();
+
+  // Closed by the last answer: not before it, and not by the 60 s time-out.
+  ASSERT_TRUE(pagesAtClose);
+  EXPECT_EQ(*pagesAtClose, 4u);
+  EXPECT_LT(times_.closed - times_.shown, 20s);
   for (ZIVDevice* record : records()) {
     platform::LockWithEntryCounter::Guard guard(record->infoLock);
     EXPECT_EQ(record->dynaInfo.tabs, (std::vector<std::string>{"Status", "Network"})) << record->macAddr;

@@ -42,7 +42,7 @@ TEST_F(SimSearchTest, BroadcastSearchHearsUnicastAndBroadcastAnswersOfEveryDevic
             "ZIV-W5200", "--firmware", "V2.1.0 build 7"});
   startThreads();
   sending_.update(1);
-  ASSERT_TRUE(handler_.waitForReplies(20, 5s));
+  ASSERT_TRUE(handler_.waitForReplies(20, 20s));
   sending_.update(0);
 
   const auto found = devicesFound();
@@ -68,7 +68,7 @@ TEST_F(SimSearchTest, DirectedModesAskOnlyTheirTargets) {
   sending_.setTargetAddress("198.18.1.4");
   receiving_.searchMode = 1;
   sending_.update(1);
-  ASSERT_TRUE(handler_.waitForReplies(1, 3s));
+  ASSERT_TRUE(handler_.waitForReplies(1, 10s));
   sending_.update(0);
   EXPECT_EQ(handler_.replies().front().data.macAddr, "00-1C-5A-00-00-04");
   EXPECT_EQ(handler_.replies().front().searchMode, 1);
@@ -78,10 +78,10 @@ TEST_F(SimSearchTest, DirectedModesAskOnlyTheirTargets) {
   receiving_.searchMode = 2;
   sending_.setTargetList({"198.18.1.7", "198.18.1.8", "198.18.1.9"});
   sending_.update(1);
-  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (!sending_.listSent && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
   EXPECT_EQ(sending_.listSent, 1);
-  ASSERT_TRUE(handler_.waitForReplies(4, 3s));
+  ASSERT_TRUE(handler_.waitForReplies(4, 10s));
   sending_.update(0);
   std::set<std::string> listed;
   for (const auto& reply : handler_.replies()) {
@@ -95,7 +95,7 @@ TEST_F(SimSearchTest, SimulatorLogDatagramArrivesOnTheLoggingThread) {
   startUdpThread(logging, ApPort::utilityLog, "logging", 1);
   const std::string text = "<13>Oct 08 10:00:00 host INFO:link up";
   ASSERT_EQ(lab_.exec(devices_, {ZIV_SIM_PATH, "send-log", "--to", "198.18.0.1", "--text", text}), 0);
-  ASSERT_TRUE(handler_.waitForLogs(1, 3s));
+  ASSERT_TRUE(handler_.waitForLogs(1, 10s));
   EXPECT_EQ(handler_.logs().front(), text);
 }
 

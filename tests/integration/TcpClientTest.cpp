@@ -400,14 +400,20 @@ class TcpClientTimeoutTest : public TcpClientTest {
 };
 
 TEST_F(TcpClientTimeoutTest, ASilentDeviceHoldsTheNextRequestUntilProtocolTimeout) {
+  // Three seconds, so that the silence below stays well inside the hold
+  // however late this thread reads the first request.
+  const ProtocolTimeout threeSeconds(3);
   queueDynaInfo();
   queueDynaInfo();
   connectAndRun();
   expectRequest(ApCommand::dynaInfo, 0);
-  // One message in flight: the second waits (the release needs over 1 s of
+  // One message in flight: the second waits (the release needs over 3 s of
   // 200 ms turns), then goes out although the first was never answered.
-  EXPECT_TRUE(peer_.silentFor(500ms));
-  expectRequest(ApCommand::dynaInfo, 1);
+  EXPECT_TRUE(peer_.silentFor(1s));
+  const std::optional<Bytes> second = peer_.readRequest(20s);
+  ASSERT_TRUE(second) << "the second request was never released";
+  EXPECT_EQ(headerOf(*second).commandId, ApCommand::dynaInfo);
+  EXPECT_EQ(headerOf(*second).requestId, 1u);
   peer_.write(dynaReply(1));
   ASSERT_TRUE(handlers_.waitForCount(1, 5s));
   EXPECT_EQ(channel_->outstandingIds(), (Ids{0}));

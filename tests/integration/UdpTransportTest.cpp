@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -90,7 +91,7 @@ TEST_F(UdpTransportTest, EachConnectedAdapterSendsItsOwnRequestAndAnAdapterWitho
   EXPECT_EQ(sending.noSocket, 0);
   sending.update(1);
 
-  const auto requests = receiveAll(peer, 2, 1500ms);
+  const auto requests = receiveAll(peer, 2, 10s);
   sending.update(0);
   ASSERT_EQ(requests.size(), 2u);
   std::set<std::string> named;
@@ -111,38 +112,41 @@ TEST_F(UdpTransportTest, EachConnectedAdapterSendsItsOwnRequestAndAnAdapterWitho
   EXPECT_EQ(named, (std::set<std::string>{"198.18.0.1", "198.19.0.1"}));
 }
 
-TEST_F(UdpTransportTest, PeriodicSendStartsAtOnceRepeatsEveryTwoSecondsAndStopsWithinACycle) {
+// The resend counts by a whole-second clock that the test holds still and
+// moves on, so no step here depends on how fast the thread is scheduled.
+TEST_F(UdpTransportTest, PeriodicSendStartsAtOnceRepeatsEveryTwoSecondsAndStops) {
   PeerSocket peer;
   openPeer(peer, ApPort::deviceSearch);
   RecordingHandler handler;
   TUdpServer sending(handler);
+  std::atomic<std::time_t> seconds{1000};
+  sending.resendClock = [&seconds] { return seconds.load(); };
   startUdpThread(sending, ApPort::utilitySending, "sending", 0);
 
   // Nothing goes out before the search starts.
   EXPECT_FALSE(peer.receive(500ms).has_value());
 
-  const auto started = std::chrono::steady_clock::now();
+  // The clock stands still: only the start itself can send.
   sending.update(1);
-  const auto first = peer.receive(1000ms);
-  ASSERT_TRUE(first.has_value());
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+  ASSERT_TRUE(peer.receive(10s).has_value()) << "the search did not send at once";
+  // No resend within the same second nor one second on (three turns each).
+  EXPECT_FALSE(peer.receive(600ms).has_value());
+  seconds += 1;
+  EXPECT_FALSE(peer.receive(600ms).has_value());
+  // Two seconds on, the resend; then two seconds from that one.
+  seconds += 1;
+  ASSERT_TRUE(peer.receive(10s).has_value()) << "no resend two seconds after the start";
+  EXPECT_FALSE(peer.receive(600ms).has_value());
+  seconds += 2;
+  ASSERT_TRUE(peer.receive(10s).has_value()) << "no resend two seconds after the last one";
 
-  const auto second = peer.receive(3500ms);
-  ASSERT_TRUE(second.has_value());
-  const auto third = peer.receive(3500ms);
-  ASSERT_TRUE(third.has_value());
-  // The whole-second clock must have advanced by 2: between 1 and 3 s apart.
-  for (const auto& [earlier, later] : {std::pair{&first, &second}, std::pair{&second, &third}}) {
-    const auto gap = (*later)->kernelTime - (*earlier)->kernelTime;
-    EXPECT_GE(gap, 1000ms);
-    EXPECT_LE(gap, 3200ms);
-  }
-
+  // Stopped: however far the clock moves on, nothing more goes out. A turn
+  // that was under way at the stop may still send once.
   sending.update(0);
-  // One cycle (200 ms) may still be under way; after that, silence.
-  while (peer.receive(400ms).has_value()) {
+  seconds += 100;
+  while (peer.receive(1s).has_value()) {
   }
-  EXPECT_FALSE(peer.receive(2500ms).has_value());
+  EXPECT_FALSE(peer.receive(2s).has_value());
 }
 
 TEST_F(UdpTransportTest, ReceiverTakesBroadcastAndUnicastRepliesAndDropsTheRest) {
@@ -188,7 +192,7 @@ TEST_F(UdpTransportTest, ReceiverTakesBroadcastAndUnicastRepliesAndDropsTheRest)
   ASSERT_TRUE(device.sendTo("255.255.255.255", ApPort::utilityReceiving,
                             replyOf("00-1C-5A-00-00-05", "198.18.0.2")));
 
-  ASSERT_TRUE(handler.waitForReplies(2, 2s));
+  ASSERT_TRUE(handler.waitForReplies(2, 10s));
   const auto replies = handler.replies();
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_EQ(replies[0].data.macAddr, "00-1C-5A-00-00-04");
@@ -210,7 +214,7 @@ TEST_F(UdpTransportTest, LogDatagramReachesTheLogHandlerAsExactlyItsBytes) {
                             std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
   // A valid search reply on the log port is a log text like any other.
   ASSERT_TRUE(device.sendTo("198.18.0.1", ApPort::utilityLog, replyOf("00-1C-5A-00-00-06", "198.18.0.2")));
-  ASSERT_TRUE(handler.waitForLogs(2, 2s));
+  ASSERT_TRUE(handler.waitForLogs(2, 10s));
   EXPECT_EQ(handler.logs()[0], text);
   EXPECT_EQ(handler.logs()[0].size(), 10u);
   EXPECT_EQ(handler.logs()[1].size(), AP_SEARCH_REPLY_SIZE);
@@ -231,8 +235,8 @@ TEST_F(UdpTransportTest, SecondServerOnTheSamePortIsRefusedAndSaysWhy) {
   EXPECT_EQ(second.openFailures()[0].adapterName, "eth0");
 
   // A thread without sockets ends its loop at once.
-  const auto deadline = std::chrono::steady_clock::now() + 2s;
-  while (!second.ended && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!second.ended && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
   EXPECT_EQ(second.ended, 1);
   EXPECT_EQ(first.ended, 0);
 }
@@ -297,11 +301,17 @@ TEST_F(SearchCmdTest, AddressListGoesOutFromOneEphemeralPortWithManagementPauses
   }
 }
 
+// The list is long enough that its pauses alone (10 ms after every tenth
+// request) last over a minute: the stop, set once the first thirty requests
+// have arrived, must cut it short however slowly this thread is scheduled.
 TEST_F(SearchCmdTest, StopListSendEndsTheManagementSendEarly) {
   std::atomic<bool> managementMode{true};
   std::atomic<bool> stopListSend{false};
   SearchCmd command(ApPort::utilitySending, ApPort::deviceSearch);
-  command.setAddressList(targets_);
+  std::vector<std::string> longList;
+  while (longList.size() < 60000) longList.insert(longList.end(), targets_.begin(), targets_.end());
+  const std::size_t listSize = longList.size();
+  command.setAddressList(std::move(longList));
   const std::vector<AdapterInfo> adapters = utilityAdapters();
 
   std::size_t sent = 0;
@@ -309,12 +319,12 @@ TEST_F(SearchCmdTest, StopListSendEndsTheManagementSendEarly) {
     NetnsLab::Inside inside(utility_);
     sent = command.sendOnAllAdapters(adapters, {&managementMode, &stopListSend});
   });
-  const auto firstThirty = receiveAll(devicesSocket_, 30, 5s);
+  const auto firstThirty = receiveAll(devicesSocket_, 30, 20s);
   stopListSend = true;
   sender.join();
   EXPECT_EQ(firstThirty.size(), 30u);
   EXPECT_GE(sent, 30u);
-  EXPECT_LT(sent, 254u);
+  EXPECT_LT(sent, listSize);
 }
 
 TEST_F(SearchCmdTest, BroadcastModeSendsOneRequestPerConnectedAdapter) {

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -65,6 +67,21 @@ void require(int status, const std::string& what) {
 }
 
 bool processAlive(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+
+// A link set up is running only once the kernel has noted its carrier, a
+// moment later; until then the adapter list shows it without its address.
+void waitUntilRunning(const std::string& ns, const std::string& ifName) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::string state;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (runProgram({kIp, "-n", ns, "-o", "link", "show", "dev", ifName}, &state) == 0 &&
+        state.find(" state UP ") != std::string::npos) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  throw std::runtime_error(ifName + " in " + ns + " never came up: " + state);
+}
 
 // Namespaces left behind by test processes that died before cleaning up.
 void removeLeftovers() {
@@ -221,6 +238,8 @@ void NetnsLab::connect(const std::string& nsA, const std::string& ifA, const std
   if (!cidrB.empty()) require(runProgram({kIp, "-n", nsB, "addr", "add", cidrB, "dev", ifB}), "address " + cidrB);
   require(runProgram({kIp, "-n", nsA, "link", "set", ifA, "up"}), ifA + " up");
   require(runProgram({kIp, "-n", nsB, "link", "set", ifB, "up"}), ifB + " up");
+  waitUntilRunning(nsA, ifA);
+  waitUntilRunning(nsB, ifB);
 }
 
 void NetnsLab::addAddresses(const std::string& ns, const std::string& ifName,

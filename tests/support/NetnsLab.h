@@ -60,8 +60,8 @@ class NetnsLab {
   // A new namespace with its loopback up; returns its name.
   std::string addNamespace(const std::string& tag);
 
-  // A veth pair: `ifA` in `nsA` and `ifB` in `nsB`, both up, each with its
-  // address in CIDR form (empty: no address).
+  // A veth pair: `ifA` in `nsA` and `ifB` in `nsB`, each with its address in
+  // CIDR form (empty: no address); both are up and running on return.
   void connect(const std::string& nsA, const std::string& ifA, const std::string& cidrA,
                const std::string& nsB, const std::string& ifB, const std::string& cidrB);
 

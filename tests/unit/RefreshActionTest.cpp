@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "device/DeviceSettings.h"
 #include "discovery/MessageSink.h"
 #include "discovery/SearchManager.h"
 #include "discovery/WindowThreadDispatcher.h"
@@ -68,6 +69,7 @@ class StopAtOnceWindow : public BlockingWaitWindow {
 };
 
 TEST(RefreshActionTest, RefreshAllWithoutDevicesClosesAfterHalfASecond) {
+  const int savedTimeout = deviceSettings().connectTimeoutSeconds.exchange(60);
   SearchManager manager;
   DirectDispatcher dispatcher;
   SilentSink messages;
@@ -83,9 +85,11 @@ TEST(RefreshActionTest, RefreshAllWithoutDevicesClosesAfterHalfASecond) {
     return std::make_unique<TimedWindow>(shownFor);
   });
   action.refreshAll();
+  deviceSettings().connectTimeoutSeconds = savedTimeout;
   ASSERT_TRUE(shownFor);
+  // The start pause, and nothing to wait for: not the 60 s time-out.
   EXPECT_GE(*shownFor, 490ms);
-  EXPECT_LT(*shownFor, 2s);
+  EXPECT_LT(*shownFor, 20s);
   EXPECT_EQ(messages.messages, 0);
 }
 

@@ -5,7 +5,11 @@
 #include "support/RecordingMessageSink.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,31 +191,91 @@ TEST(SearchManagerTest, StopsTheDeviceWorkOfEveryRecordOfBothTables) {
   EXPECT_EQ(stopped, (std::vector<std::string>{"00-90-E8-00-00-01", "00-90-E8-00-00-02"}));
 }
 
-// The receiving thread takes replies in while another thread walks the
-// table under the lock; every reply lands exactly once.
+// Two receiving threads take in replies of the same devices (each in its own
+// order, each naming its own address) while this thread walks the table
+// under the lock, as the window thread does. Both pause a quarter of the way
+// in, so that one walk sees a known part; the other walks overlap the intake.
+// Every walk must see a sound table that only grows, with records refreshed
+// in place; at the end every device has exactly one record.
 TEST(SearchManagerTest, ConcurrentIntakeAndWalksKeepOneRecordPerMac) {
   SearchManager manager;
   constexpr int kDevices = 2000;
-  auto intake = [&](int first) {
+  constexpr int kBeforePause = kDevices / 4;
+  const std::array<std::string, 2> addresses{"198.18.4.1", "198.18.4.2"};
+  std::atomic<int> paused{0};
+  std::atomic<bool> resume{false};
+  std::atomic<int> running{2};
+  auto intake = [&](int first, const std::string& address) {
     for (int n = 0; n < kDevices; ++n) {
-      const int id = (first + n) % kDevices;
-      manager.searchReply(header(1, 1), reply(macText(id), "198.18.4.1"), kMain);
+      if (n == kBeforePause) {
+        ++paused;
+        while (!resume) std::this_thread::yield();
+      }
+      manager.searchReply(header(1, 1), reply(macText((first + n) % kDevices), address), kMain);
     }
+    --running;
   };
-  std::thread a(intake, 0);
-  std::thread b(intake, kDevices / 2);
-  bool consistent = true;
-  for (int i = 0; i < 50; ++i) {
-    std::lock_guard hold(manager);
-    for (const auto& entry : manager.tableOf(kMain)) {
-      consistent = consistent && entry.first == entry.second->macAddr;
+
+  using Seen = std::map<std::string, const ZIVDevice*>;
+  Seen previous;
+  std::size_t faults = 0;
+  std::string firstFault;
+  auto note = [&](const std::string& fault) {
+    if (faults++ == 0) firstFault = fault;
+  };
+  auto walk = [&] {
+    Seen seen;
+    {
+      std::lock_guard hold(manager);
+      for (const auto& [mac, record] : manager.tableOf(kMain)) {
+        if (record->macAddr != mac) note(mac + " holds the record of " + record->macAddr);
+        if (record->deviceIp != addresses[0] && record->deviceIp != addresses[1]) {
+          note(mac + " has the address " + record->deviceIp);
+        }
+        seen.emplace(mac, record.get());
+      }
     }
+    for (const auto& [mac, record] : previous) {
+      const auto now = seen.find(mac);
+      if (now == seen.end()) {
+        note(mac + " was lost");
+      } else if (now->second != record) {
+        note(mac + " was replaced");
+      }
+    }
+    previous = seen;
+    return seen;
+  };
+
+  std::thread a(intake, 0, addresses[0]);
+  std::thread b(intake, kDevices / 2, addresses[1]);
+  while (paused < 2) std::this_thread::yield();
+  std::set<std::string> partExpected;
+  for (int n = 0; n < kBeforePause; ++n) {
+    partExpected.insert(macText(n));
+    partExpected.insert(macText(kDevices / 2 + n));
   }
+  std::set<std::string> partSeen;
+  for (const auto& entry : walk()) partSeen.insert(entry.first);
+  EXPECT_EQ(partSeen, partExpected);
+
+  resume = true;
+  while (running > 0) walk();
   a.join();
   b.join();
-  EXPECT_EQ(manager.tableOf(kMain).size(), static_cast<std::size_t>(kDevices));
-  EXPECT_EQ(manager.newDevices().size(), static_cast<std::size_t>(kDevices));
-  EXPECT_TRUE(consistent);
+  const Seen all = walk();
+  EXPECT_EQ(faults, 0u) << "the first: " << firstFault;
+
+  ASSERT_EQ(all.size(), static_cast<std::size_t>(kDevices));
+  for (int n = 0; n < kDevices; ++n) EXPECT_EQ(all.count(macText(n)), 1u) << macText(n);
+  // Each record is a new device once, and its texts come from one reply.
+  const std::vector<ZIVDevice*>& added = manager.newDevices();
+  EXPECT_EQ(added.size(), static_cast<std::size_t>(kDevices));
+  EXPECT_EQ(std::set<const ZIVDevice*>(added.begin(), added.end()).size(), added.size());
+  for (const ZIVDevice* record : added) {
+    ASSERT_EQ(all.at(record->macAddr), record);
+    EXPECT_EQ(record->infoMapCopy().at("IP address"), record->deviceIp) << record->macAddr;
+  }
 }
 
 TEST(SearchManagerTest, LogWriteFailuresPostOneWarningAtATimeAndNeverWaitForIt) {
