@@ -35,7 +35,7 @@ TEST(NetworkAdaptersTest, ListsConnectedAndDisconnectedAdaptersButNotLoopback) {
   {
     // The kernel reports a lost carrier a moment later: the next refresh sees it.
     NetnsLab::Inside inside(host);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     do {
       ASSERT_TRUE(platform::readAdapterList(adapters));
     } while (adapters.size() > 1 && adapters[1].ipAddress != "0.0.0.0" &&

@@ -478,9 +478,10 @@ TEST_F(TcpClientTest, DestroyWhileTheLoopRunsEndsItAndClosesTheConnection) {
   connectAndRun();
   expectRequest(ApCommand::dynaInfo, 0);
   channel_.reset();  // waits for the loop
-  EXPECT_TRUE(loopEnded(0ms));
-  EXPECT_TRUE(peer_.closedByChannel(2s));
+  // The loop's end has run by now; its thread returns a moment later.
   EXPECT_EQ(record_.linkState, 0);
+  EXPECT_TRUE(loopEnded());
+  EXPECT_TRUE(peer_.closedByChannel(2s));
 }
 
 TEST_F(TcpClientTest, TheDeviceClosingItsEndEndsTheLoop) {

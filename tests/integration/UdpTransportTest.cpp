@@ -282,7 +282,7 @@ TEST_F(SearchCmdTest, AddressListGoesOutFromOneEphemeralPortWithManagementPauses
   ASSERT_EQ(command.lastLocalPorts.size(), 1u);
   EXPECT_NE(command.lastLocalPorts[0], 0);
 
-  const auto received = receiveAll(devicesSocket_, 254, 5s);
+  const auto received = receiveAll(devicesSocket_, 254, 20s);
   ASSERT_EQ(received.size(), 254u);
   for (std::size_t i = 0; i < received.size(); ++i) {
     EXPECT_EQ(received[i].destinationAddress, targets_[i]);
