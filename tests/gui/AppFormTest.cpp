@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QToolButton>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "app/AppSettings.h"
 #include "app/ProgramRuntime.h"
@@ -22,6 +25,7 @@
 #include "platform/DesktopOpener.h"
 #include "platform/SettingsStore.h"
 #include "support/DeviceReplies.h"
+#include "support/NetnsLab.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -118,6 +122,50 @@ TEST_F(AppFormTest, IdleRulesFollowTheSelection) {
   EXPECT_FALSE(actions.RefreshAction->isEnabled());
   EXPECT_FALSE(actions.WebAction->isEnabled());
   EXPECT_FALSE(form_.managementButton()->isVisible());
+}
+
+TEST_F(AppFormTest, WebHttpsAndTelnetThatCannotOpenSaySo) {
+  // The commands renew the device's host route first: an empty namespace
+  // keeps them off this machine's own tables.
+  std::string why;
+  if (!testing_support::NetnsLab::available(why)) GTEST_SKIP() << why;
+  testing_support::NetnsLab lab;
+  testing_support::NetnsLab::Inside inside(lab.addNamespace("web"));
+  manager_.refreshAdapters();
+  addDevice("00-1C-5A-00-00-01", "198.18.1.1", 1);
+  form_.UpdateListActionExecute();
+  selectRows({0});
+
+  // The opener's program does not exist: each command says so at once.
+  const struct {
+    void (TAppForm::*command)();
+    const char* url;
+  } commands[] = {{&TAppForm::WebActionExecute, "http://198.18.1.1"},
+                  {&TAppForm::HttpsActionExecute, "https://198.18.1.1"},
+                  {&TAppForm::TelnetActionExecute, "telnet://198.18.1.1"}};
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.url);
+    const std::size_t before = messages_.warnings.size();
+    (form_.*c.command)();
+    ASSERT_EQ(messages_.warnings.size(), before + 1);
+    EXPECT_NE(messages_.warnings.back().find(c.url), std::string::npos) << messages_.warnings.back();
+  }
+
+  // It starts, then fails (no application for telnet): the window shows it
+  // when the program has ended.
+  const std::filesystem::path program = folder_.path() / "opened.sh";
+  std::ofstream(program) << "#!/bin/sh\nexit 3\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  const std::size_t before = messages_.warnings.size();
+  form_.TelnetActionExecute();
+  EXPECT_EQ(messages_.warnings.size(), before);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (messages_.warnings.size() == before && std::chrono::steady_clock::now() < deadline) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  ASSERT_EQ(messages_.warnings.size(), before + 1);
+  EXPECT_NE(messages_.warnings.back().find("telnet://198.18.1.1"), std::string::npos) << messages_.warnings.back();
+  EXPECT_NE(messages_.warnings.back().find("status 3"), std::string::npos) << messages_.warnings.back();
 }
 
 TEST_F(AppFormTest, AnEmptySearchLogsZeroAndLeavesTheListEmpty) {
