@@ -7,6 +7,8 @@
 #include "support/RecordingMessageSink.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QTabWidget>
 #include <QToolButton>
 #include <chrono>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "gui/app/DeviceListModel.h"
 #include "gui/app/DeviceListView.h"
 #include "gui/app/TAppForm.h"
+#include "gui/operations/TDynaForm.h"
 #include "platform/DesktopOpener.h"
 #include "platform/SettingsStore.h"
 #include "support/DeviceReplies.h"
@@ -122,6 +125,32 @@ TEST_F(AppFormTest, IdleRulesFollowTheSelection) {
   EXPECT_FALSE(actions.RefreshAction->isEnabled());
   EXPECT_FALSE(actions.WebAction->isEnabled());
   EXPECT_FALSE(form_.managementButton()->isVisible());
+}
+
+// The enabling rules run on a timer all the time the window is idle; those
+// runs must leave the list, its selection and the information panel alone.
+TEST_F(AppFormTest, IdleRunsOfTheRulesRebuildNothing) {
+  for (int n = 1; n <= 20; ++n) addDevice("00-1C-5A-00-00-" + std::string(n < 10 ? "0" : "") + std::to_string(n),
+                                          "198.18.1." + std::to_string(n), n % 2);
+  manager_.find("00-1C-5A-00-00-04", 0)->dynaInfo.tabs = {"Status"};
+  form_.UpdateListActionExecute();
+  selectRows({3});
+  form_.DynaFormUpdateActionExecute();
+  const QPointer<QWidget> sheet = form_.dynaForm()->PageControl1->widget(0);
+  ASSERT_FALSE(sheet.isNull());
+
+  int modelChanges = 0;
+  DeviceListModel* model = form_.deviceModel();
+  QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++modelChanges; });
+  QObject::connect(model, &QAbstractItemModel::layoutChanged, [&] { ++modelChanges; });
+  QObject::connect(model, &QAbstractItemModel::dataChanged, [&] { ++modelChanges; });
+  for (int tick = 0; tick < 50; ++tick) {
+    form_.EnableFunctionExecute();
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(modelChanges, 0);
+  EXPECT_EQ(form_.dynaForm()->PageControl1->widget(0), sheet.data());  // the panel was not rebuilt
+  EXPECT_EQ(form_.deviceList()->selectedRowsInListOrder(), std::vector<int>{3});
 }
 
 TEST_F(AppFormTest, WebHttpsAndTelnetThatCannotOpenSaySo) {
