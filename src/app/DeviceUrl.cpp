@@ -16,7 +16,15 @@ std::string deviceUrl(DeviceUrlKind kind, const std::string& deviceIp) {
   return {};
 }
 
-bool openDeviceUrl(platform::DesktopOpener& opener, DeviceUrlKind kind, const std::string& deviceIp) {
+bool openDeviceUrl(platform::DesktopOpener& opener, DeviceUrlKind kind, const std::string& deviceIp,
+                   std::string* failure) {
   const std::string url = deviceUrl(kind, deviceIp);
-  return !url.empty() && opener.open(url);
+  std::string why;
+  if (url.empty()) {
+    why = "The device's address is not an IPv4 address: nothing was opened.";
+  } else if (!opener.open(url)) {
+    why = "Cannot open " + url + ": " + opener.lastError();
+  }
+  if (failure != nullptr) *failure = why;
+  return why.empty();
 }

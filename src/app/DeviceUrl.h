@@ -18,5 +18,7 @@ enum class DeviceUrlKind { web, https, telnet };
 std::string deviceUrl(DeviceUrlKind kind, const std::string& deviceIp);
 
 // Opens deviceUrl() with the desktop. False when the address is not dotted
-// IPv4 (nothing is started) or the opener could not start.
-bool openDeviceUrl(platform::DesktopOpener& opener, DeviceUrlKind kind, const std::string& deviceIp);
+// IPv4 (nothing is started) or the opener could not start; then `failure`,
+// when given, says so in words for the user (without the device's text).
+bool openDeviceUrl(platform::DesktopOpener& opener, DeviceUrlKind kind, const std::string& deviceIp,
+                   std::string* failure = nullptr);

@@ -46,6 +46,7 @@ void SearchController::endBroadcastSearch() {
 
 void SearchController::show() {
   count_ = 0;
+  if (!rows_.empty()) ++rowsVersion_;
   rows_.clear();
   closed_ = false;
   timerRunning_ = true;
@@ -80,10 +81,15 @@ bool SearchController::waitingForAddressList() const {
 }
 
 void SearchController::rebuildRows() {
-  rows_.clear();
-  std::lock_guard hold(manager_);
-  int number = 0;
-  for (const auto& [mac, record] : manager_.tableOf(mode_)) {
-    rows_.push_back({++number, record->modelName, record->deviceIp, mac, record->netMask});
+  std::vector<FoundDeviceRow> rows;
+  {
+    std::lock_guard hold(manager_);
+    int number = 0;
+    for (const auto& [mac, record] : manager_.tableOf(mode_)) {
+      rows.push_back({++number, record->modelName, record->deviceIp, mac, record->netMask});
+    }
   }
+  if (rows == rows_) return;
+  rows_ = std::move(rows);
+  ++rowsVersion_;
 }

@@ -18,6 +18,8 @@ struct FoundDeviceRow {
   std::string deviceIp;
   std::string macAddr;
   std::string netMask;
+
+  bool operator==(const FoundDeviceRow&) const = default;
 };
 
 struct FoundListColumn {
@@ -66,6 +68,10 @@ class SearchController {
   // "Retry count = %d, retry interval = %d (ms)" with the settings as given.
   const std::string& parameterText() const { return parameterText_; }
   const std::vector<FoundDeviceRow>& rows() const { return rows_; }
+  // Grows whenever rows() changes in any way (a device found, an address
+  // that changed); the window redraws its list when it differs from the one
+  // it drew.
+  std::uint64_t rowsVersion() const { return rowsVersion_; }
 
  private:
   // Waiting for the first pass over the address list or the first reply.
@@ -87,4 +93,5 @@ class SearchController {
   bool closed_ = false;
   std::string parameterText_;
   std::vector<FoundDeviceRow> rows_;
+  std::uint64_t rowsVersion_ = 0;
 };

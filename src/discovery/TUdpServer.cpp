@@ -69,10 +69,11 @@ std::vector<std::string> TUdpServer::targetList() const {
 }
 
 void TUdpServer::Execute() {
-  // The receiver polls fast so replies of a burst do not pile up; the others
-  // only need to notice a terminate request or a send.
-  const auto timeout = threadName == "receiving" ? std::chrono::microseconds(200)
-                                                 : std::chrono::microseconds(200000);
+  // A readable socket ends the wait at once, so the time-out only bounds how
+  // soon a terminate request or a send is noticed. The same for every thread:
+  // 200 microseconds for the receiver woke it 5,000 times a second and took
+  // most of an idle program's CPU.
+  const auto timeout = std::chrono::microseconds(200000);
   std::time_t lastSend = resendClock();
   sendNow = 1;
 

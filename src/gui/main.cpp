@@ -1,10 +1,16 @@
 // ziv-search: the desktop program.
 
 #include <QApplication>
+#include <cstdio>
 
+#include "gui/app/EarlyOptions.h"
 #include "gui/app/ProgramStart.h"
 
 int main(int argc, char** argv) {
+  if (const auto answer = answerBeforeWindows({argv + 1, argv + argc})) {
+    std::fputs(answer->c_str(), stdout);
+    return 0;
+  }
   QApplication application(argc, argv);
   return runDesktopProgram(application);
 }

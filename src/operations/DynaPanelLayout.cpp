@@ -7,8 +7,7 @@
 
 namespace {
 
-constexpr int kCaptionLeft = 5;
-constexpr int kValueLeft = 135;
+constexpr int kCaptionLeft = DynaPanelLayout::kCaptionLeft;
 constexpr int kRowInset = 5;        // label and value sit this far below the row position
 constexpr int kRowHeight = 24;      // a text row, and the least any row takes
 constexpr int kTallRowGap = 5;      // extra space after a row taller than kRowHeight
@@ -22,6 +21,10 @@ constexpr std::uint16_t kNestedGroup = 1;
 constexpr std::uint16_t kText = 2;
 constexpr std::uint16_t kSignalPicture = 3;
 constexpr std::uint16_t kChoiceList = 7;
+
+// A value of these kinds sits beside its caption; a choice list sits below
+// it and other kinds show the caption alone.
+bool hasValueBeside(const Entry& entry) { return entry.kind == kText || entry.kind == kSignalPicture; }
 
 bool isDecimalNumber(std::string_view text) {
   return !text.empty() && text.size() <= kMaxPictureDigits &&
@@ -53,8 +56,18 @@ Page copyDynaInfo(const ZIVDevice& record) {
   return record.dynaInfo;
 }
 
-DynaPanelLayout::DynaPanelLayout(std::filesystem::path programFolder, PictureSizer sizer)
-    : programFolder_(std::move(programFolder)), sizer_(std::move(sizer)) {}
+DynaPanelLayout::DynaPanelLayout(std::filesystem::path programFolder, PictureSizer sizer,
+                                 CaptionMeasurer captionWidth)
+    : programFolder_(std::move(programFolder)), sizer_(std::move(sizer)), captionWidth_(std::move(captionWidth)) {}
+
+int DynaPanelLayout::valueLeft(const std::vector<Entry>& entries) const {
+  int left = kValueLeft;
+  if (!captionWidth_) return left;
+  for (const Entry& entry : entries) {
+    if (hasValueBeside(entry)) left = std::max(left, kCaptionLeft + captionWidth_(entry.label) + kCaptionGap);
+  }
+  return left;
+}
 
 std::string DynaPanelLayout::nextName(std::string_view prefix) {
   return std::string(prefix) + std::to_string(nameCounter_++);
@@ -115,6 +128,7 @@ DynaPanel DynaPanelLayout::build(const Page& page, int rememberedTabIndex) {
 }
 
 void DynaPanelLayout::layOutRows(const std::vector<Entry>& entries, std::size_t panel, DynaPanel& result) {
+  const int valueColumn = valueLeft(entries);
   int y = 0;
   int previousHeight = 5;
   const auto label = [&](int left, int top, const std::string& text) {
@@ -139,7 +153,7 @@ void DynaPanelLayout::layOutRows(const std::vector<Entry>& entries, std::size_t 
       picture.kind = DynaControlKind::picture;
       picture.name = nextName("n_");
       picture.parent = panel;
-      picture.left = kValueLeft;
+      picture.left = valueColumn;
       picture.top = y + kRowInset;
       PictureSize size = kPictureDefault;
       const auto file = signalPictureFile(programFolder_, entry.value);
@@ -152,8 +166,8 @@ void DynaPanelLayout::layOutRows(const std::vector<Entry>& entries, std::size_t 
       picture.height = size.height;
       previousHeight = std::max(picture.height, kRowHeight);
       result.controls.push_back(std::move(picture));
-    } else if (entry.kind == kText || entry.kind == kSignalPicture) {
-      label(kValueLeft, y + kRowInset, entry.value);
+    } else if (hasValueBeside(entry)) {
+      label(valueColumn, y + kRowInset, entry.value);
       previousHeight = kRowHeight;
     } else if (entry.kind == kChoiceList) {
       y += kRowHeight;

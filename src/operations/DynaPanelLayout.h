@@ -58,15 +58,28 @@ struct PictureSize {
 // Reads the size of a picture file; none when it cannot.
 using PictureSizer = std::function<std::optional<PictureSize>(const std::filesystem::path& file)>;
 
+// The width in pixels that a caption label's text takes in the panel's font.
+using CaptionMeasurer = std::function<int(const std::string& caption)>;
+
 class DynaPanelLayout {
  public:
   static constexpr int kPanelWidth = 281;
   static constexpr int kPanelHeight = 165;
   static constexpr PictureSize kPictureDefault{100, 73};
+  static constexpr int kCaptionLeft = 5;
+  static constexpr int kValueLeft = 135;
+  // The least room between a caption and the value beside it.
+  static constexpr int kCaptionGap = 5;
 
   // Pictures are looked for in `programFolder`/signal; `sizer` tells their
-  // size (without one, every picture counts as 100 x 73).
-  explicit DynaPanelLayout(std::filesystem::path programFolder, PictureSizer sizer = {});
+  // size (without one, every picture counts as 100 x 73). `captionWidth`
+  // measures captions (without one, every caption fits left of the values).
+  explicit DynaPanelLayout(std::filesystem::path programFolder, PictureSizer sizer = {},
+                           CaptionMeasurer captionWidth = {});
+
+  // Where a group's values start: at kValueLeft, or further right when the
+  // widest caption beside a value would run into it.
+  int valueLeft(const std::vector<Entry>& entries) const;
 
   // The controls for `page`. Names continue the counter of earlier builds.
   DynaPanel build(const Page& page, int rememberedTabIndex);
@@ -81,6 +94,7 @@ class DynaPanelLayout {
 
   std::filesystem::path programFolder_;
   PictureSizer sizer_;
+  CaptionMeasurer captionWidth_;
   // Starts at 0 with the layout (the panel lives as long as the program)
   // and only grows; only the "cb_" prefix means anything to the panel.
   std::uint64_t nameCounter_ = 0;

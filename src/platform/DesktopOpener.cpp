@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -15,14 +16,53 @@ namespace platform {
 
 namespace {
 
+// What xdg-open's failure statuses mean; other programs are not known.
+std::string statusMeaning(const std::string& program, int status) {
+  const std::string name = program.substr(program.find_last_of('/') + 1);
+  if (name != DesktopOpener::kDefaultProgram) return {};
+  switch (status) {
+    case 1:
+      return ": error in its command line";
+    case 2:
+      return ": what it was given does not exist";
+    case 3:
+      return ": no application to open it was found";
+    case 4:
+      return ": the application failed";
+    default:
+      return {};
+  }
+}
+
+// "" when the child ended well.
+std::string failureOf(int waitStatus, const std::string& program, const std::string& target) {
+  if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) != 0) {
+    const int status = WEXITSTATUS(waitStatus);
+    return program + " could not open " + target + " (status " + std::to_string(status) +
+           statusMeaning(program, status) + ")";
+  }
+  if (WIFSIGNALED(waitStatus)) {
+    return program + " ended by signal " + std::to_string(WTERMSIG(waitStatus)) + " while opening " + target;
+  }
+  return {};
+}
+
 // Waits for the child on a thread of its own, so that the caller (the
 // window thread) never blocks and no zombie is left: xdg-open may run as
-// long as the browser it started.
-void reapWhenDone(pid_t child) {
+// long as the browser it started. A failure status is kept for the caller
+// to take.
+template <typename Failures>
+void reapWhenDone(pid_t child, std::shared_ptr<Failures> failures, std::string program, std::string target) {
   try {
-    std::thread([child] {
-      while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    std::thread([child, failures = std::move(failures), program = std::move(program), target = std::move(target)] {
+      int waitStatus = 0;
+      while (::waitpid(child, &waitStatus, 0) < 0) {
+        if (errno != EINTR) return;
       }
+      std::string failure = failureOf(waitStatus, program, target);
+      if (failure.empty()) return;
+      std::lock_guard hold(failures->lock);
+      failures->texts.push_back(std::move(failure));
     }).detach();
   } catch (const std::system_error&) {
     // No thread to spare: reap now if it has already ended; otherwise it
@@ -88,8 +128,13 @@ bool DesktopOpener::open(const std::string& target) {
     return false;
   }
   lastChildId_ = child;
-  reapWhenDone(child);
+  reapWhenDone(child, failures_, program_, target);
   return true;
+}
+
+std::vector<std::string> DesktopOpener::takeFailures() {
+  std::lock_guard hold(failures_->lock);
+  return std::exchange(failures_->texts, {});
 }
 
 }  // namespace platform

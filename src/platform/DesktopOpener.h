@@ -4,8 +4,12 @@
 // original platform's shell "open" verb does. The target is handed to the
 // program as one argument, never through a shell.
 
-#include <string>
 #include <sys/types.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -21,14 +25,27 @@ class DesktopOpener {
   // not be started.
   bool open(const std::string& target);
 
+  // What went wrong with programs started earlier that have since ended with
+  // a failure status (xdg-open with no application for the URL, say), one
+  // text each, oldest first; they are forgotten once taken. Any thread.
+  std::vector<std::string> takeFailures();
+
   // The process id of the last program started; 0 before the first.
   pid_t lastChildId() const { return lastChildId_; }
   const std::string& lastError() const { return lastError_; }
 
  private:
+  // Shared with the threads that reap the children: they may end after
+  // the opener.
+  struct Failures {
+    std::mutex lock;
+    std::vector<std::string> texts;
+  };
+
   std::string program_;
   pid_t lastChildId_ = 0;
   std::string lastError_;
+  std::shared_ptr<Failures> failures_ = std::make_shared<Failures>();
 };
 
 }  // namespace platform

@@ -7,7 +7,12 @@
 #include "support/RecordingMessageSink.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QTabWidget>
 #include <QToolButton>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "app/AppSettings.h"
 #include "app/ProgramRuntime.h"
@@ -19,9 +24,11 @@
 #include "gui/app/DeviceListModel.h"
 #include "gui/app/DeviceListView.h"
 #include "gui/app/TAppForm.h"
+#include "gui/operations/TDynaForm.h"
 #include "platform/DesktopOpener.h"
 #include "platform/SettingsStore.h"
 #include "support/DeviceReplies.h"
+#include "support/NetnsLab.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -118,6 +125,76 @@ TEST_F(AppFormTest, IdleRulesFollowTheSelection) {
   EXPECT_FALSE(actions.RefreshAction->isEnabled());
   EXPECT_FALSE(actions.WebAction->isEnabled());
   EXPECT_FALSE(form_.managementButton()->isVisible());
+}
+
+// The enabling rules run on a timer all the time the window is idle; those
+// runs must leave the list, its selection and the information panel alone.
+TEST_F(AppFormTest, IdleRunsOfTheRulesRebuildNothing) {
+  for (int n = 1; n <= 20; ++n) addDevice("00-1C-5A-00-00-" + std::string(n < 10 ? "0" : "") + std::to_string(n),
+                                          "198.18.1." + std::to_string(n), n % 2);
+  manager_.find("00-1C-5A-00-00-04", 0)->dynaInfo.tabs = {"Status"};
+  form_.UpdateListActionExecute();
+  selectRows({3});
+  form_.DynaFormUpdateActionExecute();
+  const QPointer<QWidget> sheet = form_.dynaForm()->PageControl1->widget(0);
+  ASSERT_FALSE(sheet.isNull());
+
+  int modelChanges = 0;
+  DeviceListModel* model = form_.deviceModel();
+  QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++modelChanges; });
+  QObject::connect(model, &QAbstractItemModel::layoutChanged, [&] { ++modelChanges; });
+  QObject::connect(model, &QAbstractItemModel::dataChanged, [&] { ++modelChanges; });
+  for (int tick = 0; tick < 50; ++tick) {
+    form_.EnableFunctionExecute();
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(modelChanges, 0);
+  EXPECT_EQ(form_.dynaForm()->PageControl1->widget(0), sheet.data());  // the panel was not rebuilt
+  EXPECT_EQ(form_.deviceList()->selectedRowsInListOrder(), std::vector<int>{3});
+}
+
+TEST_F(AppFormTest, WebHttpsAndTelnetThatCannotOpenSaySo) {
+  // The commands renew the device's host route first: an empty namespace
+  // keeps them off this machine's own tables.
+  std::string why;
+  if (!testing_support::NetnsLab::available(why)) GTEST_SKIP() << why;
+  testing_support::NetnsLab lab;
+  testing_support::NetnsLab::Inside inside(lab.addNamespace("web"));
+  manager_.refreshAdapters();
+  addDevice("00-1C-5A-00-00-01", "198.18.1.1", 1);
+  form_.UpdateListActionExecute();
+  selectRows({0});
+
+  // The opener's program does not exist: each command says so at once.
+  const struct {
+    void (TAppForm::*command)();
+    const char* url;
+  } commands[] = {{&TAppForm::WebActionExecute, "http://198.18.1.1"},
+                  {&TAppForm::HttpsActionExecute, "https://198.18.1.1"},
+                  {&TAppForm::TelnetActionExecute, "telnet://198.18.1.1"}};
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.url);
+    const std::size_t before = messages_.warnings.size();
+    (form_.*c.command)();
+    ASSERT_EQ(messages_.warnings.size(), before + 1);
+    EXPECT_NE(messages_.warnings.back().find(c.url), std::string::npos) << messages_.warnings.back();
+  }
+
+  // It starts, then fails (no application for telnet): the window shows it
+  // when the program has ended.
+  const std::filesystem::path program = folder_.path() / "opened.sh";
+  std::ofstream(program) << "#!/bin/sh\nexit 3\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  const std::size_t before = messages_.warnings.size();
+  form_.TelnetActionExecute();
+  EXPECT_EQ(messages_.warnings.size(), before);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (messages_.warnings.size() == before && std::chrono::steady_clock::now() < deadline) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  ASSERT_EQ(messages_.warnings.size(), before + 1);
+  EXPECT_NE(messages_.warnings.back().find("telnet://198.18.1.1"), std::string::npos) << messages_.warnings.back();
+  EXPECT_NE(messages_.warnings.back().find("status 3"), std::string::npos) << messages_.warnings.back();
 }
 
 TEST_F(AppFormTest, AnEmptySearchLogsZeroAndLeavesTheListEmpty) {

@@ -11,6 +11,7 @@
 #include "discovery/SearchManager.h"
 #include "gui/app/DeviceListView.h"
 #include "support/DeviceReplies.h"
+#include "ShownText.h"
 
 using device_replies::header;
 using device_replies::reply;
@@ -130,6 +131,22 @@ TEST_F(DeviceListModelTest, DefaultColumnsRowRefreshAndAppend) {
   EXPECT_EQ(model.rowCount(), 4);
   EXPECT_EQ(text(3, 0), "4");
   EXPECT_EQ(model.findRow("00-90-E8-00-00-01"), 3);
+}
+
+TEST_F(DeviceListModelTest, CellsAndTheirToolTipsShowDeviceTextsLiterally) {
+  setInfo("00-90-E8-00-00-20", "Device name", "<b>x</b>");
+  setInfo("00-90-E8-00-00-30", "Device name", "<img src=\"/etc/passwd\"> a  b");
+  model.rebuildWithUserColumns({"Device name"});
+  const struct {
+    int row;
+    const char* shown;
+  } cases[] = {{1, "<b>x</b>"}, {2, "<img src=\"/etc/passwd\"> a  b"}, {0, "Gate house access point 12345"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(text(c.row, 1), c.shown);  // cells are drawn as plain text
+    EXPECT_EQ(testing_support::shownToolTip(model.data(model.index(c.row, 1), Qt::ToolTipRole).toString()),
+              c.shown);
+  }
 }
 
 TEST_F(DeviceListModelTest, ViewTakesTheWidthsAndReportsSelectionInListOrder) {

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -26,6 +27,7 @@
 #include "gui/operations/TQueryInfoFrom.h"
 #include "operations/RefreshAction.h"
 #include "support/TempFolder.h"
+#include "ShownText.h"
 
 namespace {
 
@@ -160,9 +162,64 @@ TEST_F(TDynaFormTest, BuildsTheWidgetTreeOfThePage) {
   EXPECT_FALSE(list->isEditable());
   ASSERT_EQ(list->count(), 2);
   EXPECT_EQ(list->currentText(), "ZIV-PLANT-A");
-  EXPECT_EQ(list->toolTip(), "ZIV-PLANT-A");
+  EXPECT_EQ(testing_support::shownToolTip(list->toolTip()), "ZIV-PLANT-A");
   list->setCurrentIndex(1);
-  EXPECT_EQ(list->toolTip(), "ZIV-PLANT-B");
+  EXPECT_EQ(testing_support::shownToolTip(list->toolTip()), "ZIV-PLANT-B");
+}
+
+// A caption wider than the room left of the values does not run into them
+// ("Signal strength (dBm)-40"); narrow ones keep the values at 135.
+TEST_F(TDynaFormTest, WideCaptionsDoNotRunIntoTheirValues) {
+  const Page page = DynaPayload("ZIV-C10")
+                        .tab("Status")
+                        .group(0, "Wide", {{2, "Signal strength (dBm) of the link", "-40"}, {2, "Channel", "6"}})
+                        .group(1, "Narrow", {{2, "Channel", "11"}})
+                        .decode();
+  TDynaForm form(rememberedTab_, folder_.path());
+  form.rebuild(page);
+  QMap<QString, QLabel*> labels;
+  for (QLabel* label : form.findChildren<QLabel*>(QRegularExpression("^n_\\d+$"))) {
+    labels.insert(label->text(), label);
+  }
+  QLabel* wideCaption = labels.value("Signal strength (dBm) of the link");
+  ASSERT_NE(wideCaption, nullptr);
+  ASSERT_NE(labels.value("-40"), nullptr);
+  ASSERT_NE(labels.value("11"), nullptr);
+  EXPECT_GT(wideCaption->width(), 130) << "the caption is meant to be wider than the room it had";
+  EXPECT_LT(wideCaption->geometry().right(), labels.value("-40")->x());
+  EXPECT_EQ(labels.value("6")->x(), labels.value("-40")->x());  // one column per group
+  EXPECT_EQ(labels.value("11")->x(), 135);
+}
+
+// A device names its tabs, labels, values and choices; markup among them is
+// shown as the characters it is made of.
+TEST_F(TDynaFormTest, DeviceTextsAreShownLiterally) {
+  using testing_support::shownText;
+  using testing_support::shownToolTip;
+  const Page page = DynaPayload("<h1>Status</h1>")
+                        .tab("<i>Main</i>")
+                        .group(0, "System", {{2, "<b>x</b>", "<img src=\"a.png\">  two  spaces"},
+                                             {7, "SSID", "<a href=\"http://x\">link</a>\n<b>guest</b>\n"}})
+                        .decode();
+  TDynaForm form(rememberedTab_, folder_.path());
+  form.rebuild(page);
+
+  EXPECT_EQ(form.windowTitle(), "<h1>Status</h1>");
+  EXPECT_EQ(form.PageControl1->tabText(0), "<i>Main</i>");
+  EXPECT_EQ(shownToolTip(form.PageControl1->tabToolTip(0)), "<i>Main</i>");
+
+  QStringList shownLabels;
+  for (const QLabel* label : form.findChildren<QLabel*>(QRegularExpression("^n_\\d+$"))) {
+    shownLabels << shownText(*label);
+  }
+  EXPECT_EQ(shownLabels, (QStringList{"<b>x</b>", "<img src=\"a.png\">  two  spaces", "SSID"}));
+
+  auto* list = only<QComboBox>(form, "cb_");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->itemText(0), "<a href=\"http://x\">link</a>");
+  EXPECT_EQ(shownToolTip(list->toolTip()), "<a href=\"http://x\">link</a>");
+  list->setCurrentIndex(1);
+  EXPECT_EQ(shownToolTip(list->toolTip()), "<b>guest</b>");
 }
 
 TEST_F(TDynaFormTest, DropDownsFollowTheirPanelsWidth) {

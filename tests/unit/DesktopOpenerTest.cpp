@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/DeviceUrl.h"
 #include "platform/SingleInstanceLock.h"
@@ -143,6 +144,66 @@ TEST(DesktopOpener, RefusesWhatItCannotStartOrWhatLooksLikeAnOption) {
   EXPECT_FALSE(opener.open("--help"));
   EXPECT_FALSE(opener.open(""));
   EXPECT_EQ(opener.lastChildId(), 0);
+}
+
+// Programs that start but then fail (xdg-open with no application for a
+// telnet URL, say) are reported once each, after they have ended.
+TEST(DesktopOpener, FailuresAfterTheStartAreKeptForTheCallerToTake) {
+  TempFolder folder("desktop-opener-status");
+  const auto script = [&](const std::string& name, const std::string& body) {
+    const fs::path path = folder.path() / name;
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(path, fs::perms::owner_all);
+    return path.string();
+  };
+  struct Case {
+    std::string program;
+    std::vector<std::string> reported;  // parts of the one failure text, or none
+  };
+  const Case cases[] = {
+      {script("xdg-open", "exit 3"), {"xdg-open", "telnet://198.18.0.8", "status 3", "no application"}},
+      {script("opener", "exit 4"), {"opener", "telnet://198.18.0.8", "status 4"}},
+      {script("killed", "kill -9 $$"), {"signal 9", "telnet://198.18.0.8"}},
+      {script("fine", "exit 0"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    platform::DesktopOpener opener(c.program);
+    ASSERT_TRUE(opener.open("telnet://198.18.0.8")) << opener.lastError();
+    std::vector<std::string> failures;
+    // The reaping thread notes the failure once the child has been waited for.
+    ASSERT_TRUE(waitUntil([&] { return processGone(opener.lastChildId()); }));
+    if (!c.reported.empty()) {
+      ASSERT_TRUE(waitUntil([&] {
+        auto taken = opener.takeFailures();
+        failures.insert(failures.end(), taken.begin(), taken.end());
+        return !failures.empty();
+      }));
+    } else {
+      failures = opener.takeFailures();
+    }
+    if (c.reported.empty()) {
+      EXPECT_TRUE(failures.empty()) << failures.front();
+      continue;
+    }
+    ASSERT_EQ(failures.size(), 1u);
+    for (const std::string& part : c.reported) EXPECT_NE(failures[0].find(part), std::string::npos) << failures[0];
+    EXPECT_TRUE(opener.takeFailures().empty());
+  }
+}
+
+TEST(DesktopOpener, ADeviceUrlThatCannotBeOpenedSaysWhy) {
+  TempFolder folder("desktop-opener-why");
+  platform::DesktopOpener missing((folder.path() / "no-such-program").string());
+  std::string failure;
+  EXPECT_FALSE(openDeviceUrl(missing, DeviceUrlKind::https, "198.18.0.9", &failure));
+  EXPECT_NE(failure.find("https://198.18.0.9"), std::string::npos) << failure;
+  EXPECT_NE(failure.find("no-such-program"), std::string::npos) << failure;
+
+  // The device's own text is not repeated to the user.
+  EXPECT_FALSE(openDeviceUrl(missing, DeviceUrlKind::web, "<b>evil</b>", &failure));
+  EXPECT_NE(failure.find("not an IPv4 address"), std::string::npos) << failure;
+  EXPECT_EQ(failure.find("evil"), std::string::npos) << failure;
 }
 
 }  // namespace

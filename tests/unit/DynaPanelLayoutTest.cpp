@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "operations/DynaPanelLayout.h"
@@ -120,6 +121,52 @@ TEST_F(DynaPanelLayoutTest, PictureRowHeightFollowsThePictureAndNeverFallsBelowA
     EXPECT_EQ(rows[1].height, c.shown ? c.fileSize.height : 73);
     EXPECT_EQ(rows[2].top - rows[0].top, c.nextRowOffset);
   }
+}
+
+// Our fonts are wider than the ones the 130 pixels left of the values were
+// made for: a group whose widest caption beside a value would run into it
+// starts its values right of that caption; otherwise they stay at 135.
+TEST_F(DynaPanelLayoutTest, ValuesStartRightOfTheWidestCaptionBesideThem) {
+  touch("signal/Signal_3.bmp");
+  const auto fivePixelsPerCharacter = [](const std::string& caption) { return static_cast<int>(caption.size()) * 5; };
+  struct Case {
+    const char* name;
+    std::vector<Entry> entries;
+    int valueLeft;
+  };
+  const std::string fits(25, 'W');  // 125 pixels: ends 5 pixels before the values
+  const Case cases[] = {
+      {"narrow captions", {{2, "Channel", "6"}, {2, "Rate", "54 Mbps"}}, 135},
+      {"a caption that just fits", {{2, fits, "x"}}, 135},
+      {"one pixel more", {{2, fits + "W", "x"}, {2, "Rate", "54 Mbps"}}, 5 + 130 + 5},
+      {"the widest decides, pictures too",
+       {{2, "Signal strength (dBm)", "-40"}, {3, "Signal strength (dBm) / noise", "3"}, {3, "Link", "N/A"}},
+       5 + 29 * 5 + 5},
+      {"captions without a value beside them do not count",
+       {{7, "A caption above its choice list, wide", "a\nb\n"}, {9, "A caption shown alone and wide too", ""},
+        {2, "Rate", "54 Mbps"}},
+       135},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DynaPanelLayout layout(folder_.path(), {}, fivePixelsPerCharacter);
+    EXPECT_EQ(layout.valueLeft(c.entries), c.valueLeft);
+    const std::vector<DynaControl> rows = rowsOf(layout.build(onePanelPage(c.entries), 0));
+    std::size_t values = 0;
+    for (const DynaControl& control : rows) {
+      const bool caption = control.kind == Kind::label && control.left == 5;
+      if (caption || control.kind == Kind::dropDown) continue;
+      EXPECT_EQ(control.left, c.valueLeft) << control.name;
+      ++values;
+    }
+    EXPECT_EQ(values, static_cast<std::size_t>(std::count_if(c.entries.begin(), c.entries.end(), [](const Entry& e) {
+                return e.kind == 2 || e.kind == 3;
+              })));
+  }
+
+  // Without a measure the values keep their place.
+  DynaPanelLayout unmeasured(folder_.path());
+  EXPECT_EQ(unmeasured.valueLeft({{2, std::string(200, 'W'), "x"}}), 135);
 }
 
 TEST_F(DynaPanelLayoutTest, NotAvailableSignalShowsItsText) {

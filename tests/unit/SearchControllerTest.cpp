@@ -179,6 +179,39 @@ TEST_F(SearchControllerTest, RowsListTheTableOfTheModeInMacOrder) {
   EXPECT_TRUE(directed.rows().empty());
 }
 
+// The window redraws its list only when the rows' version moved: every change
+// of a row must move it, also one that leaves the number of rows alone.
+TEST_F(SearchControllerTest, RowsVersionMovesWithEveryChangeOfTheRows) {
+  SearchController controller = controllerWith(10);
+  controller.show();
+  std::uint64_t drawn = controller.rowsVersion();
+  const auto tickChanges = [&] {
+    controller.tick();
+    const bool moved = controller.rowsVersion() != drawn;
+    drawn = controller.rowsVersion();
+    return moved;
+  };
+
+  EXPECT_FALSE(tickChanges());  // nothing found yet
+  manager.replyIntake(reply("00-90-E8-00-00-02", "198.18.4.2"), header(2, 1), 0);
+  EXPECT_TRUE(tickChanges());
+  manager.replyIntake(reply("00-90-E8-00-00-02", "198.18.4.2"), header(2, 1), 0);  // the same reply again
+  EXPECT_FALSE(tickChanges());
+
+  manager.replyIntake(reply("00-90-E8-00-00-02", "198.18.9.9"), header(2, 1), 0);  // a new address
+  EXPECT_TRUE(tickChanges());
+  ASSERT_EQ(controller.rows().size(), 1u);
+  EXPECT_EQ(controller.rows()[0].deviceIp, "198.18.9.9");
+
+  AP_SEARCH_DATA renamed = reply("00-90-E8-00-00-02", "198.18.9.9");
+  renamed.modelName = "ZIV-C10";
+  manager.replyIntake(renamed, header(2, 1), 0);
+  EXPECT_TRUE(tickChanges());
+
+  controller.show();  // starting over empties the list
+  EXPECT_NE(controller.rowsVersion(), drawn);
+}
+
 TEST_F(SearchControllerTest, BroadcastSearchEmptiesTheMainTableAndDrivesTheSendingThread) {
   manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), 0);
   manager.replyIntake(reply("00-90-E8-00-00-02", "198.18.4.2"), header(2, 1), 1);

@@ -5,6 +5,7 @@
 
 #include <QSize>
 
+#include "gui/PlainText.h"
 #include "gui/app/LoginIcons.h"
 
 DeviceListModel::DeviceListModel(SearchManager& manager, QObject* parent)
@@ -28,7 +29,9 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: {
       if (index.column() == 0) return role == Qt::DisplayRole ? QVariant(row.number) : QVariant();
       const auto cell = static_cast<std::size_t>(index.column() - 1);
-      return cell < row.cells.size() ? QString::fromStdString(row.cells[cell]) : QString();
+      const QString text = cell < row.cells.size() ? QString::fromStdString(row.cells[cell]) : QString();
+      // Cells are drawn as plain text; a tool tip would take markup as such.
+      return role == Qt::ToolTipRole ? plainToolTip(text) : text;
     }
     case Qt::DecorationRole:
       return index.column() == 0 ? QVariant(loginIcon(row.loginImage)) : QVariant();

@@ -14,6 +14,7 @@
 #include "gui/QtDispatcher.h"
 #include "gui/QtMessageSink.h"
 #include "gui/access/StartupGateDialogs.h"
+#include "gui/app/ProgramIdentity.h"
 #include "gui/app/TAppForm.h"
 #include "platform/DesktopOpener.h"
 #include "platform/SingleInstanceLock.h"
@@ -32,8 +33,7 @@ std::optional<std::filesystem::path> dataDirFrom(const QStringList& arguments) {
 
 int runDesktopProgram(QApplication& application) {
   const QString title = stringResource(StringId::productName);
-  application.setApplicationName(title);
-  application.setApplicationDisplayName(title);
+  applyProgramIdentity(application);
 
   platform::SingleInstanceLock instance(platform::SingleInstanceLock::defaultPath());
   if (instance.acquire() == platform::SingleInstanceLock::Status::alreadyRunning) {

@@ -35,6 +35,7 @@
 #include "operations/HostEntries.h"
 #include "operations/LoginController.h"
 #include "operations/RefreshAction.h"
+#include "platform/DesktopOpener.h"
 #include "platform/SettingsStore.h"
 
 namespace {
@@ -98,6 +99,7 @@ TAppForm::TAppForm(DesktopServices services, QWidget* parent)
   // the event loop's idle point.
   idleTimer_ = new QTimer(this);
   connect(idleTimer_, &QTimer::timeout, this, &TAppForm::EnableFunctionExecute);
+  connect(idleTimer_, &QTimer::timeout, this, &TAppForm::reportOpenFailures);
   idleTimer_->start(100);
   EnableFunctionExecute();
 }
@@ -351,6 +353,10 @@ void TAppForm::UpdateListActionExecute() {
 
 // --- Enabling rules -----------------------------------------------------------
 
+void TAppForm::reportOpenFailures() {
+  for (const std::string& failure : services_.opener.takeFailures()) services_.messages.warning(failure);
+}
+
 void TAppForm::EnableFunctionExecute() {
   MainWindowState state;
   state.managementEnabled = services_.managementEnabled;
@@ -433,7 +439,10 @@ void TAppForm::openDeviceUrl(int kind) {
   // The connection must reach this device even when its address is shared.
   removeEntries(*record, services_.manager);
   installEntries(*record, services_.manager);
-  ::openDeviceUrl(services_.opener, static_cast<DeviceUrlKind>(kind), addressOf(*record));
+  std::string failure;
+  if (!::openDeviceUrl(services_.opener, static_cast<DeviceUrlKind>(kind), addressOf(*record), &failure)) {
+    services_.messages.warning(failure);
+  }
 }
 
 void TAppForm::WebActionExecute() {

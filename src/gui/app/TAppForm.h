@@ -104,6 +104,9 @@ class TAppForm : public QMainWindow {
   // The record of the selected row (the only one when `exactlyOne`), or null.
   ZIVDevice* selectedDevice(bool exactlyOne) const;
   void openDeviceUrl(int kind);
+  // The desktop's opener can fail after it has started (no application for
+  // the URL): the idle timer shows what it reports.
+  void reportOpenFailures();
   void refreshDevice(ZIVDevice& record);
 
   DesktopServices services_;

@@ -83,7 +83,10 @@ void TSearchingForm::refresh() {
   progressBar_->setValue(controller_.progress());
   lblParam_->setText(QString::fromStdString(controller_.parameterText()));
   btnStop_->setEnabled(controller_.stopEnabled());
-  if (lvFound_->topLevelItemCount() == static_cast<int>(controller_.rows().size())) return;
+  // Redrawn on any change of the rows, not only of their number: a device
+  // that answers with a new address keeps its row.
+  if (drawnRowsVersion_ == controller_.rowsVersion()) return;
+  drawnRowsVersion_ = controller_.rowsVersion();
   lvFound_->clear();
   QList<QTreeWidgetItem*> items;
   for (const FoundDeviceRow& row : controller_.rows()) {

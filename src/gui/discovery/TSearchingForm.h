@@ -4,6 +4,7 @@
 // its timer until the controller closes.
 
 #include <QDialog>
+#include <cstdint>
 
 class QLabel;
 class QProgressBar;
@@ -35,4 +36,5 @@ class TSearchingForm : public QDialog {
   QProgressBar* progressBar_;
   QPushButton* btnStop_;
   QTimer* UpdateTimer_;
+  std::uint64_t drawnRowsVersion_ = 0;
 };

@@ -13,6 +13,8 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 
+#include "gui/PlainText.h"
+
 namespace {
 
 QString toQString(const std::string& text) {
@@ -50,7 +52,12 @@ QPixmap transparentPicture(const std::filesystem::path& file) {
 }  // namespace
 
 TDynaForm::TDynaForm(int& rememberedTabIndex, const std::filesystem::path& programFolder, QWidget* parent)
-    : QDockWidget(parent), rememberedTabIndex_(rememberedTabIndex), layout_(programFolder, &pictureSize) {
+    : QDockWidget(parent),
+      rememberedTabIndex_(rememberedTabIndex),
+      layout_(programFolder, &pictureSize, [this](const std::string& caption) {
+        // The caption labels take the panel's font; a caption may hold line breaks.
+        return fontMetrics().size(0, toQString(caption)).width();
+      }) {
   setObjectName("TDynaForm");
   setStatusTip("Overview");
   setFeatures(QDockWidget::DockWidgetMovable);
@@ -110,7 +117,7 @@ QWidget* TDynaForm::createControl(const DynaControl& control, QWidget* parent) {
       widget->setStatusTip(toQString(control.hint));
       auto* pages = qobject_cast<QTabWidget*>(parent);
       const int index = pages->addTab(widget, toQString(control.text));
-      pages->setTabToolTip(index, toQString(control.hint));
+      pages->setTabToolTip(index, plainToolTip(toQString(control.hint)));
       break;
     }
     case DynaControlKind::pageControl: {
@@ -129,7 +136,9 @@ QWidget* TDynaForm::createControl(const DynaControl& control, QWidget* parent) {
       break;
     }
     case DynaControlKind::label: {
-      auto* label = new QLabel(toQString(control.text), parent);
+      auto* label = new QLabel(parent);
+      label->setTextFormat(Qt::PlainText);
+      label->setText(toQString(control.text));
       label->setGeometry(control.left, control.top, control.width, control.height);
       label->adjustSize();
       widget = label;
@@ -154,11 +163,12 @@ QWidget* TDynaForm::createControl(const DynaControl& control, QWidget* parent) {
       list->setEditable(false);
       for (const std::string& item : control.items) list->addItem(toQString(item));
       if (list->count() > 0) list->setCurrentIndex(0);
-      list->setToolTip(toQString(control.hint));
+      list->setToolTip(plainToolTip(toQString(control.hint)));
       list->setGeometry(control.left, control.top, control.width, control.height);
       // Long choices are shown whole in the open list.
       list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0));
-      connect(list, &QComboBox::currentTextChanged, list, &QWidget::setToolTip);
+      connect(list, &QComboBox::currentTextChanged, list,
+              [list](const QString& choice) { list->setToolTip(plainToolTip(choice)); });
       widget = list;
       break;
     }

@@ -1,0 +1,122 @@
+// Window titles on a real X server: each window's title, and the title the
+// window manager is given (_NET_WM_NAME), read exactly as the window sets it,
+// with nothing of the program's name appended.
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "access/UtilityPasswordFile.h"
+#include "app/AppSettings.h"
+#include "app/ProgramRuntime.h"
+#include "discovery/SearchController.h"
+#include "discovery/SearchManager.h"
+#include "discovery/SearchThreadControl.h"
+#include "gui/QtDispatcher.h"
+#include "gui/access/TPwdInputForm.h"
+#include "gui/app/DeviceListModel.h"
+#include "gui/app/ProgramIdentity.h"
+#include "gui/app/TAboutForm.h"
+#include "gui/app/TAdvancedForm.h"
+#include "gui/app/TAppForm.h"
+#include "gui/app/TCustomizeListForm.h"
+#include "gui/device/TDefaultLoginForm.h"
+#include "gui/discovery/TSearchingForm.h"
+#include "gui/operations/TQueryInfoFrom.h"
+#include "operations/LoginController.h"
+#include "platform/DesktopOpener.h"
+#include "platform/SettingsStore.h"
+#include "support/RecordingMessageSink.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+class IdleSearchThread : public SearchThreadControl {
+ public:
+  void update(int) override {}
+  void setReceiveEnabled(bool) override {}
+  void setSearchMode(std::uint8_t) override {}
+  void setTargetAddress(const std::string&) override {}
+  void setTargetList(const std::vector<std::string>&) override {}
+  bool isListSent() const override { return false; }
+  bool isReplySeen() const override { return false; }
+  void clearReplySeen() override {}
+};
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+  const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(connection, cookie, nullptr),
+                                                                       &std::free);
+  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The title the window manager reads from the window.
+QString windowManagerTitle(const QWidget& window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return {};
+  xcb_connection_t* connection = x11->connection();
+  const auto cookie = xcb_get_property(connection, 0, static_cast<xcb_window_t>(window.winId()),
+                                       atom(connection, "_NET_WM_NAME"), atom(connection, "UTF8_STRING"), 0, 1024);
+  std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+      xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+  if (!reply) return {};
+  return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                           xcb_get_property_value_length(reply.get()));
+}
+
+TEST(WindowTitlesTest, TitlesReadExactlyAsEachWindowSetsThem) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server, not " << QGuiApplication::platformName().toStdString();
+  applyProgramIdentity(*qGuiApp);
+
+  testing_support::TempFolder folder("window-titles");
+  SearchManager manager;
+  testing_support::RecordingMessageSink messages;
+  platform::SettingsStore store(folder.path() / "ZIVSearch.ini");
+  AppSettings settings;
+  ProgramRuntime runtime(manager);
+  platform::DesktopOpener opener("true");
+  QtDispatcher dispatcher;
+  IdleSearchThread sending;
+  IdleSearchThread receiving;
+  SearchController search(manager, sending, receiving, 5, 1000);
+  LoginController login(manager, 0);
+  UtilityPasswordFile passwordFile(folder.path(), ScramblingKey{});
+
+  TAppForm main({manager, runtime, settings, store, opener, messages, dispatcher, folder.path(), false, true, {}, "", {}});
+  TSearchingForm searching(search);
+  TDefaultLoginForm loggingIn(login, messages, false);
+  TQueryInfoFrom querying;
+  TAdvancedForm advanced(settings, store, messages);
+  TAboutForm about;
+  TCustomizeListForm customizing(folder.path() / "CLIST", messages, manager, *main.deviceModel());
+  TPwdInputForm initialSettings(passwordFile, messages);
+
+  const struct {
+    const QWidget& window;
+    const char* title;
+  } windows[] = {
+      {main, "ZIV Search Utility"},
+      {searching, "Search"},
+      {loggingIn, "Login"},
+      {querying, "Query"},
+      {advanced, "Advanced Options"},
+      {about, "About ZIV Search Utility"},
+      {customizing, "Customize List View"},
+      {initialSettings, "ZIV Search Utility - Initial Settings"},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.title);
+    EXPECT_EQ(w.window.windowTitle().toStdString(), w.title);
+    EXPECT_EQ(windowManagerTitle(w.window).toStdString(), w.title);
+  }
+  main.close();
+}
+
+}  // namespace

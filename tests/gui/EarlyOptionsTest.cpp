@@ -1,0 +1,50 @@
+// ziv-search answers --help and --version where there is no display at all.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct ProgramRun {
+  int status = -1;
+  std::string output;
+};
+
+// The desktop program with no display and no platform chosen, as from a
+// plain terminal or a script.
+ProgramRun runWithoutDisplay(const std::string& arguments) {
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + std::string(ZIV_BIN_DIR) +
+                              "/ziv-search' " + arguments + " 2>&1";
+  ProgramRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer{};
+  while (const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.output.append(buffer.data(), count);
+  const int wait = ::pclose(pipe);
+  run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+  return run;
+}
+
+TEST(EarlyOptionsTest, HelpAndVersionNeedNoDisplay) {
+  const struct {
+    const char* arguments;
+    const char* answerStart;
+  } cases[] = {
+      {"--help", "Usage: ziv-search [--data-dir DIR]\n"},
+      {"-h", "Usage: ziv-search [--data-dir DIR]\n"},
+      {"--data-dir /nonexistent --help", "Usage: ziv-search"},
+      {"--version", "ZIV Search Utility 1.0.0 (build 1)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ProgramRun run = runWithoutDisplay(c.arguments);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.rfind(c.answerStart, 0), 0u) << run.output;
+  }
+}
+
+}  // namespace
