@@ -37,7 +37,8 @@ void syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-bool replaceFileContents(const std::filesystem::path& file, std::string_view content, std::string& error) {
+bool replaceFileContents(const std::filesystem::path& file, std::string_view content, std::string& error,
+                         FileSync sync) {
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   // mkstemp makes the file owner-only (0600) before any byte is written.
   std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
@@ -46,7 +47,7 @@ bool replaceFileContents(const std::filesystem::path& file, std::string_view con
     error = systemReason("cannot create a file in " + folder.string(), errno);
     return false;
   }
-  const bool written = writeAll(descriptor, content) && ::fsync(descriptor) == 0;
+  const bool written = writeAll(descriptor, content) && (sync == FileSync::untilBoot || ::fsync(descriptor) == 0);
   const int writeError = errno;
   const bool closed = ::close(descriptor) == 0;
   if (!written || !closed) {
@@ -59,7 +60,7 @@ bool replaceFileContents(const std::filesystem::path& file, std::string_view con
     ::unlink(temporary.c_str());
     return false;
   }
-  syncFolder(folder);
+  if (sync == FileSync::toDisk) syncFolder(folder);
   error.clear();
   return true;
 }
