@@ -121,7 +121,7 @@ TEST_F(HostEntryOwnershipTest, AnAdministratorsStaticEntriesSurviveRemovalAndClo
   install(at50, manager);
   install(at60, manager);  // the administrator's entry for .60 is not overwritten
   EXPECT_EQ(neighboursOf("198.18.9.50"), (Lines{"198.18.9.50 dev lan0 lladdr " + lladdrOf(1) + " PERMANENT",
-                                                 admin50[0]}));
+                                                 admin50[0]}));  // in sorted order
   EXPECT_EQ(neighboursOf("198.18.9.60"), admin60);
   EXPECT_EQ(routesTo("198.18.9.60").size(), 1u);
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -34,7 +35,7 @@ inline std::string hostLabLladdr(int n) {
 }
 
 // The lines of `table` about `address` (as a /32 destination or neighbour),
-// trailing blanks removed.
+// trailing blanks removed, sorted: the system lists them in no fixed order.
 inline std::vector<std::string> linesFor(const std::string& table, const std::string& address) {
   std::vector<std::string> lines;
   std::istringstream in(table);
@@ -43,6 +44,7 @@ inline std::vector<std::string> linesFor(const std::string& table, const std::st
     while (!line.empty() && line.back() == ' ') line.pop_back();
     lines.push_back(line);
   }
+  std::sort(lines.begin(), lines.end());
   return lines;
 }
 
