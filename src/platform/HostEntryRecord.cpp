@@ -1,16 +1,20 @@
 #include "platform/HostEntryRecord.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/AtomicFile.h"
 #include "platform/SingleInstanceLock.h"
@@ -22,9 +26,14 @@ namespace {
 // Far more than 65,536 devices' entries: a bigger file is not ours.
 constexpr std::streamsize kMaximumFileSize = 16 * 1024 * 1024;
 
+constexpr std::string_view kRemovedPrefix = "removed ";
+
+// Replaced whole once the lines outnumber the entries by this much.
+constexpr std::size_t kJournalSlack = 1024;
+
 constexpr std::string_view kHeading =
     "# Host routes and static ARP entries made by the ZIV Search Utility; removed when it closes,\n"
-    "# or at its next start after a crash. Fields: kind namespace index interface destination source|MAC\n";
+    "# or at its next start after a crash. Fields: [removed] kind namespace index interface destination source|MAC\n";
 
 std::vector<std::string_view> fieldsOf(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -104,28 +113,47 @@ bool refusedForPrivilege(const HostRouteResult& result) {
 
 }  // namespace
 
+std::string formatHostEntry(const InstalledHostEntry& entry) {
+  const bool route = entry.kind == InstalledHostEntry::Kind::route;
+  return std::string(route ? "route " : "arp ") + std::to_string(entry.networkNamespace) + ' ' +
+         std::to_string(entry.interfaceIndex) + ' ' + entry.interfaceName + ' ' + entry.destination + ' ' +
+         (route ? entry.localAddress : formatMacText(entry.hardwareAddress));
+}
+
 std::string formatHostEntries(const std::vector<InstalledHostEntry>& entries) {
   std::string text(kHeading);
-  for (const InstalledHostEntry& entry : entries) {
-    const bool route = entry.kind == InstalledHostEntry::Kind::route;
-    text += route ? "route " : "arp ";
-    text += std::to_string(entry.networkNamespace) + ' ' + std::to_string(entry.interfaceIndex) + ' ' +
-            entry.interfaceName + ' ' + entry.destination + ' ' +
-            (route ? entry.localAddress : formatMacText(entry.hardwareAddress)) + '\n';
-  }
+  for (const InstalledHostEntry& entry : entries) text += formatHostEntry(entry) + '\n';
   return text;
 }
 
 std::vector<InstalledHostEntry> parseHostEntries(std::string_view text) {
-  std::vector<InstalledHostEntry> entries;
+  std::vector<InstalledHostEntry> made;
+  std::vector<bool> removed;
+  // Entry line -> the entries of that line not removed yet, latest last.
+  std::unordered_map<std::string, std::vector<std::size_t>> standing;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(start, end - start);
+    std::string_view line = text.substr(start, end - start);
     start = end + 1;
+    const bool removal = line.starts_with(kRemovedPrefix);
+    if (removal) line.remove_prefix(kRemovedPrefix.size());
     InstalledHostEntry entry;
-    if (!line.empty() && line.front() != '#' && parseLine(line, entry)) entries.push_back(std::move(entry));
+    if (line.empty() || line.front() == '#' || !parseLine(line, entry)) continue;
+    std::vector<std::size_t>& same = standing[formatHostEntry(entry)];
+    if (!removal) {
+      same.push_back(made.size());
+      made.push_back(std::move(entry));
+      removed.push_back(false);
+    } else if (!same.empty()) {
+      removed[same.back()] = true;
+      same.pop_back();
+    }
+  }
+  std::vector<InstalledHostEntry> entries;
+  for (std::size_t n = 0; n < made.size(); ++n) {
+    if (!removed[n]) entries.push_back(std::move(made[n]));
   }
   return entries;
 }
@@ -137,7 +165,7 @@ std::uint64_t currentNetworkNamespace() {
 }
 
 HostEntryRecord::HostEntryRecord() = default;
-HostEntryRecord::~HostEntryRecord() = default;
+HostEntryRecord::~HostEntryRecord() { closeJournal(); }
 
 HostEntryRecord::OpenReport HostEntryRecord::open(const std::filesystem::path& folder) {
   OpenReport report;
@@ -175,7 +203,7 @@ HostEntryRecord::OpenReport HostEntryRecord::open(const std::filesystem::path& f
   // Entries made before the record had its file stay recorded with them.
   kept.insert(kept.end(), std::make_move_iterator(entries_.begin()), std::make_move_iterator(entries_.end()));
   entries_ = std::move(kept);
-  writeFile();
+  rewriteFile();
   report.error = lastWriteError_;
   return report;
 }
@@ -204,14 +232,15 @@ HostRouteResult HostEntryRecord::addRoute(const HostRoute& route, bool& created)
       return other.kind == InstalledHostEntry::Kind::route && other.destination == route.destination;
     });
     entries_.push_back(entry);
-    writeFile();  // before the change: a crash right after it still finds it recorded
+    recordAdded(entry);  // before the change: a crash right after it still finds it recorded
   }
   created = true;
   HostRouteResult result = noted(createHostRoute(route));
   if (!result) {
     std::erase(entries_, entry);
-    writeFile();
+    recordRemoved(entry);
   }
+  shortenFileWhenLong();
   return result;
 }
 
@@ -239,33 +268,47 @@ HostRouteResult HostEntryRecord::addArpEntry(unsigned interfaceIndex, const std:
                   ": a permanent entry made by someone else is there"};
     }
   }
-  std::vector<InstalledHostEntry> before = entries_;
-  std::erase_if(entries_, sameSlot);
+  if (previous != entries_.end() && *previous == entry) {
+    return noted(createStaticArpEntry(interfaceIndex, ipAddress, mac));  // ours already: made anew
+  }
+  std::optional<InstalledHostEntry> replaced;
+  if (previous != entries_.end()) {
+    replaced = *previous;
+    entries_.erase(previous);
+    recordRemoved(*replaced);
+  }
   entries_.push_back(entry);
-  writeFile();
+  recordAdded(entry);
   HostRouteResult result = noted(createStaticArpEntry(interfaceIndex, ipAddress, mac));
   if (!result) {
-    entries_ = std::move(before);
-    writeFile();
+    std::erase(entries_, entry);
+    recordRemoved(entry);
+    if (replaced) {
+      entries_.push_back(*replaced);
+      recordAdded(*replaced);
+    }
   }
+  shortenFileWhenLong();
   return result;
 }
 
 void HostEntryRecord::removeFor(const std::string& destination) {
   std::lock_guard hold(lock_);
   removeWhere([&](const InstalledHostEntry& entry) { return entry.destination == destination; });
+  shortenFileWhenLong();
 }
 
 std::size_t HostEntryRecord::removeAll() {
   std::lock_guard hold(lock_);
-  return removeWhere([](const InstalledHostEntry&) { return true; });
+  const std::size_t removed = removeWhere([](const InstalledHostEntry&) { return true; });
+  rewriteFile();
+  return removed;
 }
 
 template <typename Matches>
 std::size_t HostEntryRecord::removeWhere(Matches matches) {
   const std::uint64_t here = currentNetworkNamespace();
   std::size_t removed = 0;
-  bool changed = false;
   std::vector<InstalledHostEntry> kept;
   for (InstalledHostEntry& entry : entries_) {
     if (!matches(entry)) {
@@ -275,10 +318,10 @@ std::size_t HostEntryRecord::removeWhere(Matches matches) {
     switch (removeFromTables(entry, here)) {
       case Removal::removed:
         ++removed;
-        changed = true;
+        recordRemoved(entry);
         break;
       case Removal::gone:
-        changed = true;
+        recordRemoved(entry);
         break;
       case Removal::refused:
       case Removal::elsewhere:
@@ -287,7 +330,6 @@ std::size_t HostEntryRecord::removeWhere(Matches matches) {
     }
   }
   entries_ = std::move(kept);
-  if (changed) writeFile();
   return removed;
 }
 
@@ -304,11 +346,41 @@ HostEntryRecord::Removal HostEntryRecord::removeFromTables(const InstalledHostEn
   return refusedForPrivilege(result) ? Removal::refused : Removal::gone;
 }
 
-void HostEntryRecord::writeFile() {
+void HostEntryRecord::appendLine(const std::string& line) {
+  if (journal_ < 0) return;
+  // One short write with O_APPEND: a crash leaves the line whole or a torn
+  // last line, which reads as nothing.
+  const std::string text = line + '\n';
+  if (::write(journal_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    lastWriteError_ = "cannot write " + file_.string() + ": " + std::strerror(errno);
+  }
+  ++journalLines_;
+}
+
+void HostEntryRecord::recordAdded(const InstalledHostEntry& entry) { appendLine(formatHostEntry(entry)); }
+
+void HostEntryRecord::recordRemoved(const InstalledHostEntry& entry) {
+  appendLine(std::string(kRemovedPrefix) + formatHostEntry(entry));
+}
+
+void HostEntryRecord::shortenFileWhenLong() {
+  if (journalLines_ > 2 * entries_.size() + kJournalSlack) rewriteFile();
+}
+
+void HostEntryRecord::rewriteFile() {
   if (file_.empty()) return;
+  closeJournal();
   // Routes and neighbour entries do not outlive the machine's restart: the
-  // record need not either, and syncing it at every connection would be slow.
-  replaceFileContents(file_, formatHostEntries(entries_), lastWriteError_, FileSync::untilBoot);
+  // record need not either, so it is not synced to the disk.
+  if (!replaceFileContents(file_, formatHostEntries(entries_), lastWriteError_, FileSync::untilBoot)) return;
+  journal_ = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (journal_ < 0) lastWriteError_ = "cannot open " + file_.string() + ": " + std::strerror(errno);
+  journalLines_ = entries_.size();
+}
+
+void HostEntryRecord::closeJournal() {
+  if (journal_ >= 0) ::close(journal_);
+  journal_ = -1;
 }
 
 HostRouteResult HostEntryRecord::noted(HostRouteResult result) {

@@ -3,17 +3,20 @@
 // The host routes and static ARP entries that this program put into the
 // system's tables, so that it takes out exactly those and never an entry
 // that someone else made. The record is kept in a file of the program
-// folder, written before each change, so that the next start can take out
-// what a crashed run left behind.
+// folder and written before each change, so that the next start can take
+// out what a crashed run left behind.
 //
-// The file, HOSTENTRIES (mode 0600, replaced whole through a renamed
-// temporary file), is text, one entry per line, fields separated by one
-// space; lines starting with "#" are comments:
+// The file, HOSTENTRIES (mode 0600), is text, one line per entry or event,
+// fields separated by one space; lines starting with "#" are comments:
 //   route <namespace> <interface index> <interface name> <destination> <source address>
 //   arp <namespace> <interface index> <interface name> <destination> <MAC text>
+//   removed route ... | removed arp ...   (the same fields: that entry is gone)
 // <namespace> is the inode number of the network namespace the entry was
 // made in; addresses are dotted IPv4, the MAC is "00-90-E8-01-02-03".
-// A line that does not read exactly so is ignored.
+// A line that does not read exactly so is ignored. Each change appends a
+// line; at open, at removeAll and whenever the removed lines outweigh the
+// entries, the file is replaced whole (a renamed temporary file) by the
+// entry lines alone.
 //
 // Every change and removal acts in the network namespace of the calling
 // thread, and only on entries made in that namespace. All members may be
@@ -48,7 +51,11 @@ struct InstalledHostEntry {
   bool operator==(const InstalledHostEntry&) const = default;
 };
 
+// One entry line, without its line break.
+std::string formatHostEntry(const InstalledHostEntry& entry);
+// The whole file for these entries: a heading and one line per entry.
 std::string formatHostEntries(const std::vector<InstalledHostEntry>& entries);
+// The entries a file's lines leave recorded, in the order they were made.
 std::vector<InstalledHostEntry> parseHostEntries(std::string_view text);
 
 // The inode number of the calling thread's network namespace; 0 when unknown.
@@ -113,12 +120,21 @@ class HostEntryRecord {
   // Removes the entries that `matches` selects; the caller holds lock_.
   template <typename Matches>
   std::size_t removeWhere(Matches matches);
-  // The caller holds lock_.
-  void writeFile();
+  // The caller holds lock_ for these three.
+  void appendLine(const std::string& line);
+  void recordAdded(const InstalledHostEntry& entry);
+  void recordRemoved(const InstalledHostEntry& entry);
+  // Replaces the file by the entry lines alone and appends to the new one.
+  void rewriteFile();
+  // rewriteFile() once the removed lines outweigh the entries.
+  void shortenFileWhenLong();
+  void closeJournal();
 
   mutable std::mutex lock_;
   std::unique_ptr<SingleInstanceLock> folderLock_;
   std::filesystem::path file_;
+  int journal_ = -1;  // the file, open for appending
+  std::size_t journalLines_ = 0;
   std::vector<InstalledHostEntry> entries_;
   std::string lastWriteError_;
   std::atomic<bool> privilegeRefused_{false};

@@ -54,4 +54,17 @@ TEST(HostEntryRecordFileTest, LinesThatDoNotReadExactlyAreIgnored) {
   EXPECT_EQ(platform::parseHostEntries(mixed).size(), 2u);
 }
 
+// What a run appends as it goes: each entry made, and later its removal.
+TEST(HostEntryRecordFileTest, RemovedLinesTakeBackTheEntryTheyName) {
+  const std::vector<InstalledHostEntry> entries = sample();
+  std::string text = platform::formatHostEntries({});
+  for (const InstalledHostEntry& entry : entries) text += platform::formatHostEntry(entry) + "\n";
+  text += "removed " + platform::formatHostEntry(entries[1]) + "\n";  // the ARP entry went
+  text += "removed route 4026531840 3 eth0 198.18.9.99 198.18.9.1\n";  // never made: no effect
+  text += "removed " + platform::formatHostEntry(entries[0]) + "\n";
+  text += platform::formatHostEntry(entries[0]) + "\n";  // made again later
+  text += "removed " + platform::formatHostEntry(entries[2]).substr(0, 20);  // torn by a crash
+  EXPECT_EQ(platform::parseHostEntries(text), (std::vector<InstalledHostEntry>{entries[2], entries[0]}));
+}
+
 }  // namespace
