@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,6 +182,29 @@ TEST_F(HostEntryOwnershipTest, EverythingTheProgramMadeIsGoneAfterClose) {
                   testing_support::readFile(data_.path() / platform::HostEntryRecord::kFileName))
                   .empty());
   EXPECT_NE(todaysLog().find("INFO:Removed 4 host routes and ARP entries.\r\n"), std::string::npos) << todaysLog();
+}
+
+// Every connection removes and makes its entries again, a line each in the
+// record: over a long run the record is rewritten rather than grow.
+TEST_F(HostEntryOwnershipTest, TheRecordStaysShortOverManyConnections) {
+  const ZIVDevice& device = addDevice(1, "198.18.9.50", "198.18.9.1");
+  constexpr int kConnections = 700;
+  std::size_t longest = 0;
+  {
+    NetnsLab::Inside inside(host_);
+    ASSERT_TRUE(manager_->hostEntries().open(data_.path()).error.empty());
+    for (int n = 0; n < kConnections; ++n) {
+      removeEntries(device, *manager_);
+      installEntries(device, *manager_);
+      const std::string text = testing_support::readFile(data_.path() / platform::HostEntryRecord::kFileName);
+      longest = std::max<std::size_t>(longest, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+    }
+  }
+  EXPECT_LT(longest, 2u * kConnections);  // without the rewrite, two lines per connection
+  const std::string record = testing_support::readFile(data_.path() / platform::HostEntryRecord::kFileName);
+  EXPECT_EQ(platform::parseHostEntries(record), manager_->hostEntries().entries());
+  EXPECT_EQ(manager_->hostEntries().entries().size(), 1u);
+  EXPECT_EQ(routesTo("198.18.9.50").size(), 1u);
 }
 
 TEST_F(HostEntryOwnershipTest, WhatACrashedRunLeftIsRemovedAtTheNextStart) {
