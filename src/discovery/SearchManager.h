@@ -110,7 +110,7 @@ class SearchManager : public UdpDatagramHandler {
   // Where the log datagram intake reports a failed write; may be null.
   void setMessageSink(MessageSink* sink) { messageSink_.store(sink); }
 
-  // --- Problems the user should see where he looks ---
+  // --- Problems the user should see where they look ---
   // The front end's line for them: the desktop program's status bar, the
   // command line's standard error. Called on any thread.
   using ProblemListener = std::function<void(const std::string& text)>;
