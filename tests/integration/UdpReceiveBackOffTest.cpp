@@ -1,6 +1,7 @@
 // A UDP thread whose socket keeps failing must not spin: the failing socket
 // rests for the loop's wait before it is polled again, the thread says so
-// once, and its other sockets go on receiving.
+// once, and its other sockets go on receiving. On the loopback of a private
+// namespace.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "discovery/TUdpServer.h"
+#include "support/NetnsLab.h"
 #include "support/RecordingHandler.h"
 
 namespace {
@@ -43,6 +45,10 @@ std::unique_ptr<SERVER_OPEN_SOCKET> loopbackSocket() {
 }
 
 TEST(UdpReceiveBackOffTest, AFailingSocketIsRetriedAtTheLoopsPaceAndReportedOnce) {
+  std::string why;
+  if (!testing_support::NetnsLab::available(why)) GTEST_SKIP() << why;
+  testing_support::NetnsLab lab;
+  testing_support::NetnsLab::Inside inside(lab.addNamespace("b"));  // sockets and the thread live there
   testing_support::RecordingHandler handler;
   TUdpServer server(handler);
   server.threadName = "logging";
