@@ -5,6 +5,7 @@
 
 #include "discovery/SearchManager.h"
 #include "operations/DeviceTCPThread.h"
+#include "platform/HostEntryRecord.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ bool ProgramRuntime::start(const std::filesystem::path& programFolder) {
   ActivityLog& log = manager_.activityLog();
   log.setFolder(logFolder);
   log.writeRecord("000", "ZIV Search Utility Start.");
+  takeOverHostEntries(programFolder);
 
   const std::vector<platform::AdapterInfo> adapters = manager_.adapterList();
   receiving_->open(ApPort::utilityReceiving, "receiving", adapters);
@@ -70,6 +72,32 @@ void ProgramRuntime::close() {
   for (TUdpServer* server : {receiving_.get(), sending_.get(), logging_.get()}) server->waitFor();
   manager_.stopDeviceWorkOfAllRecords();
   manager_.clearMainTable();
+  removeHostEntries();
+}
+
+void ProgramRuntime::takeOverHostEntries(const std::filesystem::path& programFolder) {
+  const platform::HostEntryRecord::OpenReport report = manager_.hostEntries().open(programFolder);
+  ActivityLog& log = manager_.activityLog();
+  if (report.removed > 0) {
+    log.writeRecord("000", "Removed " + std::to_string(report.removed) +
+                               " host routes and ARP entries left by an earlier run.");
+  }
+  if (report.kept > 0) {
+    log.writeRecord("000", std::to_string(report.kept) +
+                               " host routes and ARP entries of an earlier run could not be removed from here.");
+  }
+  if (report.otherRunning) {
+    log.writeRecord("000", "Another running program keeps the host entries of " + programFolder.string() +
+                               ": the entries of this run are kept in memory only.");
+  }
+  if (!report.error.empty()) log.writeRecord("000", "Host entries kept in memory only: " + report.error);
+}
+
+void ProgramRuntime::removeHostEntries() {
+  const std::size_t removed = manager_.hostEntries().removeAll();
+  if (removed > 0) {
+    manager_.activityLog().writeRecord("000", "Removed " + std::to_string(removed) + " host routes and ARP entries.");
+  }
 }
 
 std::vector<std::string> ProgramRuntime::socketProblems() const {

@@ -23,13 +23,15 @@ class ProgramRuntime {
   ProgramRuntime& operator=(const ProgramRuntime&) = delete;
 
   // Creates `programFolder`/LOGFILES/ when absent, writes the start record,
+  // takes over the record of host entries (removing what a crashed run left),
   // then opens and starts the three UDP threads. False, with startError()
   // "Cannot create LogFile Folder. " followed by the folder and why, when
   // the log folder cannot be made; then nothing else is started.
   bool start(const std::filesystem::path& programFolder);
 
   // Asks the UDP threads to end and waits for them, stops every record's
-  // device work and clears the main table.
+  // device work, clears the main table and removes the host routes and ARP
+  // entries the program made.
   void close();
 
   TUdpServer& receiving() { return *receiving_; }
@@ -46,6 +48,9 @@ class ProgramRuntime {
   bool searchPortsBusy() const;
 
  private:
+  void takeOverHostEntries(const std::filesystem::path& programFolder);
+  void removeHostEntries();
+
   SearchManager& manager_;
   std::unique_ptr<TUdpServer> receiving_;
   std::unique_ptr<TUdpServer> sending_;

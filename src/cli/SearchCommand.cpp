@@ -3,7 +3,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "access/DeviceCredentials.h"
 #include "app/AppSettings.h"
@@ -33,6 +36,29 @@ class StderrMessageSink : public MessageSink {
 
  private:
   std::ostream& err_;
+};
+
+// Problems the core reports on its threads (a refused route change) wait
+// here until the main thread, the one that writes to standard error, says
+// them.
+class PendingProblems {
+ public:
+  void add(const std::string& text) {
+    std::lock_guard hold(lock_);
+    lines_.push_back(text);
+  }
+  void printTo(std::ostream& err) {
+    std::vector<std::string> lines;
+    {
+      std::lock_guard hold(lock_);
+      lines.swap(lines_);
+    }
+    for (const std::string& line : lines) err << "ziv-cli: " << line << std::endl;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::string> lines_;
 };
 
 // Waits one timer interval; a stop signal cuts it short.
@@ -85,7 +111,8 @@ bool prepareManagementStart(const SearchOptions& options, ProgramStartup& startu
 }
 
 void runLoginPass(SearchManager& manager, const std::string& password,
-                  const std::optional<DeviceCredentials>& credentials, std::ostream& err) {
+                  const std::optional<DeviceCredentials>& credentials, PendingProblems& problems,
+                  std::ostream& err) {
   LoginController::PasswordResolver resolver;
   if (credentials) {
     resolver = [&credentials](DeviceTable& table) { resolveDevicePasswords(table, *credentials, false); };
@@ -103,6 +130,7 @@ void runLoginPass(SearchManager& manager, const std::string& password,
       break;
     }
     login.tick();
+    problems.printTo(err);
     if (!login.closed()) err << "login: " << login.progressText() << std::endl;
   }
   if (!login.closeReason().empty()) err << "login: " << login.closeReason() << std::endl;
@@ -121,6 +149,8 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
   StderrMessageSink sink(err);
   DirectDispatcher dispatcher;
   manager.setMessageSink(&sink, &dispatcher);
+  PendingProblems problems;
+  manager.setProblemListener([&problems](const std::string& text) { problems.add(text); });
   ProgramRuntime runtime(manager);
   if (!runtime.start(programFolder)) {
     err << "ziv-cli: " << runtime.startError() << std::endl;
@@ -166,14 +196,17 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
         !passwordFromFileOrEnvironment(options.devicePasswordFile, "ZIV_DEVICE_PASSWORD", password, err)) {
       return 1;
     }
-    runLoginPass(manager, password, credentials, err);
+    runLoginPass(manager, password, credentials, problems, err);
   }
+  problems.printTo(err);
 
   const std::vector<CliDeviceRow> rows = mainTableRows(manager, options.login);
   manager.activityLog().writeRecord("********",
                                     "Amount of Search Device: " + std::to_string(rows.size()));
   out << formatDeviceList(rows, options.format) << std::flush;
   runtime.close();
+  problems.printTo(err);
+  manager.setProblemListener({});
   manager.setMessageSink(nullptr, nullptr);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "discovery/SearchThreadControl.h"
+#include "platform/HostRoutes.h"
 
 namespace {
 
@@ -14,8 +15,10 @@ std::unique_ptr<SearchManager> theInstance;
 
 }  // namespace
 
-SearchManager::SearchManager(ActivityLog::LocalClock logClock)
-    : log_(std::move(logClock)), replyHandlers_(makeDeviceReplyHandlers(lastGoodPasswords, knownLabels)) {
+SearchManager::SearchManager(ActivityLog::LocalClock logClock, std::size_t tableLimit)
+    : tableLimit_(tableLimit),
+      log_(std::move(logClock)),
+      replyHandlers_(makeDeviceReplyHandlers(lastGoodPasswords, knownLabels)) {
   refreshAdapters();
 }
 
@@ -40,11 +43,15 @@ void SearchManager::destroyInstance() {
 void SearchManager::refreshAdapters() {
   std::vector<platform::AdapterInfo> adapters;
   std::vector<platform::LocalAddressEntry> addresses;
+  std::vector<std::string> gateways;
   platform::readAdapterList(adapters);
   platform::readAddressTable(addresses);
+  const bool gatewaysKnown = platform::readRouteGateways(gateways);
   std::lock_guard hold(adapterLock);
   adapterList_ = std::move(adapters);
   addressTable_ = std::move(addresses);
+  routeGateways_ = std::move(gateways);
+  routeGatewaysKnown_ = gatewaysKnown;
 }
 
 std::vector<platform::AdapterInfo> SearchManager::adapterList() const {
@@ -57,24 +64,44 @@ std::vector<platform::LocalAddressEntry> SearchManager::addressTable() const {
   return addressTable_;
 }
 
+std::vector<std::string> SearchManager::routeGateways() const {
+  std::lock_guard hold(adapterLock);
+  return routeGateways_;
+}
+
+bool SearchManager::routeGatewaysKnown() const {
+  std::lock_guard hold(adapterLock);
+  return routeGatewaysKnown_;
+}
+
 // --- Device tables ----------------------------------------------------------
 
 void SearchManager::replyIntake(const AP_SEARCH_DATA& data, const AP_MSG_HEADER& header,
                                 std::uint8_t selector) {
-  std::lock_guard hold(tableLock);
-  DeviceTable& table = tableOf(selector);
-  const auto place = table.lower_bound(data.macAddr);
-  if (place != table.end() && place->first == data.macAddr) {
-    // The last reply wins for the texts; the binary MACs stay those of the
-    // first reply, so utilityID and utilityIp may name different adapters.
-    place->second->fillFromSearchReply(data);
-    return;
+  {
+    std::lock_guard hold(tableLock);
+    DeviceTable& table = tableOf(selector);
+    const auto place = table.lower_bound(data.macAddr);
+    if (place != table.end() && place->first == data.macAddr) {
+      // The last reply wins for the texts; the binary MACs stay those of the
+      // first reply, so utilityID and utilityIp may name different adapters.
+      place->second->fillFromSearchReply(data);
+      return;
+    }
+    if (table.size() < tableLimit_) {
+      auto record = std::make_unique<ZIVDevice>(data, defaultDevicePassword());
+      record->deviceID = header.senderMac;
+      record->utilityID = header.receiverMac;
+      newDevices_.push_back(record.get());
+      table.emplace_hint(place, data.macAddr, std::move(record));
+      return;
+    }
   }
-  auto record = std::make_unique<ZIVDevice>(data, defaultDevicePassword());
-  record->deviceID = header.senderMac;
-  record->utilityID = header.receiverMac;
-  newDevices_.push_back(record.get());
-  table.emplace_hint(place, data.macAddr, std::move(record));
+  // Written outside the table lock: the log takes its own.
+  if (repliesBeyondLimit_.fetch_add(1) == 0) {
+    log_.writeRecord("000", "Device table full (" + std::to_string(tableLimit_) +
+                                " records): replies of further devices are dropped.");
+  }
 }
 
 DeviceTable& SearchManager::tableOf(std::uint8_t selector) {
@@ -206,6 +233,21 @@ void SearchManager::searchReply(const AP_MSG_HEADER& header, const AP_SEARCH_DAT
 
 void SearchManager::logDatagram(std::string_view text) {
   if (!log_.datagramIntake(text)) logWriteWarning_.report(log_.lastError());
+}
+
+void SearchManager::receiveProblem(std::string_view text) { log_.writeRecord("000", text); }
+
+// --- Problems for the user ----------------------------------------------------
+
+void SearchManager::setProblemListener(ProblemListener listener) {
+  std::lock_guard hold(problemLock);
+  problemListener_ = std::move(listener);
+}
+
+void SearchManager::reportProblem(std::string_view text) {
+  log_.writeRecord("000", text);
+  std::lock_guard hold(problemLock);
+  if (problemListener_) problemListener_(std::string(text));
 }
 
 // --- Settings ---------------------------------------------------------------

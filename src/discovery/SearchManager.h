@@ -23,6 +23,7 @@
 #include "discovery/ApMessage.h"
 #include "discovery/LogWriteWarning.h"
 #include "discovery/UdpDatagramHandler.h"
+#include "platform/HostEntryRecord.h"
 #include "platform/LockWithEntryCounter.h"
 #include "platform/NetworkAdapters.h"
 
@@ -34,8 +35,12 @@ using DeviceTable = std::map<std::string, std::unique_ptr<ZIVDevice>, std::less<
 
 class SearchManager : public UdpDatagramHandler {
  public:
-  // Tables and lists empty, flags clear, then the adapters are read.
-  explicit SearchManager(ActivityLog::LocalClock logClock = {});
+  // Replies name devices; a flood of invented MACs must not eat the memory.
+  static constexpr std::size_t kDefaultTableLimit = 65536;
+
+  // Tables and lists empty, flags clear, then the adapters are read. Each
+  // device table takes at most `tableLimit` records.
+  explicit SearchManager(ActivityLog::LocalClock logClock = {}, std::size_t tableLimit = kDefaultTableLimit);
   ~SearchManager() override;
   SearchManager(const SearchManager&) = delete;
   SearchManager& operator=(const SearchManager&) = delete;
@@ -46,18 +51,26 @@ class SearchManager : public UdpDatagramHandler {
   static void destroyInstance();
 
   // --- Local adapters ---
-  // Re-reads the adapter list, then the IPv4 address table. A failed read
-  // leaves that list empty.
+  // Re-reads the adapter list, the IPv4 address table and the next hops of
+  // the routes. A failed read leaves that list empty.
   void refreshAdapters();
   std::vector<platform::AdapterInfo> adapterList() const;
   std::vector<platform::LocalAddressEntry> addressTable() const;
+  // The gateways of this machine's routes, as at the last refresh; none when
+  // they could not be read (routeGatewaysKnown() then false).
+  std::vector<std::string> routeGateways() const;
+  bool routeGatewaysKnown() const;
 
   // --- Device tables ---
   // Creates or refreshes the record of the reply's MAC text in the table the
   // selector (a UDP thread's searchMode) names. A new record takes deviceID
-  // and utilityID from the header; a known one keeps them.
+  // and utilityID from the header; a known one keeps them. A reply of a new
+  // device to a full table is dropped and counted; the first one is logged.
   void replyIntake(const AP_SEARCH_DATA& data, const AP_MSG_HEADER& header,
                    std::uint8_t selector);
+  std::size_t tableLimit() const { return tableLimit_; }
+  // Replies dropped because their table was full.
+  std::uint64_t repliesBeyondTableLimit() const { return repliesBeyondLimit_.load(); }
 
   // mainTable for 0, directedTable for anything else. Not locked: callers
   // that walk a table bracket the walk with lock() and unlock().
@@ -103,10 +116,22 @@ class SearchManager : public UdpDatagramHandler {
     logWriteWarning_.attach(sink, dispatcher);
   }
 
+  // --- Problems the user should see where they look ---
+  // The front end's line for them: the desktop program's status bar, the
+  // command line's standard error. Called on any thread.
+  using ProblemListener = std::function<void(const std::string& text)>;
+  void setProblemListener(ProblemListener listener);
+  // Writes `text` to the activity log and hands it to the listener.
+  void reportProblem(std::string_view text);
+
+  // --- Host routes and static ARP entries this program made ---
+  platform::HostEntryRecord& hostEntries() { return hostEntries_; }
+
   // --- UdpDatagramHandler (called on the UDP threads) ---
   void searchReply(const AP_MSG_HEADER& header, const AP_SEARCH_DATA& data,
                    std::uint8_t searchMode) override;
   void logDatagram(std::string_view text) override;
+  void receiveProblem(std::string_view text) override;
 
   // --- Settings the records start with ---
   void setDefaultDevicePassword(const std::string& password);
@@ -143,11 +168,19 @@ class SearchManager : public UdpDatagramHandler {
   mutable std::mutex adapterLock;  // refresh on the window thread, reads from the UDP threads
   std::vector<platform::AdapterInfo> adapterList_;
   std::vector<platform::LocalAddressEntry> addressTable_;
+  std::vector<std::string> routeGateways_;
+  bool routeGatewaysKnown_ = false;
 
   mutable std::mutex tableLock;  // both tables and newDevices
   DeviceTable mainTable;
   DeviceTable directedTable;
   std::vector<ZIVDevice*> newDevices_;
+  const std::size_t tableLimit_;
+  std::atomic<std::uint64_t> repliesBeyondLimit_{0};
+
+  mutable std::mutex problemLock;  // problemListener_
+  ProblemListener problemListener_;
+  platform::HostEntryRecord hostEntries_;
 
   mutable std::mutex settingsLock;
   std::string defaultDevicePassword_ = defaultDevicePasswordSetting;

@@ -77,11 +77,20 @@ void TUdpServer::Execute() {
   std::time_t lastSend = resendClock();
   sendNow = 1;
 
-  std::vector<platform::UdpSocket*> watched;
+  // A socket that fails to receive sits out one back-off before it is polled
+  // again: a lasting fault would otherwise make every wait return at once.
+  struct Watched {
+    platform::UdpSocket* socket;
+    const std::string* address;
+    std::chrono::steady_clock::time_point resumeAt{};
+  };
+  std::vector<Watched> watched;
   for (const auto& entry : sockets) {
     if (watched.size() == kMaxWatchedSockets) break;
-    watched.push_back(&entry->socket);
+    watched.push_back({&entry->socket, &entry->address});
   }
+  std::vector<platform::UdpSocket*> polled;
+  std::vector<std::size_t> polledIndex;
   std::vector<std::size_t> ready;
   std::array<std::uint8_t, kReceiveBufferSize> buffer{};
 
@@ -100,9 +109,31 @@ void TUdpServer::Execute() {
       }
     }
 
-    if (platform::waitReadable(watched, timeout, ready) < 0) continue;
-    for (std::size_t index : ready) {
-      const long received = watched[index]->receive(buffer);
+    const auto now = std::chrono::steady_clock::now();
+    polled.clear();
+    polledIndex.clear();
+    for (std::size_t index = 0; index < watched.size(); ++index) {
+      if (watched[index].resumeAt > now) continue;
+      polled.push_back(watched[index].socket);
+      polledIndex.push_back(index);
+    }
+    std::string pollError;
+    if (platform::waitReadable(polled, timeout, ready, &pollError) < 0) {
+      ++receiveErrors;
+      noteReceiveProblem(": " + pollError);
+      std::this_thread::sleep_for(kReceiveBackOff);
+      continue;
+    }
+    for (std::size_t at : ready) {
+      Watched& source = watched[polledIndex[at]];
+      const long received = source.socket->receive(buffer);
+      if (received < 0) {
+        if (platform::isNothingToReceive(source.socket->lastErrorCode())) continue;
+        ++receiveErrors;
+        noteReceiveProblem(" on " + *source.address + ": " + source.socket->lastErrorText());
+        source.resumeAt = std::chrono::steady_clock::now() + kReceiveBackOff;
+        continue;
+      }
       if (received >= 1 && receiveEnabled) {
         handleDatagram(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(received)));
       }
@@ -110,6 +141,13 @@ void TUdpServer::Execute() {
   }
   stopped = 1;
   ended = 1;
+}
+
+void TUdpServer::noteReceiveProblem(const std::string& what) {
+  if (receiveProblemNoted_) return;
+  receiveProblemNoted_ = true;
+  handler_.receiveProblem("UDP thread " + threadName + " (port " + std::to_string(port) + "): cannot receive" + what +
+                          "; retrying every " + std::to_string(kReceiveBackOff.count()) + " ms");
 }
 
 void TUdpServer::handleDatagram(std::span<const std::uint8_t> datagram) {

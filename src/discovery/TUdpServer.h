@@ -6,6 +6,7 @@
 // runs three: "receiving" (15802), "sending" (15800) and "logging" (515).
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -40,6 +41,9 @@ class TUdpServer : public platform::WorkerThread, public SearchThreadControl {
  public:
   static constexpr std::size_t kMaxWatchedSockets = 64;
   static constexpr std::size_t kReceiveBufferSize = 1024;
+  // How long a socket that failed to receive (or the whole wait, when it
+  // failed) rests before it is tried again: the loop's own wait.
+  static constexpr std::chrono::milliseconds kReceiveBackOff{200};
 
   explicit TUdpServer(UdpDatagramHandler& handler);
   ~TUdpServer() override;
@@ -80,6 +84,8 @@ class TUdpServer : public platform::WorkerThread, public SearchThreadControl {
   std::atomic<std::uint8_t> opened{0};
   std::atomic<std::uint8_t> stopped{0};
   std::atomic<std::uint8_t> ended{0};
+  // Waits and receives that failed, each followed by a back-off.
+  std::atomic<std::uint64_t> receiveErrors{0};
 
   // The whole-second clock the two-second resend counts by; set before
   // start(). Tests hold it still or move it on instead of waiting.
@@ -92,9 +98,12 @@ class TUdpServer : public platform::WorkerThread, public SearchThreadControl {
   void sendSearchRequest();
   void sendToDestination(const std::string& destination);
   void handleDatagram(std::span<const std::uint8_t> datagram);
+  // Tells the handler, the first time only, that receiving fails.
+  void noteReceiveProblem(const std::string& what);
 
   UdpDatagramHandler& handler_;
   std::vector<SocketOpenFailure> openFailures_;
+  bool receiveProblemNoted_ = false;  // this thread's loop only
   // The targets are texts: a lock keeps a write from the window thread from
   // tearing a read on this thread.
   mutable std::mutex targetsLock_;

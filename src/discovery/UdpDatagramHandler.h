@@ -21,4 +21,8 @@ class UdpDatagramHandler {
 
   // A datagram received on the log port, exactly the received bytes.
   virtual void logDatagram(std::string_view text) = 0;
+
+  // A UDP thread cannot receive on one of its sockets and backs off; said
+  // once per thread, in a line for the activity log.
+  virtual void receiveProblem(std::string_view text) = 0;
 };

@@ -7,6 +7,7 @@
 #include "device/ZIVDevice.h"
 #include "discovery/SearchManager.h"
 #include "discovery/SearchThreadControl.h"
+#include "operations/HostEntryAddressFilter.h"
 #include "platform/HostRoutes.h"
 
 namespace {
@@ -32,28 +33,38 @@ std::size_t recordsWithAddress(SearchManager& manager, const std::string& device
   return count;
 }
 
+LocalNetworkView localViewOf(const SearchManager& manager) {
+  return {manager.addressTable(), manager.routeGateways(), manager.routeGatewaysKnown()};
+}
+
+void reportRefusedPrivilegeOnce(SearchManager& manager) {
+  if (manager.hostEntries().takePrivilegeNotice()) manager.reportProblem(platform::routePrivilegeNotice);
+}
+
 }  // namespace
 
 int installEntries(const ZIVDevice& record, SearchManager& manager) {
   const EntryTarget target = targetOf(record);
-  for (const platform::LocalAddressEntry& row : manager.addressTable()) {
+  const LocalNetworkView local = localViewOf(manager);
+  if (hostEntryRefusal(target.deviceIp, local) != HostEntryRefusal::none) return 0;
+  int report = 0;
+  for (const platform::LocalAddressEntry& row : local.addresses) {
     if (row.address != target.utilityIp) continue;
-    if (recordsWithAddress(manager, target.deviceIp) >= 2) {
-      platform::createStaticArpEntry(row.interfaceIndex, target.deviceIp, target.deviceID);
+    if (isUnicastMac(target.deviceID) && recordsWithAddress(manager, target.deviceIp) >= 2) {
+      manager.hostEntries().addArpEntry(row.interfaceIndex, target.deviceIp, target.deviceID);
     }
-    const platform::HostRoute route{target.deviceIp, row.address, row.interfaceIndex};
-    if (!platform::replaceHostRoute(route)) {
-      platform::createHostRoute(route);
-      return -1;
+    bool created = false;
+    manager.hostEntries().addRoute({target.deviceIp, row.address, row.interfaceIndex}, created);
+    if (created) {
+      report = -1;
+      break;
     }
   }
-  return 0;
+  reportRefusedPrivilegeOnce(manager);
+  return report;
 }
 
 void removeEntries(const ZIVDevice& record, SearchManager& manager) {
-  const std::string deviceIp = targetOf(record).deviceIp;
-  for (const platform::LocalAddressEntry& row : manager.addressTable()) {
-    platform::deleteArpEntry(row.interfaceIndex, deviceIp);
-    platform::deleteHostRoute(deviceIp, row.interfaceIndex);
-  }
+  manager.hostEntries().removeFor(targetOf(record).deviceIp);
+  reportRefusedPrivilegeOnce(manager);
 }

@@ -5,10 +5,15 @@
 // is shared with other devices, or lies outside the local subnets, can still
 // be reached. Run before every connection (remove, then install).
 //
+// The device's address comes from a search reply that anyone on the LAN can
+// send, so entries are made only for an address that HostEntryAddressFilter
+// lets through, and only the entries this program made are ever removed
+// (kept in the search engine's HostEntryRecord, which ProgramRuntime empties
+// at close and, after a crash, at the next start).
+//
 // Failures of the system's route and ARP services are not reported: the
-// connection that follows simply fails. A change refused for want of the
-// privilege is latched in platform/HostRoutes.h (takeRoutePrivilegeNotice)
-// for the caller to log once.
+// connection that follows simply fails. The first change refused for want of
+// the privilege is reported once per run, through SearchManager::reportProblem.
 //
 // Both read the record's fields under its infoLock and the broadcast search
 // table under the search engine's lock; the caller holds neither.
@@ -16,14 +21,15 @@
 class SearchManager;
 class ZIVDevice;
 
-// For every local address equal to the record's utilityIp: bind deviceIp to
-// the record's MAC with a static ARP entry when at least two records of the
-// broadcast search table have that deviceIp; then replace the host route to
-// deviceIp through that interface, or create it when there was none to
-// replace. Returns -1 as soon as a route had to be created, else 0 (also
-// when no local address matches).
+// When the record's deviceIp may have entries: for every local address equal
+// to the record's utilityIp, bind deviceIp to the record's MAC with a static
+// ARP entry when at least two records of the broadcast search table have
+// that deviceIp; then replace our host route to deviceIp through that
+// interface, or create it when there was none of ours to replace. Returns -1
+// as soon as a route had to be created, else 0 (also when no local address
+// matches or the address is refused).
 int installEntries(const ZIVDevice& record, SearchManager& manager);
 
-// For every local address: delete the ARP entry of deviceIp and the host
-// route to deviceIp on its interface. Errors are ignored.
+// Removes the ARP entries and host routes for deviceIp that this program
+// made, on every interface; nobody else's.
 void removeEntries(const ZIVDevice& record, SearchManager& manager);

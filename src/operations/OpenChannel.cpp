@@ -2,7 +2,6 @@
 
 #include "discovery/SearchManager.h"
 #include "operations/HostEntries.h"
-#include "platform/HostRoutes.h"
 
 namespace {
 using Guard = platform::LockWithEntryCounter::Guard;
@@ -28,8 +27,5 @@ bool openChannel(ZIVDevice& record, int timeoutSeconds, SearchManager& manager) 
   if (record.linkState == 2) return false;
   removeEntries(record, manager);
   installEntries(record, manager);
-  if (platform::takeRoutePrivilegeNotice()) {
-    manager.activityLog().writeRecord("000", std::string(platform::routePrivilegeNotice));
-  }
   return channel->connect(timeoutSeconds);
 }

@@ -41,10 +41,11 @@ void syncFolder(const std::filesystem::path& folder) {
   ::close(descriptor);
 }
 
-// Writes `content` to a new owner-only file beside `file` and syncs it;
-// `temporary` receives its path.
+// Writes `content` to a new owner-only file beside `file` (synced unless
+// `sync` says the file need only outlive the process); `temporary` receives
+// its path.
 bool writeTemporary(const std::filesystem::path& file, std::string_view content, std::string& temporary,
-                    std::string& error) {
+                    std::string& error, FileSync sync = FileSync::toDisk) {
   const std::filesystem::path folder = folderOf(file);
   // mkstemp makes the file owner-only (0600) before any byte is written.
   temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
@@ -53,7 +54,7 @@ bool writeTemporary(const std::filesystem::path& file, std::string_view content,
     error = systemReason("cannot create a file in " + folder.string(), errno);
     return false;
   }
-  const bool written = writeAll(descriptor, content) && ::fsync(descriptor) == 0;
+  const bool written = writeAll(descriptor, content) && (sync == FileSync::untilBoot || ::fsync(descriptor) == 0);
   const int writeError = errno;
   const bool closed = ::close(descriptor) == 0;
   if (!written || !closed) {
@@ -103,16 +104,17 @@ int systemRename(const std::filesystem::path& from, const std::filesystem::path&
 
 }  // namespace
 
-bool replaceFileContents(const std::filesystem::path& file, std::string_view content, std::string& error) {
+bool replaceFileContents(const std::filesystem::path& file, std::string_view content, std::string& error,
+                         FileSync sync) {
   std::string temporary;
-  if (!writeTemporary(file, content, temporary, error)) return false;
+  if (!writeTemporary(file, content, temporary, error, sync)) return false;
   if (::rename(temporary.c_str(), file.c_str()) != 0) {
     const int failure = errno;
     error = systemReason("cannot replace " + file.string(), failure);
     ::unlink(temporary.c_str());
     return false;
   }
-  syncFolder(folderOf(file));
+  if (sync == FileSync::toDisk) syncFolder(folderOf(file));
   error.clear();
   return true;
 }

@@ -12,7 +12,7 @@
 #include <netlink/route/route.h>
 #include <netlink/socket.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -20,9 +20,6 @@
 namespace platform {
 
 namespace {
-
-std::atomic<bool> privilegeRefused{false};
-std::atomic<bool> privilegeNoticeTaken{false};
 
 struct SocketFree {
   void operator()(nl_sock* sock) const { nl_socket_free(sock); }
@@ -39,16 +36,19 @@ struct RoutePut {
 struct NeighbourPut {
   void operator()(rtnl_neigh* neighbour) const { rtnl_neigh_put(neighbour); }
 };
+struct CacheFree {
+  void operator()(nl_cache* cache) const { nl_cache_free(cache); }
+};
 using SocketPtr = std::unique_ptr<nl_sock, SocketFree>;
 using MessagePtr = std::unique_ptr<nl_msg, MessageFree>;
 using AddressPtr = std::unique_ptr<nl_addr, AddressPut>;
 using RoutePtr = std::unique_ptr<rtnl_route, RoutePut>;
 using NeighbourPtr = std::unique_ptr<rtnl_neigh, NeighbourPut>;
+using CachePtr = std::unique_ptr<nl_cache, CacheFree>;
 
 HostRouteResult succeeded() { return {true, 0, {}}; }
 
 HostRouteResult failed(const std::string& what, int code) {
-  if (code == EPERM || code == EACCES) privilegeRefused.store(true);
   return {false, code, what + ": " + std::strerror(code)};
 }
 
@@ -81,6 +81,32 @@ AddressPtr ipv4Address(const std::string& text) {
 int recordKernelError(sockaddr_nl*, nlmsgerr* error, void* arg) {
   *static_cast<int*>(arg) = -error->error;
   return NL_STOP;
+}
+
+// A route socket for reading the tables (dumps); null with `code` set when
+// none could be had.
+SocketPtr connectedSocket(int& code) {
+  SocketPtr sock(nl_socket_alloc());
+  if (!sock) {
+    code = ENOMEM;
+    return nullptr;
+  }
+  const int result = nl_connect(sock.get(), NETLINK_ROUTE);
+  if (result < 0) {
+    code = errnoOfLibnl(result);
+    return nullptr;
+  }
+  return sock;
+}
+
+std::string dottedOf(const nl_addr* address) {
+  if (address == nullptr || nl_addr_get_family(address) != AF_INET ||
+      nl_addr_get_len(address) != sizeof(in_addr)) {
+    return {};
+  }
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, nl_addr_get_binary_addr(address), text, sizeof text);
+  return text;
 }
 
 // Sends one request and waits for the kernel's acknowledgement.
@@ -166,9 +192,10 @@ HostRouteResult createHostRoute(const HostRoute& route) {
   return addHostRoute(route, false, "create route");
 }
 
-HostRouteResult deleteHostRoute(const std::string& destination, unsigned interfaceIndex) {
+HostRouteResult deleteHostRoute(const std::string& destination, unsigned interfaceIndex,
+                                const std::string& localAddress) {
   const std::string context = "delete route " + routeText(destination, interfaceIndex);
-  RoutePtr object = buildHostRoute(destination, {}, interfaceIndex);
+  RoutePtr object = buildHostRoute(destination, localAddress, interfaceIndex);
   if (!object) return failed(context, EINVAL);
   nl_msg* raw = nullptr;
   const int built = rtnl_route_build_del_request(object.get(), 0, &raw);
@@ -209,10 +236,70 @@ HostRouteResult deleteArpEntry(unsigned interfaceIndex, const std::string& ipAdd
   return exchange(message.get(), context);
 }
 
-bool routeChangesRefused() { return privilegeRefused.load(); }
+HostRouteResult readNeighbour(unsigned interfaceIndex, const std::string& ipAddress, NeighbourEntry& entry) {
+  entry = {};
+  const std::string context = "read ARP entry " + ipAddress + " on interface " + std::to_string(interfaceIndex);
+  AddressPtr destination = ipv4Address(ipAddress);
+  if (!destination || interfaceIndex == 0) return failed(context, EINVAL);
+  int code = 0;
+  SocketPtr sock = connectedSocket(code);
+  if (!sock) return failed(context, code);
+  nl_cache* raw = nullptr;
+  const int result = rtnl_neigh_alloc_cache(sock.get(), &raw);
+  if (result < 0) return failed(context, errnoOfLibnl(result));
+  CachePtr cache(raw);
+  NeighbourPtr found(rtnl_neigh_get(cache.get(), static_cast<int>(interfaceIndex), destination.get()));
+  if (!found) return succeeded();
+  entry.present = true;
+  entry.permanent = (rtnl_neigh_get_state(found.get()) & NUD_PERMANENT) != 0;
+  const nl_addr* hardware = rtnl_neigh_get_lladdr(found.get());
+  if (hardware != nullptr && nl_addr_get_len(hardware) == entry.hardwareAddress.size()) {
+    std::memcpy(entry.hardwareAddress.data(), nl_addr_get_binary_addr(hardware), entry.hardwareAddress.size());
+    entry.hasHardwareAddress = true;
+  }
+  return succeeded();
+}
 
-bool takeRoutePrivilegeNotice() {
-  return privilegeRefused.load() && !privilegeNoticeTaken.exchange(true);
+HostRouteResult deleteStaticArpEntry(unsigned interfaceIndex, const std::string& ipAddress,
+                                     const MacAddress& mac) {
+  NeighbourEntry present;
+  const HostRouteResult read = readNeighbour(interfaceIndex, ipAddress, present);
+  if (!read) return read;
+  if (!present.present || !present.permanent || !present.hasHardwareAddress ||
+      present.hardwareAddress != mac) {
+    // Not the entry we made: someone else's, or learned since. It stays.
+    return {false, ENOENT,
+            "delete ARP entry " + ipAddress + " on interface " + std::to_string(interfaceIndex) +
+                ": no permanent entry for " + formatMacText(mac)};
+  }
+  return deleteArpEntry(interfaceIndex, ipAddress);
+}
+
+bool readRouteGateways(std::vector<std::string>& gateways, std::string* error) {
+  gateways.clear();
+  int code = 0;
+  SocketPtr sock = connectedSocket(code);
+  nl_cache* raw = nullptr;
+  const int result = sock ? rtnl_route_alloc_cache(sock.get(), AF_INET, 0, &raw) : 0;
+  if (!sock || result < 0) {
+    const int reason = sock ? errnoOfLibnl(result) : code;
+    if (error != nullptr) *error = std::string("cannot read the routes: ") + std::strerror(reason);
+    return false;
+  }
+  CachePtr cache(raw);
+  // Every table: a policy route's gateway is as much a next hop as the main table's.
+  for (nl_object* object = nl_cache_get_first(cache.get()); object != nullptr; object = nl_cache_get_next(object)) {
+    auto* route = reinterpret_cast<rtnl_route*>(object);
+    const int hops = rtnl_route_get_nnexthops(route);
+    for (int n = 0; n < hops; ++n) {
+      rtnl_nexthop* hop = rtnl_route_nexthop_n(route, n);
+      const std::string gateway = dottedOf(hop == nullptr ? nullptr : rtnl_route_nh_get_gateway(hop));
+      if (!gateway.empty() && std::find(gateways.begin(), gateways.end(), gateway) == gateways.end()) {
+        gateways.push_back(gateway);
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace platform

@@ -5,12 +5,12 @@
 // in the network namespace of the calling thread.
 //
 // Changing either table needs CAP_NET_ADMIN. A refused change fails like any
-// other (the callers go on as if the entry were not there), and the first
-// refusal is latched process-wide so that the program can say once why.
+// other (EPERM or EACCES); the callers go on as if the entry were not there.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/MacAddress.h"
 
@@ -55,8 +55,10 @@ HostRouteResult replaceHostRoute(const HostRoute& route);
 // Creates the host route; fails with EEXIST when it is already there.
 HostRouteResult createHostRoute(const HostRoute& route);
 // Deletes our host route to `destination` out of that interface (our metric,
-// scope and protocol), and no other route; ENOENT when there is none.
-HostRouteResult deleteHostRoute(const std::string& destination, unsigned interfaceIndex);
+// scope and protocol, and the preferred source `localAddress` when given),
+// and no other route; ESRCH or ENOENT when there is none.
+HostRouteResult deleteHostRoute(const std::string& destination, unsigned interfaceIndex,
+                                const std::string& localAddress = {});
 
 // Creates, or overwrites, the permanent neighbour entry binding `ipAddress`
 // to `mac` on that interface (an ARP entry that never expires).
@@ -65,16 +67,31 @@ HostRouteResult createStaticArpEntry(unsigned interfaceIndex, const std::string&
 // Deletes the neighbour entry of `ipAddress` on that interface, whatever
 // its state; ENOENT when there is none.
 HostRouteResult deleteArpEntry(unsigned interfaceIndex, const std::string& ipAddress);
+// Deletes the neighbour entry of `ipAddress` on that interface only when it
+// is permanent and binds the address to `mac`: the entry that
+// createStaticArpEntry made, never one that someone else put in its place.
+// ENOENT when there is no such entry.
+HostRouteResult deleteStaticArpEntry(unsigned interfaceIndex, const std::string& ipAddress,
+                                     const MacAddress& mac);
+
+// The neighbour entry of one address on one interface, as the system has it.
+struct NeighbourEntry {
+  bool present = false;
+  bool permanent = false;
+  bool hasHardwareAddress = false;
+  MacAddress hardwareAddress{};
+};
+HostRouteResult readNeighbour(unsigned interfaceIndex, const std::string& ipAddress, NeighbourEntry& entry);
+
+// The next hops (gateways) of every IPv4 route of every routing table, as
+// dotted texts without repeats. False, with the reason in `error`, when the
+// routes cannot be read; the list is then empty.
+bool readRouteGateways(std::vector<std::string>& gateways, std::string* error = nullptr);
 
 // What the program says, once, when a change was refused for want of
-// the privilege.
+// the privilege (EPERM or EACCES).
 inline constexpr std::string_view routePrivilegeNotice =
-    "permission denied, routes and ARP entries need CAP_NET_ADMIN";
-
-// True once some change was refused with EPERM or EACCES.
-bool routeChangesRefused();
-// True exactly once in the process: at the first call after the first
-// refusal. The caller that gets true logs routePrivilegeNotice.
-bool takeRoutePrivilegeNotice();
+    "Cannot change routes and ARP entries: permission denied (they need CAP_NET_ADMIN); "
+    "devices that share an address may be unreachable";
 
 }  // namespace platform

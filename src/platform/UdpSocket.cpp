@@ -248,7 +248,7 @@ std::uint16_t UdpSocket::localPort() const {
 }
 
 int waitReadable(std::span<UdpSocket* const> sockets, std::chrono::microseconds timeout,
-                 std::vector<std::size_t>& ready) {
+                 std::vector<std::size_t>& ready, std::string* error) {
   ready.clear();
   std::vector<pollfd> watched;
   watched.reserve(sockets.size());
@@ -257,11 +257,21 @@ int waitReadable(std::span<UdpSocket* const> sockets, std::chrono::microseconds 
   wait.tv_sec = static_cast<time_t>(timeout.count() / 1000000);
   wait.tv_nsec = static_cast<long>((timeout.count() % 1000000) * 1000);
   const int count = ::ppoll(watched.data(), watched.size(), &wait, nullptr);
-  if (count < 0) return errno == EINTR ? 0 : -1;
+  if (count < 0) {
+    if (errno == EINTR) return 0;
+    if (error != nullptr) *error = std::string("ppoll: ") + std::strerror(errno);
+    return -1;
+  }
+  // A socket in error (or a descriptor that is no socket any more) is handed
+  // out too: left out, it would make every wait return at once, unread.
   for (std::size_t i = 0; i < watched.size(); ++i) {
-    if ((watched[i].revents & (POLLIN | POLLERR)) != 0) ready.push_back(i);
+    if ((watched[i].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) != 0) ready.push_back(i);
   }
   return static_cast<int>(ready.size());
+}
+
+bool isNothingToReceive(int errorCode) {
+  return errorCode == EAGAIN || errorCode == EWOULDBLOCK || errorCode == EINTR;
 }
 
 bool isDottedIpv4(const std::string& text) {

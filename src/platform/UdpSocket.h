@@ -87,10 +87,15 @@ class UdpSocket {
 };
 
 // Waits until at least one socket is readable or the time-out passes. Fills
-// `ready` with the indexes of the readable sockets (in list order); returns
-// their count, 0 on time-out, -1 on error.
+// `ready` with the indexes of the readable sockets (in list order), and of
+// those in error, whose receive then tells the error; returns their count,
+// 0 on time-out, -1 on error (with the reason in `error` when given).
 int waitReadable(std::span<UdpSocket* const> sockets, std::chrono::microseconds timeout,
-                 std::vector<std::size_t>& ready);
+                 std::vector<std::size_t>& ready, std::string* error = nullptr);
+
+// True when a failed receive only found nothing queued (or was interrupted),
+// which is no fault of the socket.
+bool isNothingToReceive(int errorCode);
 
 // True when `text` is a dotted IPv4 address (four decimal parts 0..255).
 bool isDottedIpv4(const std::string& text);

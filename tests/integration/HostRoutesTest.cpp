@@ -6,75 +6,25 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "discovery/SearchManager.h"
-#include "discovery/SearchThreadControl.h"
 #include "operations/HostEntries.h"
 #include "platform/HostRoutes.h"
-#include "support/DeviceReplies.h"
-#include "support/NetnsLab.h"
+#include "support/HostTablesLab.h"
 
-using device_replies::header;
-using device_replies::reply;
 using testing_support::NetnsLab;
 
 namespace {
 
 constexpr const char* kSharedIp = "198.18.9.50";
 
-std::string macText(int n) {
-  char text[18];
-  std::snprintf(text, sizeof text, "00-90-E8-00-00-%02X", n & 0xFF);
-  return text;
-}
+std::string lladdrOf(int n) { return testing_support::hostLabLladdr(n); }
 
-std::string lladdrOf(int n) {
-  char text[18];
-  std::snprintf(text, sizeof text, "00:90:e8:00:00:%02x", n & 0xFF);
-  return text;
-}
-
-// The lines of `table` about `address` (as a /32 destination or neighbour),
-// trailing blanks removed.
-std::vector<std::string> linesFor(const std::string& table, const std::string& address) {
-  std::vector<std::string> lines;
-  std::istringstream in(table);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(address + " ", 0) != 0) continue;
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-// Host side "h" with two interfaces: lan0 198.18.9.1/24 and lan1
-// 198.18.10.1/24; the devices' side "f" only gives the links a carrier.
-class HostRoutesTest : public ::testing::Test {
+class HostRoutesTest : public testing_support::HostTablesLab {
  protected:
-  void SetUp() override {
-    std::string why;
-    if (!NetnsLab::available(why)) GTEST_SKIP() << why;
-    lab_ = std::make_unique<NetnsLab>();
-    host_ = lab_->addNamespace("h");
-    const std::string far = lab_->addNamespace("f");
-    lab_->connect(host_, "lan0", "198.18.9.1/24", far, "lan0", "198.18.9.2/24");
-    lab_->connect(host_, "lan1", "198.18.10.1/24", far, "lan1", "198.18.10.2/24");
-    NetnsLab::Inside inside(host_);
-    manager_ = std::make_unique<SearchManager>();  // reads this namespace's address table
-  }
-
-  ZIVDevice& addDevice(int n, const std::string& deviceIp, const std::string& utilityIp) {
-    manager_->replyIntake(reply(macText(n), deviceIp, utilityIp),
-                          header(static_cast<std::uint8_t>(n), 1), SearchMode::broadcast);
-    return *manager_->find(macText(n), SearchMode::broadcast);
-  }
-
   int install(const ZIVDevice& record) {
     NetnsLab::Inside inside(host_);
     return installEntries(record, *manager_);
@@ -84,22 +34,6 @@ class HostRoutesTest : public ::testing::Test {
     NetnsLab::Inside inside(host_);
     removeEntries(record, *manager_);
   }
-
-  std::vector<std::string> routesTo(const std::string& address) {
-    std::string out;
-    EXPECT_EQ(lab_->exec(host_, {"ip", "route", "show"}, &out), 0);
-    return linesFor(out, address);
-  }
-
-  std::vector<std::string> neighboursOf(const std::string& address) {
-    std::string out;
-    EXPECT_EQ(lab_->exec(host_, {"ip", "neigh", "show"}, &out), 0);
-    return linesFor(out, address);
-  }
-
-  std::unique_ptr<NetnsLab> lab_;
-  std::string host_;
-  std::unique_ptr<SearchManager> manager_;
 };
 
 using Lines = std::vector<std::string>;
@@ -160,9 +94,10 @@ TEST_F(HostRoutesTest, NoEntriesWhenUtilityAddressIsNotLocalOrDeviceAddressMalfo
   };
   const Case cases[] = {
       {kSharedIp, "198.18.11.1", 0},     // answered through no interface we have
-      {"198.18.9", "198.18.9.1", -1},    // short form: not taken as 198.18.0.9
-      {"198.18.9.50 ", "198.18.9.1", -1},
-      {"", "198.18.9.1", -1},
+      // Refused before the tables are asked: nothing is created.
+      {"198.18.9", "198.18.9.1", 0},    // short form: not taken as 198.18.0.9
+      {"198.18.9.50 ", "198.18.9.1", 0},
+      {"", "198.18.9.1", 0},
   };
   int n = 1;
   for (const Case& c : cases) {
@@ -204,10 +139,10 @@ bool dropNetAdminFromThisThread() {
 
 TEST_F(HostRoutesTest, WithoutThePrivilegeChangesFailQuietlyAndAreNoticedOnce) {
   const ZIVDevice& device = addDevice(1, kSharedIp, "198.18.9.1");
-  addDevice(2, kSharedIp, "198.18.9.1");
+  const ZIVDevice& other = addDevice(2, kSharedIp, "198.18.9.1");
+  std::vector<std::string> problems;
+  manager_->setProblemListener([&problems](const std::string& text) { problems.push_back(text); });
 
-  // The latch is process-wide: a repeated run finds it set already.
-  const bool refusedBefore = platform::routeChangesRefused();
   bool dropped = false;
   int report = 0;
   platform::HostRouteResult refused;
@@ -215,8 +150,11 @@ TEST_F(HostRoutesTest, WithoutThePrivilegeChangesFailQuietlyAndAreNoticedOnce) {
     NetnsLab::Inside inside(host_);
     dropped = dropNetAdminFromThisThread();
     if (!dropped) return;
-    report = installEntries(device, *manager_);
-    removeEntries(device, *manager_);
+    // What two connections do: remove, then install, per device.
+    for (const ZIVDevice* record : {&device, &other}) {
+      removeEntries(*record, *manager_);
+      report = installEntries(*record, *manager_);
+    }
     refused = platform::createHostRoute({kSharedIp, "198.18.9.1", 1});
   });
   unprivileged.join();
@@ -229,12 +167,11 @@ TEST_F(HostRoutesTest, WithoutThePrivilegeChangesFailQuietlyAndAreNoticedOnce) {
       << refused.errorText;
   EXPECT_EQ(routesTo(kSharedIp), Lines{});
   EXPECT_EQ(neighboursOf(kSharedIp), Lines{});
+  EXPECT_TRUE(manager_->hostEntries().entries().empty());  // nothing made, nothing recorded
 
-  EXPECT_TRUE(platform::routeChangesRefused());
-  const bool firstTake = platform::takeRoutePrivilegeNotice();
-  EXPECT_TRUE(firstTake || refusedBefore);
-  EXPECT_FALSE(platform::takeRoutePrivilegeNotice());
-  EXPECT_TRUE(platform::routeChangesRefused());
+  // Said once, for both devices.
+  EXPECT_EQ(problems, std::vector<std::string>{std::string(platform::routePrivilegeNotice)});
+  manager_->setProblemListener({});
 }
 
 }  // namespace

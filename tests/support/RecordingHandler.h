@@ -33,6 +33,12 @@ class RecordingHandler : public UdpDatagramHandler {
     changed_.notify_all();
   }
 
+  void receiveProblem(std::string_view text) override {
+    std::lock_guard lock(mutex_);
+    problems_.emplace_back(text);
+    changed_.notify_all();
+  }
+
   bool waitForReplies(std::size_t count, std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return replies_.size() >= count; });
@@ -41,6 +47,11 @@ class RecordingHandler : public UdpDatagramHandler {
   bool waitForLogs(std::size_t count, std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return logs_.size() >= count; });
+  }
+
+  bool waitForProblems(std::size_t count, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return problems_.size() >= count; });
   }
 
   std::vector<Reply> replies() const {
@@ -53,11 +64,17 @@ class RecordingHandler : public UdpDatagramHandler {
     return logs_;
   }
 
+  std::vector<std::string> problems() const {
+    std::lock_guard lock(mutex_);
+    return problems_;
+  }
+
  private:
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Reply> replies_;
   std::vector<std::string> logs_;
+  std::vector<std::string> problems_;
 };
 
 }  // namespace testing_support

@@ -14,6 +14,7 @@
 #include "gui/QtDispatcher.h"
 #include "gui/QtMessageSink.h"
 #include "gui/access/StartupGateDialogs.h"
+#include "gui/app/ProblemStatusLine.h"
 #include "gui/app/ProgramIdentity.h"
 #include "gui/app/TAppForm.h"
 #include "platform/DesktopOpener.h"
@@ -72,9 +73,11 @@ int runDesktopProgram(QApplication& application) {
   const std::vector<std::string> problems = runtime.socketProblems();
   for (const std::string& problem : problems) manager.activityLog().writeRecord("000", problem);
   if (!problems.empty()) form.statusBar()->showMessage(QString::fromStdString(problems.front()));
+  showProblemsInStatusBar(manager, dispatcher, form);  // later ones, such as a refused route change
   form.show();
   const int status = application.exec();
   runtime.close();
+  manager.setProblemListener({});
   manager.setMessageSink(nullptr, nullptr);
   return status;
 }

@@ -1,0 +1,16 @@
+#include "gui/app/ProblemStatusLine.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStatusBar>
+
+#include "discovery/SearchManager.h"
+#include "discovery/WindowThreadDispatcher.h"
+
+void showProblemsInStatusBar(SearchManager& manager, WindowThreadDispatcher& dispatcher, QMainWindow& window) {
+  manager.setProblemListener([&dispatcher, target = QPointer<QMainWindow>(&window)](const std::string& text) {
+    dispatcher.post([target, text] {
+      if (target) target->statusBar()->showMessage(QString::fromStdString(text));
+    });
+  });
+}

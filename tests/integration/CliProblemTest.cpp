@@ -1,0 +1,69 @@
+// What the command line cannot do while it works with devices reaches its
+// standard error, once: here, host routes refused for want of CAP_NET_ADMIN
+// during the login pass over several devices.
+
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "cli/SearchCommand.h"
+#include "platform/HostRoutes.h"
+#include "support/NetnsLab.h"
+#include "support/TempFolder.h"
+#include "support/TwoHostTest.h"
+
+using testing_support::NetnsLab;
+
+namespace {
+
+// Clears CAP_NET_ADMIN from the calling thread's effective set; threads it
+// starts afterwards inherit that.
+bool dropNetAdminFromThisThread() {
+  __user_cap_header_struct capHeader{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &capHeader, data) != 0) return false;
+  data[CAP_TO_INDEX(CAP_NET_ADMIN)].effective &= ~CAP_TO_MASK(CAP_NET_ADMIN);
+  return syscall(SYS_capset, &capHeader, data) == 0;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+class CliProblemTest : public testing_support::TwoHostTest {
+ protected:
+  testing_support::TempFolder data_{"cli-problem"};
+};
+
+TEST_F(CliProblemTest, ARefusedRouteChangeIsSaidOnceOnStandardError) {
+  startSim({"--count", "3", "--net", "198.18.1.0/24"});
+  SearchOptions options;
+  options.retries = 2;
+  options.intervalMs = 400;
+  options.dataDir = data_.path();
+  options.login = true;
+  std::ostringstream out;
+  std::ostringstream err;
+  bool dropped = false;
+  int status = -1;
+  std::thread cli([&] {
+    NetnsLab::Inside inside(utility_);
+    dropped = dropNetAdminFromThisThread();
+    if (dropped) status = runSearchCommand(options, out, err);
+  });
+  cli.join();
+  ASSERT_TRUE(dropped) << "cannot clear CAP_NET_ADMIN";
+  EXPECT_EQ(status, 0) << err.str();
+  EXPECT_NE(err.str().find(", 3 devices\n"), std::string::npos) << err.str();
+  EXPECT_EQ(occurrences(err.str(), "ziv-cli: " + std::string(platform::routePrivilegeNotice) + "\n"), 1u)
+      << err.str();
+}
+
+}  // namespace
