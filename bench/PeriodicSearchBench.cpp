@@ -22,6 +22,7 @@ class NoReplies : public UdpDatagramHandler {
  public:
   void searchReply(const AP_MSG_HEADER&, const AP_SEARCH_DATA&, std::uint8_t) override {}
   void logDatagram(std::string_view) override {}
+  void receiveProblem(std::string_view) override {}
 };
 
 void BM_PeriodicSearchStartsAndResends(benchmark::State& state) {
