@@ -21,11 +21,13 @@
 #include "device/ZIVDevice.h"
 #include "discovery/ActivityLog.h"
 #include "discovery/ApMessage.h"
+#include "discovery/RecordReaper.h"
 #include "discovery/UdpDatagramHandler.h"
 #include "platform/LockWithEntryCounter.h"
 #include "platform/NetworkAdapters.h"
 
 class MessageSink;
+class WindowThreadDispatcher;
 
 // MAC text -> record, in byte-wise ascending MAC text order.
 using DeviceTable = std::map<std::string, std::unique_ptr<ZIVDevice>, std::less<>>;
@@ -69,6 +71,9 @@ class SearchManager : public UdpDatagramHandler {
   // the record that is in the table afterwards.
   ZIVDevice* addRecord(std::unique_ptr<ZIVDevice> record, std::uint8_t selector);
   // Takes the record out of the table and destroys it; false when absent.
+  // Records leaving a table (here, by a clear or by the merge) are
+  // destroyed off the calling thread (see RecordReaper); their device work
+  // is stopped by the caller first.
   bool remove(std::string_view macText, std::uint8_t selector);
   void appendNewDevice(ZIVDevice* record);
   // Not locked, like tableOf().
@@ -96,6 +101,14 @@ class SearchManager : public UdpDatagramHandler {
   ActivityLog& activityLog() { return log_; }
   // Where the log datagram intake reports a failed write; may be null.
   void setMessageSink(MessageSink* sink) { messageSink_.store(sink); }
+  // Where warnings raised on worker threads are handed to the window
+  // thread, so that no worker waits on a message box; without one they go
+  // to the message sink at once. May be null.
+  void setDispatcher(WindowThreadDispatcher* dispatcher) { dispatcher_.store(dispatcher); }
+  // A device thread could not be started: a log record every time, a
+  // warning the first time only (a system out of threads refuses every
+  // device at once).
+  void reportDeviceThreadNotStarted(std::string_view text);
 
   // --- UdpDatagramHandler (called on the UDP threads) ---
   void searchReply(const AP_MSG_HEADER& header, const AP_SEARCH_DATA& data,
@@ -129,8 +142,10 @@ class SearchManager : public UdpDatagramHandler {
   platform::LockWithEntryCounter transferJobsLock;
 
  private:
-  // Destroys records taken out of a table, without the table lock.
-  static void destroyUnlocked(DeviceTable& records);
+  // Hands records taken out of a table to the reaper; without the table
+  // lock.
+  void destroyUnlocked(DeviceTable& records);
+  void destroyUnlocked(std::vector<std::unique_ptr<ZIVDevice>> records);
   // Drops `record` from newDevices; the caller holds tableLock.
   void forgetNewDevice(const ZIVDevice* record);
 
@@ -149,5 +164,9 @@ class SearchManager : public UdpDatagramHandler {
 
   ActivityLog log_;
   std::atomic<MessageSink*> messageSink_{nullptr};
+  std::atomic<WindowThreadDispatcher*> dispatcher_{nullptr};
+  std::atomic<bool> threadStartWarned_{false};
   ReplyHandlerTable replyHandlers_;
+  // Declared last: records it still holds use everything above.
+  RecordReaper reaper_;
 };

@@ -55,6 +55,7 @@ int runDesktopProgram(QApplication& application) {
   QtDispatcher dispatcher;
   SearchManager manager;
   manager.setMessageSink(&messages);
+  manager.setDispatcher(&dispatcher);
   ProgramRuntime runtime(manager);
   if (!runtime.start(programFolder)) {
     QMessageBox::critical(nullptr, title, QString::fromStdString(runtime.startError()));
@@ -78,5 +79,6 @@ int runDesktopProgram(QApplication& application) {
   const int status = application.exec();
   runtime.close();
   manager.setMessageSink(nullptr);
+  manager.setDispatcher(nullptr);
   return status;
 }
