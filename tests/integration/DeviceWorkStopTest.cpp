@@ -25,6 +25,7 @@
 #include "operations/RefreshAction.h"
 #include "support/ProgramLabTest.h"
 #include "support/RecordingMessageSink.h"
+#include "support/ThreadNames.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -39,6 +40,12 @@ bool waitUntil(const std::function<bool()>& condition, Clock::duration limit) {
     std::this_thread::sleep_for(10ms);
   }
   return true;
+}
+
+std::size_t deviceThreadCount() {
+  std::size_t count = 0;
+  for (const std::string& name : testing_support::threadNames()) count += name.starts_with("dev") ? 1 : 0;
+  return count;
 }
 
 int millisecondsSince(Clock::time_point start) {
@@ -116,6 +123,7 @@ TEST_P(SilentDevicesTest, SearchStartsRightAfterRefreshAllIsStopped) {
       .refreshAll();
   ASSERT_TRUE(everyRecord([&](const ZIVDevice& r) { return r.linkState == c.busyLinkState; }))
       << "the device threads were not all at work when Stop was pressed";
+  ASSERT_EQ(deviceThreadCount(), kDevices);
 
   // Search: the engine stops every device's work and clears the table.
   const auto pressed = Clock::now();
@@ -125,6 +133,10 @@ TEST_P(SilentDevicesTest, SearchStartsRightAfterRefreshAllIsStopped) {
   // time-outs on a loaded machine.
   ASSERT_EQ(begun.wait_for(20s), std::future_status::ready) << "the search waited for the device threads";
   RecordProperty("searchStartedAfterMs", millisecondsSince(pressed));
+  // Not merely left behind: the stopped threads end, each within a loop
+  // wait or so (the records found again have none yet).
+  EXPECT_TRUE(waitUntil([] { return deviceThreadCount() == 0; }, 20s));
+  RecordProperty("deviceThreadsEndedAfterMs", millisecondsSince(pressed));
 
   // And it runs: the devices answer it into the emptied table.
   EXPECT_TRUE(waitUntil([&] { return records().size() == kDevices; }, 30s));

@@ -6,12 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "device/DeviceRequests.h"
 #include "discovery/WindowThreadDispatcher.h"
@@ -20,21 +19,11 @@
 #include "operations/RefreshAction.h"
 #include "support/ProgramLabTest.h"
 #include "support/RecordingMessageSink.h"
+#include "support/ThreadNames.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-std::set<std::string> threadNames() {
-  std::set<std::string> names;
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    if (std::getline(comm, name)) names.insert(name);
-  }
-  return names;
-}
 
 // Names from `expected` not (yet) among the process's threads, after
 // waiting up to 10 s for all of them.
@@ -42,7 +31,8 @@ std::set<std::string> missingNames(const std::set<std::string>& expected) {
   std::set<std::string> missing;
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   do {
-    const std::set<std::string> names = threadNames();
+    const std::vector<std::string> listed = testing_support::threadNames();
+    const std::set<std::string> names(listed.begin(), listed.end());
     missing.clear();
     std::set_difference(expected.begin(), expected.end(), names.begin(), names.end(),
                         std::inserter(missing, missing.begin()));
