@@ -213,7 +213,7 @@ std::string addressOf(ZIVDevice& record) {
 
 TEST_F(DeviceWorkStopTest, ADeviceGivenANewAddressIsRefreshedThereAndStaysUnlocked) {
   const std::string moved = "198.18.1.77";
-  deviceSettings().connectTimeoutSeconds = 5;
+  deviceSettings().connectTimeoutSeconds = 10;  // the refresh warns only when this passes
   startSim({"--count", "1", "--net", "198.18.1.0/24"});
   searchFor(1);
   ZIVDevice& record = *records().front();

@@ -61,7 +61,8 @@ class NameCheckingWindow : public BlockingWaitWindow {
 using ThreadNamesTest = testing_support::ProgramLabTest;
 
 TEST_F(ThreadNamesTest, EveryThreadOfTheProgramIsNamed) {
-  startSim({"--count", "2", "--net", "198.18.1.0/24"});
+  // Slow answers keep the refresh worker waiting while the names are read.
+  startSim({"--count", "2", "--net", "198.18.1.0/24", "--reply-delay-ms", "1000"});
   searchFor(2);
   for (ZIVDevice* record : records()) startOrWakeDeviceThread(*record, *manager_);
 
