@@ -58,14 +58,16 @@ std::string TcpClient::host() const {
 
 bool TcpClient::connect(int timeoutSeconds) {
   ZIVDevice* record = device.load();
-  connectTimeout_ = timeoutSeconds;
   if (record != nullptr) record->linkState = 1;
 
   // The wait for the device happens outside the queue lock, so that callers
   // queueing requests never wait on the network; the socket is used only by
-  // the thread that connects and runs the channel.
-  if (!socket_.connect(host(), port_, std::chrono::seconds(timeoutSeconds))) {
-    if (record != nullptr) {
+  // the thread that connects and runs the channel. A stop ends the wait
+  // within one loop wait.
+  if (!socket_.connect(host(), port_, std::chrono::seconds(timeoutSeconds), &stop)) {
+    if (record != nullptr && socket_.cancelled()) {
+      record->linkState = 0;  // given up, not refused: nothing to report
+    } else if (record != nullptr) {
       record->linkState = 3;
       record->linkResult = 2;
     }
@@ -129,6 +131,7 @@ bool TcpClient::sendEntry(QueueEntry& entry) {
   // Send errors are not looked at: the reply does not come and the idle
   // counter releases the channel.
   socket_.send(bytes);
+  lastSentId_ = entry.requestId;
   return true;
 }
 
@@ -185,7 +188,8 @@ void TcpClient::run() {
   ++activeRuns_;
   {
     std::lock_guard<std::mutex> runGuard(runLock_);
-    stop = false;
+    // `stop` is left as it is: a stop asked for before the loop began ends
+    // it at once (only a new wake of the device thread clears it).
     ready = true;
     loopFinished = false;
     int idleMs = 0;
@@ -193,10 +197,15 @@ void TcpClient::run() {
 
     while (!stop && socket_.isOpen()) {
       const bool waiting = queuesWaiting();
-      if (waiting && !ready) {
+      if (!ready) {
         idleMs += kLoopWaitMs;
         if (idleMs > deviceSettings().protocolTimeoutSeconds.load() * 1000) {
-          ready = true;  // no reply came: let the next request go
+          // No reply came: the request in flight is given up (its waiters
+          // time out on their own) and the next request may go. Counted
+          // also when nothing else waits, or a lost reply would hold the
+          // loop open for good.
+          dropUnansweredRequest();
+          ready = true;
           idleMs = 0;
         }
       }
@@ -270,34 +279,32 @@ void TcpClient::purge() {
   priorityQueue_.clear();
 }
 
+void TcpClient::dropUnansweredRequest() {
+  std::lock_guard<std::mutex> lock(queueLock_);
+  if (lastSentId_) removeOutstanding(*lastSentId_);
+  lastSentId_.reset();
+}
+
+// The loop's end leaves `stop` alone: a wake that came while the loop ran
+// asked for another pass, which a stop set here would cancel. The
+// connection is closed; the next pass connects again, to the address of
+// the moment.
 void TcpClient::endLoop() {
-  stop = true;
   {
     std::lock_guard<std::mutex> lock(queueLock_);
     priorityQueue_.clear();
     normalQueue_.clear();
     outstandingIds_.clear();
+    lastSentId_.reset();
     socket_.close();
   }
   assembler_.clear();
   if (ZIVDevice* record = device.load(); record != nullptr) record->linkState = 0;
-
-  if (retarget_) {
-    connect(connectTimeout_);
-    retarget_ = false;
-    purge();
-    std::lock_guard<std::mutex> lock(resultsLock_);
-    results_.clear();
-  }
 }
 
 void TcpClient::retarget(const std::string& newHost) {
-  {
-    std::lock_guard<std::mutex> lock(hostLock_);
-    host_ = newHost;
-  }
-  retarget_ = true;
-  stop = true;
+  std::lock_guard<std::mutex> lock(hostLock_);
+  host_ = newHost;
 }
 
 // --- Results ----------------------------------------------------------------

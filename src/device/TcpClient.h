@@ -61,8 +61,11 @@ class TcpClient {
 
   // Connects to host:port within `timeoutSeconds`; keeps the record's
   // linkState and linkResult. Builds the hello message from the record's
-  // utilityID and deviceID.
+  // utilityID and deviceID. Setting `stop` ends a pending attempt within
+  // one loop wait (false, linkState back to 0, no failure recorded).
   bool connect(int timeoutSeconds);
+  // The last connect ended because of `stop`. The connecting thread only.
+  bool connectCancelled() const { return socket_.cancelled(); }
 
   // Queues a request and returns its request id. Group 0 messages (hello,
   // login) go to the priority queue; with `withLogin` a hello with its own
@@ -70,14 +73,17 @@ class TcpClient {
   // even when no login precedes it.
   std::uint32_t enqueue(ApMessage message, bool noLogin, bool withLogin);
 
-  // The run loop on the calling thread, until it ends (see the .cpp).
+  // The run loop on the calling thread, until it ends (see the .cpp). A
+  // request that gets no reply within protocol_t is given up, so a loop
+  // without keepOpen always ends; `stop` ends it within one loop wait.
   void run();
 
   std::optional<AP_CMD_RESULT> result(std::uint32_t requestId) const;
   void forget(std::uint32_t requestId);
   void storeResult(std::uint32_t requestId, std::uint8_t status, std::uint16_t command, std::string text);
 
-  // The device has a new address: end the loop and reconnect there.
+  // The device has a new address: the next connect goes there. Only the
+  // device thread retargets, between loops, so no connection is open.
   void retarget(const std::string& newHost);
 
   // After a refused login or a reconnect: drop every request that needs a
@@ -96,6 +102,9 @@ class TcpClient {
   // The record this channel serves; cleared by "stop device work" so that no
   // handler touches the record afterwards.
   std::atomic<ZIVDevice*> device{nullptr};
+  // Ends a running loop or a pending connect, and keeps the next ones from
+  // starting, until a new wake of the device thread clears it: neither the
+  // connect nor the loop clears a stop asked for before they began.
   std::atomic<bool> stop{false};
   std::atomic<bool> keepOpen{false};
   std::atomic<bool> ready{true};
@@ -122,6 +131,9 @@ class TcpClient {
   bool sendEntry(QueueEntry& entry);
   // The caller holds queueLock_.
   void removeOutstanding(std::uint32_t requestId);
+  // The protocol time-out passed without a reply: the last request sent is
+  // no longer waited for.
+  void dropUnansweredRequest();
   bool queuesWaiting() const;
   // Step of the loop when the socket is writable and `ready` is set.
   void sendNext();
@@ -136,17 +148,17 @@ class TcpClient {
 
   const ReplyHandlerTable& handlers_;
   std::uint16_t port_;
-  int connectTimeout_ = 5;  // connect and the reconnect at the loop's end run on one thread
 
   mutable std::mutex hostLock_;
   std::string host_;
-  std::atomic<bool> retarget_{false};
 
   mutable std::mutex queueLock_;  // queues, outstandingIds, nextRequestId, helloMessage, every send
   std::uint32_t nextRequestId_ = 0;
   std::deque<std::uint32_t> outstandingIds_;
   std::vector<QueueEntry> priorityQueue_;  // taken from its end
   std::deque<QueueEntry> normalQueue_;     // taken from its front
+  // The last request sent: the one in flight while `ready` is clear.
+  std::optional<std::uint32_t> lastSentId_;
   ApMessage helloMessage_;
   // Used by the thread that connects and runs the channel only; sends also
   // hold queueLock_.

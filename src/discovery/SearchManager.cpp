@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "discovery/MessageSink.h"
 #include "discovery/SearchThreadControl.h"
+#include "discovery/WindowThreadDispatcher.h"
 #include "platform/HostRoutes.h"
 
 namespace {
@@ -25,6 +27,7 @@ SearchManager::SearchManager(ActivityLog::LocalClock logClock, std::size_t table
 SearchManager::~SearchManager() {
   clearMainTable();
   clearDirectedTable();
+  reaper_.finish();  // their device threads use this object
 }
 
 SearchManager& SearchManager::instance() {
@@ -138,10 +141,11 @@ bool SearchManager::remove(std::string_view macText, std::uint8_t selector) {
   const auto found = table.find(macText);
   if (found == table.end()) return false;
   forgetNewDevice(found->second.get());
-  std::unique_ptr<ZIVDevice> leaving = std::move(found->second);
+  std::vector<std::unique_ptr<ZIVDevice>> leaving;
+  leaving.push_back(std::move(found->second));
   table.erase(found);
   hold.unlock();
-  leaving.reset();  // see destroyUnlocked
+  destroyUnlocked(std::move(leaving));
   return true;
 }
 
@@ -172,9 +176,20 @@ void SearchManager::clearDirectedTable() {
 }
 
 void SearchManager::destroyUnlocked(DeviceTable& records) {
-  // Destroying a record waits for its device thread, which may itself be
-  // waiting for the table lock (installing host entries): so never under it.
+  std::vector<std::unique_ptr<ZIVDevice>> leaving;
+  leaving.reserve(records.size());
+  for (auto& entry : records) leaving.push_back(std::move(entry.second));
   records.clear();
+  destroyUnlocked(std::move(leaving));
+}
+
+void SearchManager::destroyUnlocked(std::vector<std::unique_ptr<ZIVDevice>> records) {
+  // Destroying a record waits for its device thread, which may itself be
+  // waiting for the table lock (installing host entries): so never under
+  // it. The callers have stopped the device work, so every thread ends
+  // within one loop wait; that wait happens on the reaper's thread, never
+  // on the caller's.
+  reaper_.dispose(std::move(records));
 }
 
 void SearchManager::mergeDirectedIntoMain() {
@@ -212,9 +227,10 @@ void SearchManager::stopDeviceWorkOfAllRecords() {
     stopper = deviceWorkStopper_;
   }
   if (!stopper) return;
-  // Stopping waits for device threads, which must not wait for the table
-  // lock in turn: collect the records, then stop them unlocked. Only the
-  // window thread destroys records, and this runs on it.
+  // Stopping takes each record's worker lock, whose holder may be replacing
+  // an ending device thread that waits for the table lock: collect the
+  // records, then stop them unlocked. Only the window thread takes records
+  // out of the tables, and this runs on it.
   std::vector<ZIVDevice*> records;
   {
     std::lock_guard hold(tableLock);
@@ -248,6 +264,17 @@ void SearchManager::reportProblem(std::string_view text) {
   log_.writeRecord("000", text);
   std::lock_guard hold(problemLock);
   if (problemListener_) problemListener_(std::string(text));
+}
+
+void SearchManager::reportDeviceThreadNotStarted(std::string_view text) {
+  log_.writeRecord("000", text);
+  MessageSink* sink = messageSink_.load();
+  if (sink == nullptr || threadStartWarned_.exchange(true)) return;
+  if (WindowThreadDispatcher* dispatcher = dispatcher_.load(); dispatcher != nullptr) {
+    dispatcher->post([sink, warning = std::string(text)] { sink->warning(warning); });
+  } else {
+    sink->warning(text);
+  }
 }
 
 // --- Settings ---------------------------------------------------------------

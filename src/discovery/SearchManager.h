@@ -22,6 +22,7 @@
 #include "discovery/ActivityLog.h"
 #include "discovery/ApMessage.h"
 #include "discovery/LogWriteWarning.h"
+#include "discovery/RecordReaper.h"
 #include "discovery/UdpDatagramHandler.h"
 #include "platform/HostEntryRecord.h"
 #include "platform/LockWithEntryCounter.h"
@@ -84,6 +85,9 @@ class SearchManager : public UdpDatagramHandler {
   // the record that is in the table afterwards.
   ZIVDevice* addRecord(std::unique_ptr<ZIVDevice> record, std::uint8_t selector);
   // Takes the record out of the table and destroys it; false when absent.
+  // Records leaving a table (here, by a clear or by the merge) are
+  // destroyed off the calling thread (see RecordReaper); their device work
+  // is stopped by the caller first.
   bool remove(std::string_view macText, std::uint8_t selector);
   void appendNewDevice(ZIVDevice* record);
   // Not locked, like tableOf().
@@ -109,12 +113,19 @@ class SearchManager : public UdpDatagramHandler {
 
   // --- Activity log ---
   ActivityLog& activityLog() { return log_; }
-  // Where the log datagram intake reports a failed write: a warning posted
-  // through `dispatcher` to `sink`, one on screen at a time. Null for both
-  // (the default) reports nothing.
-  void setMessageSink(MessageSink* sink, WindowThreadDispatcher* dispatcher) {
+  // Where warnings raised on worker threads go: to `sink`, posted through
+  // `dispatcher` so that no worker waits on a message box (without a
+  // dispatcher, to the sink at once). A failed log write shows one warning
+  // at a time. Null for both (the default) reports nothing.
+  void setMessageSink(MessageSink* sink, WindowThreadDispatcher* dispatcher = nullptr) {
     logWriteWarning_.attach(sink, dispatcher);
+    messageSink_.store(sink);
+    dispatcher_.store(dispatcher);
   }
+  // A device thread could not be started: a log record every time, a
+  // warning the first time only (a system out of threads refuses every
+  // device at once).
+  void reportDeviceThreadNotStarted(std::string_view text);
 
   // --- Problems the user should see where they look ---
   // The front end's line for them: the desktop program's status bar, the
@@ -160,8 +171,10 @@ class SearchManager : public UdpDatagramHandler {
   platform::LockWithEntryCounter transferJobsLock;
 
  private:
-  // Destroys records taken out of a table, without the table lock.
-  static void destroyUnlocked(DeviceTable& records);
+  // Hands records taken out of a table to the reaper; without the table
+  // lock.
+  void destroyUnlocked(DeviceTable& records);
+  void destroyUnlocked(std::vector<std::unique_ptr<ZIVDevice>> records);
   // Drops `record` from newDevices; the caller holds tableLock.
   void forgetNewDevice(const ZIVDevice* record);
 
@@ -188,5 +201,10 @@ class SearchManager : public UdpDatagramHandler {
 
   ActivityLog log_;
   LogWriteWarning logWriteWarning_;
+  std::atomic<MessageSink*> messageSink_{nullptr};
+  std::atomic<WindowThreadDispatcher*> dispatcher_{nullptr};
+  std::atomic<bool> threadStartWarned_{false};
   ReplyHandlerTable replyHandlers_;
+  // Declared last: records it still holds use everything above.
+  RecordReaper reaper_;
 };

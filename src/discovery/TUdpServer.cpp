@@ -22,6 +22,7 @@ bool TUdpServer::open(std::uint16_t localPort, const std::string& name,
                       const std::vector<platform::AdapterInfo>& adapterList) {
   port = localPort;
   threadName = name;
+  setName(name);
   for (const platform::AdapterInfo& adapter : adapterList) {
     if (adapter.ipAddress == "0.0.0.0") continue;
     auto entry = std::make_unique<SERVER_OPEN_SOCKET>();

@@ -11,13 +11,36 @@
 namespace {
 using Guard = platform::LockWithEntryCounter::Guard;
 constexpr auto kIdlePause = std::chrono::milliseconds(300);
-// Plenty for the channel loop and the reply decoders, which keep their data
-// on the heap; one thread per device makes the default 8 MiB add up.
-constexpr std::size_t kStackBytes = 256 * 1024;
+
+// "dev" and the twelve hex digits of the MAC: 15 characters, the most a
+// thread name can hold.
+std::string threadNameOf(const ZIVDevice& record) {
+  std::string name = "dev";
+  for (const char c : record.macAddr) {
+    if (c != '-') name += c;
+  }
+  return name;
+}
+
+// Clears a stop asked for before this wake: work asked for after a stop
+// runs. Under the worker lock, so that a stop of the device work (which
+// takes it too) is either before this, and a new thread is made, or after
+// it, and wins. The caller holds record.workerLock.
+void clearStop(ZIVDevice& record) {
+  Guard guard(record.sendLock);
+  if (record.channel) record.channel->stop = false;
+}
+
+void reportNotStarted(ZIVDevice& record, SearchManager& manager, const std::string& why) {
+  manager.reportDeviceThreadNotStarted("Cannot start the device thread of " + record.macAddr + ": " + why +
+                                       "; the device is not reached.");
+}
 }  // namespace
 
 DeviceTCPThread::DeviceTCPThread(ZIVDevice& record, SearchManager& manager)
-    : record_(record), manager_(manager) {}
+    : record_(record), manager_(manager) {
+  setName(threadNameOf(record));
+}
 
 DeviceTCPThread::~DeviceTCPThread() {
   requestTerminate();
@@ -32,6 +55,11 @@ void DeviceTCPThread::wake() {
 
 void DeviceTCPThread::requestTerminate() {
   terminate();
+  {
+    // Ends a connect or a loop in progress within one loop wait.
+    Guard guard(record_.sendLock);
+    if (record_.channel) record_.channel->stop = true;
+  }
   std::lock_guard guard(lock_);
   wakeSignal_.notify_all();
 }
@@ -49,7 +77,11 @@ void DeviceTCPThread::addressCheck() {
 void DeviceTCPThread::serveOnce() {
   connectFailed_ = false;
   addressCheck();
-  if (!openChannel(record_, deviceSettings().connectTimeoutSeconds, manager_)) {
+  const ChannelOpening opening = openChannel(record_, deviceSettings().connectTimeoutSeconds, manager_,
+                                             [this] { return terminated(); });
+  // Stopped: nobody waits for this pass, and the device is not to blame.
+  if (opening == ChannelOpening::stopped) return;
+  if (opening == ChannelOpening::failed) {
     connectFailed_ = true;
     addressCheck();
     record_.loginState = 2;
@@ -93,24 +125,37 @@ void startOrWakeDeviceThread(ZIVDevice& record, SearchManager& manager) {
   std::lock_guard guard(record.workerLock);
   auto* thread = static_cast<DeviceTCPThread*>(record.deviceThread.get());
   if (thread != nullptr && !thread->ending()) {
+    clearStop(record);
     if (record.linkState != 2) thread->wake();
     return;
   }
-  record.deviceThread.reset();  // a thread that is ending is waited for and replaced
+  // A thread that is ending is waited for before it is replaced: it still
+  // runs the channel, which the new one takes over. Its work was stopped,
+  // so it ends within one loop wait.
+  record.deviceThread.reset();
+  clearStop(record);
   auto created = std::make_unique<DeviceTCPThread>(record, manager);
-  created->setStackSize(kStackBytes);
-  created->start();
+  created->setStackSize(deviceSettings().deviceThreadStackBytes);
+  if (!created->start()) {
+    // No thread runs the channel: the device counts as not reached (the
+    // login pass and the refresh see it as locked instead of waiting), and
+    // the next start-or-wake tries again.
+    record.loginState = 2;
+    reportNotStarted(record, manager, created->startErrorText());
+    return;
+  }
   record.deviceThread = std::move(created);
 }
 
 void stopDeviceWork(ZIVDevice& record) {
-  {
-    Guard guard(record.sendLock);
-    if (record.channel) {
-      record.channel->stop = true;
-      record.channel->device = nullptr;
-    }
-  }
+  // The thread's terminate request comes first and the whole stop is done
+  // under the worker lock: a start-or-wake either comes before it, or finds
+  // the thread ending and waits for it.
   std::lock_guard guard(record.workerLock);
   if (record.deviceThread) record.deviceThread->requestTerminate();
+  Guard sendGuard(record.sendLock);
+  if (record.channel) {
+    record.channel->stop = true;
+    record.channel->device = nullptr;
+  }
 }

@@ -21,6 +21,8 @@ class DeviceTCPThread : public platform::WorkerThread, public DeviceWorker {
   ~DeviceTCPThread() override;
 
   void wake() override;
+  // Also stops the channel, so that a connect or loop in progress ends
+  // within one loop wait.
   void requestTerminate() override;
   bool connectFailed() const override { return connectFailed_; }
 
@@ -41,12 +43,15 @@ class DeviceTCPThread : public platform::WorkerThread, public DeviceWorker {
   bool ranChannel_ = false;
 };
 
-// Start or wake: wakes the record's thread (unless the record is connected,
-// when the running loop picks up new requests by itself), or creates and
-// starts one.
+// Start or wake: clears a stop asked for before it, then wakes the record's
+// thread (unless the record is connected, when the running loop picks up
+// new requests by itself), or creates and starts one. A thread that cannot
+// be started is reported (activity log and message sink) and the record is
+// marked as not logged in.
 void startOrWakeDeviceThread(ZIVDevice& record, SearchManager& manager);
 
-// Stop device work: the channel stops and lets go of the record, and the
-// thread is asked to end. The record may be destroyed afterwards; its
+// Stop device work: the thread is asked to end, the channel stops and lets
+// go of the record. Returns at once; a connect or loop in progress ends
+// within one loop wait. The record may be destroyed afterwards; its
 // destructor waits for the thread.
 void stopDeviceWork(ZIVDevice& record);

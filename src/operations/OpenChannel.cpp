@@ -12,7 +12,8 @@ std::string addressOf(const ZIVDevice& record) {
 }
 }  // namespace
 
-bool openChannel(ZIVDevice& record, int timeoutSeconds, SearchManager& manager) {
+ChannelOpening openChannel(ZIVDevice& record, int timeoutSeconds, SearchManager& manager,
+                           const std::function<bool()>& abandoned) {
   TcpClient* channel = nullptr;
   {
     const std::string address = addressOf(record);
@@ -21,11 +22,15 @@ bool openChannel(ZIVDevice& record, int timeoutSeconds, SearchManager& manager) 
       record.channel = std::make_unique<TcpClient>(address, ApPort::deviceCommand, manager.replyHandlers());
     }
     channel = record.channel.get();
+    // Stop device work sets the stop and lets go of the record under this
+    // same lock: a stop from before this point is kept (the record is not
+    // taken back), one from after it ends the connect.
+    if (channel->stop || (abandoned && abandoned())) return ChannelOpening::stopped;
     channel->device = &record;
-    channel->stop = false;
   }
-  if (record.linkState == 2) return false;
+  if (record.linkState == 2) return ChannelOpening::failed;
   removeEntries(record, manager);
   installEntries(record, manager);
-  return channel->connect(timeoutSeconds);
+  if (channel->connect(timeoutSeconds)) return ChannelOpening::opened;
+  return channel->connectCancelled() ? ChannelOpening::stopped : ChannelOpening::failed;
 }

@@ -17,7 +17,9 @@ constexpr int kStepMs = 500;
 QueryInfoThreadDyna::QueryInfoThreadDyna(ZIVDevice* record, WaitWindowRef window, SearchManager& manager,
                                          WindowThreadDispatcher& dispatcher, MessageSink& messages)
     : record_(record), window_(std::move(window)), manager_(manager), dispatcher_(dispatcher),
-      messages_(messages) {}
+      messages_(messages) {
+  setName("refresh");
+}
 
 QueryInfoThreadDyna::~QueryInfoThreadDyna() { stopAndWait(); }
 

@@ -17,7 +17,9 @@ constexpr int kPollMs = 100;
 
 RefreshAllThread::RefreshAllThread(WaitWindowRef window, SearchManager& manager,
                                    WindowThreadDispatcher& dispatcher)
-    : window_(std::move(window)), manager_(manager), dispatcher_(dispatcher) {}
+    : window_(std::move(window)), manager_(manager), dispatcher_(dispatcher) {
+  setName("refresh all");
+}
 
 RefreshAllThread::~RefreshAllThread() { stopAndWait(); }
 

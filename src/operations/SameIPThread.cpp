@@ -19,7 +19,9 @@ void stopChannel(ZIVDevice& record) {
 }  // namespace
 
 SameIPThread::SameIPThread(std::vector<ZIVDevice*> records, SearchManager& manager)
-    : records_(std::move(records)), manager_(manager) {}
+    : records_(std::move(records)), manager_(manager) {
+  setName("same-ip login");
+}
 
 SameIPThread::~SameIPThread() { stopAndWait(); }
 

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -20,8 +21,17 @@ bool TcpSocket::fail(const char* what) {
   return false;
 }
 
-bool TcpSocket::connect(const std::string& address, std::uint16_t port, std::chrono::seconds timeout) {
+bool TcpSocket::connect(const std::string& address, std::uint16_t port, std::chrono::seconds timeout,
+                        const std::atomic<bool>* stop) {
   close();
+  cancelled_ = false;
+  const auto stopRequested = [stop] { return stop != nullptr && stop->load(); };
+  const auto giveUp = [this] {
+    cancelled_ = true;
+    errno = ECANCELED;
+    return fail("connect");
+  };
+  if (stopRequested()) return giveUp();
   sockaddr_in remote{};
   remote.sin_family = AF_INET;
   remote.sin_port = htons(port);
@@ -39,17 +49,20 @@ bool TcpSocket::connect(const std::string& address, std::uint16_t port, std::chr
   if (errno != EINPROGRESS && errno != EINTR) return fail("connect");
 
   // Readable or writable ends the wait; SO_ERROR then tells a made connection
-  // from a refused one (a refusal also shows as writable).
+  // from a refused one (a refusal also shows as writable). The wait is cut
+  // into slices so that a stop is seen while the device stays silent.
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
+    if (stopRequested()) return giveUp();
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       errno = ETIMEDOUT;
       return fail("connect");
     }
+    const auto slice = stop != nullptr ? std::min(left, kStopCheckInterval) : left;
     pollfd entry{fd_, POLLIN | POLLOUT, 0};
-    const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+    const int ready = ::poll(&entry, 1, static_cast<int>(slice.count()));
     if (ready > 0) break;
     if (ready < 0 && errno != EINTR) return fail("poll");
   }

@@ -2,6 +2,7 @@
 
 // A non-blocking TCP client socket for the device command channel.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +18,18 @@ class TcpSocket {
   TcpSocket(const TcpSocket&) = delete;
   TcpSocket& operator=(const TcpSocket&) = delete;
 
+  // The longest a pending connect goes without looking at its stop flag.
+  static constexpr std::chrono::milliseconds kStopCheckInterval{200};
+
   // Non-blocking connect with keep-alive; waits at most `timeout` for the
   // connection. False (socket closed, lastError set) when it is not made.
-  bool connect(const std::string& address, std::uint16_t port, std::chrono::seconds timeout);
+  // With `stop`, a pending connect gives up within kStopCheckInterval of
+  // the flag being set (cancelled() then tells so), and none is started
+  // while it is set.
+  bool connect(const std::string& address, std::uint16_t port, std::chrono::seconds timeout,
+               const std::atomic<bool>* stop = nullptr);
+  // The last connect ended because its stop flag was set.
+  bool cancelled() const { return cancelled_; }
 
   struct Readiness {
     bool readable = false;
@@ -46,6 +56,7 @@ class TcpSocket {
   bool fail(const char* what);
 
   int fd_ = -1;
+  bool cancelled_ = false;
   int lastErrorCode_ = 0;
   std::string lastErrorText_;
 };

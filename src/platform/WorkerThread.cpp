@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace platform {
 
@@ -24,6 +25,9 @@ WorkerThread::~WorkerThread() {
 
 void* WorkerThread::run(void* self) {
   auto* worker = static_cast<WorkerThread*>(self);
+  if (!worker->name_.empty()) {
+    pthread_setname_np(pthread_self(), worker->name_.substr(0, kMaxNameLength).c_str());
+  }
   worker->Execute();
   worker->finished_ = true;
   return nullptr;
@@ -41,7 +45,12 @@ bool WorkerThread::start() {
   const int rc = pthread_create(&handle_->thread, &attributes, &WorkerThread::run, this);
   pthread_attr_destroy(&attributes);
   handle_->joinable = rc == 0;
+  startError_ = rc;
   return rc == 0;
+}
+
+std::string WorkerThread::startErrorText() const {
+  return startError_ == 0 ? std::string() : std::strerror(startError_);
 }
 
 void WorkerThread::waitFor() {

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace platform {
 
@@ -20,10 +22,16 @@ class WorkerThread {
   // Before start(): a stack of this many bytes instead of the system's
   // default (thousands of device threads need small stacks).
   void setStackSize(std::size_t bytes) { stackSize_ = bytes; }
+  // Before start(): the name the system shows for the thread (top -H, a
+  // debugger); cut to the system's 15 characters.
+  void setName(std::string name) { name_ = std::move(name); }
+  static constexpr std::size_t kMaxNameLength = 15;
 
   // Starts Execute() on a new thread (the "resume" of a suspended thread).
-  // False when the system could not create the thread.
+  // False when the system could not create the thread; startErrorText()
+  // then says why.
   bool start();
+  std::string startErrorText() const;
   // Asks Execute() to end; returns at once.
   void terminate() { terminateRequested_ = true; }
   // Waits for Execute() to return.
@@ -47,6 +55,8 @@ class WorkerThread {
 
   std::unique_ptr<Handle> handle_;
   std::size_t stackSize_ = 0;
+  std::string name_;
+  int startError_ = 0;
   std::atomic<bool> terminateRequested_{false};
   std::atomic<bool> finished_{false};
 };

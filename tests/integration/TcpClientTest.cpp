@@ -415,17 +415,36 @@ TEST_F(TcpClientTimeoutTest, ASilentDeviceHoldsTheNextRequestUntilProtocolTimeou
   EXPECT_EQ(headerOf(*second).commandId, ApCommand::dynaInfo);
   EXPECT_EQ(headerOf(*second).requestId, 1u);
   peer_.write(dynaReply(1));
-  ASSERT_TRUE(handlers_.waitForCount(1, 5s));
-  EXPECT_EQ(channel_->outstandingIds(), (Ids{0}));
+  // The first was given up at the release: with nothing outstanding the
+  // loop ends by itself.
+  ASSERT_TRUE(loopEnded());
+  EXPECT_EQ(handlers_.handledIds(), (Ids{1}));
+  EXPECT_TRUE(channel_->outstandingIds().empty());
+}
+
+TEST_F(TcpClientTimeoutTest, ALastRequestNeverAnsweredIsGivenUpAndTheLoopEnds) {
+  const std::uint32_t id = queueDynaInfo();
+  connectAndRun();
+  expectRequest(ApCommand::dynaInfo, id);
+  // Nothing else waits; a loop that kept waiting for this reply would only
+  // end by a stop.
+  ASSERT_TRUE(loopEnded(10s));
+  EXPECT_TRUE(channel_->outstandingIds().empty());
+  EXPECT_FALSE(channel_->result(id));
+  EXPECT_EQ(record_.linkState, 0);
+  EXPECT_TRUE(peer_.closedByChannel(2s));
 }
 
 TEST_F(TcpClientTimeoutTest, ARequestWhoseHelloGotNoAnswerIsDroppedUnsent) {
   channel_->enqueue(buildQuery(kUtility, kDevice, {{"board", "modelName"}}), false, true);  // 0, hello 1
   connectAndRun();
   expectRequest(ApCommand::hello, 1);
-  EXPECT_TRUE(waitFor([&] { return channel_->normalQueueSize() == 0; }, 5s));
-  EXPECT_EQ(channel_->outstandingIds(), (Ids{1}));  // the hello still waits for its answer
-  EXPECT_TRUE(peer_.silentFor(300ms));              // the query never went out
+  // The hello is given up, then the query that needed it: nothing is left
+  // and the loop ends without the query having gone out.
+  ASSERT_TRUE(loopEnded(10s));
+  EXPECT_TRUE(channel_->outstandingIds().empty());
+  EXPECT_EQ(channel_->normalQueueSize(), 0u);
+  EXPECT_FALSE(peer_.readRequest(2s));  // the connection closes with no further request
 }
 
 TEST_F(TcpClientTest, AQueryOrSetOver1024BytesIsNotSent) {
@@ -442,34 +461,106 @@ TEST_F(TcpClientTest, AQueryOrSetOver1024BytesIsNotSent) {
   EXPECT_EQ(channel_->outstandingIds(), (Ids{1}));
 }
 
-TEST_F(TcpClientTest, RetargetReconnectsToTheNewAddressAndClearsTheResults) {
+TEST_F(TcpClientTest, AfterARetargetOneConnectionGoesToTheNewAddressAndItsLoopEndsClosed) {
   ScriptedPeer moved;
   ASSERT_TRUE(moved.listen("127.0.0.2", peer_.port()));
-  channel_->keepOpen = true;
-  queueDynaInfo();
-  connectAndRun();
-  // The loop runs (a loop starting later would clear the stop it is given).
-  expectRequest(ApCommand::dynaInfo, 0);
-  channel_->storeResult(5, 0, ApCommand::queryReply, "old");
+  channel_->storeResult(5, 0, ApCommand::queryReply, "earlier");
 
+  // As the device thread does between loops: retarget, then connect.
   channel_->retarget("127.0.0.2");
-  ASSERT_TRUE(loopEnded());
-  ASSERT_TRUE(moved.accept(5s));
-  EXPECT_TRUE(peer_.closedByChannel(2s));
   EXPECT_EQ(channel_->host(), "127.0.0.2");
-  EXPECT_EQ(record_.linkState, 2);
-  EXPECT_FALSE(channel_->result(5));
-
-  // The next run talks to the new address.
-  channel_->keepOpen = false;
   const std::uint32_t id = queueDynaInfo();
+  ASSERT_TRUE(channel_->connect(2));
+  ASSERT_TRUE(moved.accept(2s));
   loop_ = std::async(std::launch::async, [this] { channel_->run(); });
   const std::optional<Bytes> request = moved.readRequest(5s);
   ASSERT_TRUE(request);
   EXPECT_EQ(headerOf(*request).requestId, id);
   moved.write(dynaReply(id));
+
+  // The loop ends closed, with the answer just received and the earlier
+  // results kept: no second connection left idle, which would hold the
+  // record "connected" and keep every later wake from running.
   ASSERT_TRUE(loopEnded());
   EXPECT_EQ(handlers_.handledIds(), (Ids{id}));
+  EXPECT_EQ(record_.linkState, 0);
+  EXPECT_TRUE(channel_->result(id));
+  EXPECT_TRUE(channel_->result(5));
+  EXPECT_TRUE(moved.closedByChannel(2s));
+  EXPECT_FALSE(moved.accept(0ms));
+}
+
+TEST_F(TcpClientTest, AStopAskedForBeforeTheLoopBeginsIsKept) {
+  queueDynaInfo();
+  ASSERT_TRUE(channel_->connect(2));
+  ASSERT_TRUE(peer_.accept(2s));
+  channel_->stop = true;  // e.g. the device work was stopped during the connect
+  loop_ = std::async(std::launch::async, [this] { channel_->run(); });
+
+  ASSERT_TRUE(loopEnded());
+  EXPECT_FALSE(peer_.readRequest(2s));  // nothing was sent before the close
+  EXPECT_TRUE(channel_->stop);
+  EXPECT_EQ(record_.linkState, 0);
+}
+
+// A listener whose accept queue is full: the kernel drops further SYNs, so a
+// connect stays pending until it gives up.
+class SwallowingListener {
+ public:
+  SwallowingListener() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &local.sin_addr);
+    ok_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+          ::listen(listener_, 0) == 0;
+    socklen_t length = sizeof local;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&local), &length);
+    port_ = ntohs(local.sin_port);
+    // One connection, never accepted, fills the queue of a backlog of 0.
+    filler_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ok_ = ok_ && ::connect(filler_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+    pollfd queued{listener_, POLLIN, 0};
+    ok_ = ok_ && ::poll(&queued, 1, 5000) == 1;
+  }
+  ~SwallowingListener() {
+    ::close(filler_);
+    ::close(listener_);
+  }
+  bool ok() const { return ok_; }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  int filler_ = -1;
+  std::uint16_t port_ = 0;
+  bool ok_ = false;
+};
+
+TEST(TcpClientConnectTest, AStopEndsAPendingConnectLongBeforeItsTimeOut) {
+  SwallowingListener silent;
+  ASSERT_TRUE(silent.ok());
+  ReplyHandlerTable handlers;
+  ZIVDevice record;
+  TcpClient channel("127.0.0.1", silent.port(), handlers);
+  channel.device = &record;
+
+  auto connecting = std::async(std::launch::async, [&] { return channel.connect(60); });
+  ASSERT_TRUE(waitFor([&] { return record.linkState == 1; }, 5s));
+  ASSERT_EQ(connecting.wait_for(300ms), std::future_status::timeout) << "the connect did not stay pending";
+  const auto stoppedAt = std::chrono::steady_clock::now();
+  channel.stop = true;
+
+  // Within one loop wait; 20 s only tells "ended by the stop" from "ran
+  // into its 60 s time-out" on a loaded machine.
+  ASSERT_EQ(connecting.wait_for(20s), std::future_status::ready);
+  RecordProperty("endedAfterStopMs", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          std::chrono::steady_clock::now() - stoppedAt)
+                                                          .count()));
+  EXPECT_FALSE(connecting.get());
+  EXPECT_TRUE(channel.connectCancelled());
+  EXPECT_EQ(record.linkState, 0);   // given up, not failed
+  EXPECT_EQ(record.linkResult, 0);  // no failure recorded
 }
 
 TEST_F(TcpClientTest, DestroyWhileTheLoopRunsEndsItAndClosesTheConnection) {
@@ -625,16 +716,15 @@ TEST_F(TcpClientSimTest, GarbageAnswersAreDroppedAndTheRequestsTimeOut) {
   startDevice({"--garbage-every", "1"});
   connectAndQueueAsTheDeviceThreadDoes();
 
-  // Both hellos and the dynamic information go out and get garbage; the
-  // query, whose login never came, is dropped unsent.
-  ASSERT_TRUE(waitFor([&] { return channel_->priorityQueueSize() == 0 && channel_->normalQueueSize() == 0; }, 15s));
+  // Both hellos and the dynamic information go out and get garbage, each is
+  // given up after the protocol time-out; the query, whose login never
+  // came, is dropped unsent. Then nothing is left and the loop ends.
+  ASSERT_EQ(loop_.wait_for(20s), std::future_status::ready);
   EXPECT_EQ(record_.loginState, 0);
   EXPECT_TRUE(queryValues().empty());
   EXPECT_FALSE(dynamicInformationAnswered());
-  EXPECT_EQ(channel_->outstandingIds().size(), 3u);  // sent, never answered: only stop ends the loop
-
-  channel_->stop = true;
-  EXPECT_EQ(loop_.wait_for(5s), std::future_status::ready);
+  EXPECT_TRUE(channel_->outstandingIds().empty());
+  EXPECT_EQ(record_.linkState, 0);
 }
 
 }  // namespace

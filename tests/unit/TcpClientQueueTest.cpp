@@ -62,7 +62,9 @@ TEST_F(TcpClientQueueTest, RunWithoutAConnectionEndsAtOnceAndDiscardsTheQueues) 
   channel_.keepOpen = true;
   channel_.run();
   EXPECT_TRUE(channel_.loopFinished);
-  EXPECT_TRUE(channel_.stop);
+  // The end leaves `stop` alone: a stop there would cancel the pass that a
+  // wake during the loop asked for.
+  EXPECT_FALSE(channel_.stop);
   EXPECT_EQ(channel_.normalQueueSize(), 0u);
   EXPECT_EQ(channel_.priorityQueueSize(), 0u);
   EXPECT_TRUE(channel_.outstandingIds().empty());
