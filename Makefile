@@ -1,16 +1,24 @@
-# Thin front door: every target installs what is missing, builds, then acts.
+# Thin front door: every target installs what it needs, builds, then acts.
 PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 BIN := $(BUILD_DIR)/bin
-
-.PHONY: deps build run demo test bench
+# Builds run as the invoking user even under sudo, so that a `sudo make ...`
+# leaves no root-owned files in the build tree.
+AS_USER := scripts/as-invoking-user
+PROGRAMS := ziv-search ziv-cli ziv-sim
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps run
 
-build: deps
-	@test -f $(BUILD_DIR)/build.ninja || cmake --preset $(PRESET)
-	@cmake --build --preset $(PRESET)
+.PHONY: deps build configure run demo test bench setcap
+
+configure:
+	@scripts/install-deps run
+	@test -f $(BUILD_DIR)/build.ninja || $(AS_USER) cmake --preset $(PRESET)
+
+# The programs only: what running them needs.
+build: configure
+	@$(AS_USER) cmake --build --preset $(PRESET) --target $(PROGRAMS)
 
 run: build
 	$(BIN)/ziv-search
@@ -18,8 +26,25 @@ run: build
 demo: build
 	@scripts/demo
 
-test: build
+# Configured again after the install: a build tree made by `make run` has
+# not seen the test libraries yet.
+test:
+	@scripts/install-deps run test
+	@$(AS_USER) cmake --preset $(PRESET) >/dev/null
+	@$(AS_USER) cmake --build --preset $(PRESET)
 	@ctest --preset $(PRESET)
 
-bench: build
+bench:
+	@scripts/install-deps run test bench
+	@$(AS_USER) cmake --preset $(PRESET) >/dev/null
+	@$(AS_USER) cmake --build --preset $(PRESET)
 	@scripts/run-benchmarks $(BIN)
+
+# Lets the programs change host routes and ARP entries and receive on port
+# 515 as the normal user. A rebuild replaces the binaries and drops this.
+setcap: build
+	@scripts/install-deps setcap
+	@SUDO=$$([ "$$(id -u)" -eq 0 ] || echo sudo); \
+	  $$SUDO setcap cap_net_admin,cap_net_bind_service+ep $(BIN)/ziv-search && \
+	  $$SUDO setcap cap_net_admin,cap_net_bind_service+ep $(BIN)/ziv-cli && \
+	  echo "setcap: $(BIN)/ziv-search and ziv-cli may now change routes and use port 515 (until the next build)"
