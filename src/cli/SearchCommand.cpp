@@ -189,6 +189,7 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
         << controller.maxCount() << "), " << found << " devices" << std::endl;
   }
   controller.endBroadcastSearch();
+  if (const std::string notice = controller.noReplyNotice(); !notice.empty()) manager.reportProblem(notice);
 
   if (options.login && !platform::stopSignalReceived()) {
     std::string password;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "discovery/ApMessage.h"
 #include "discovery/SearchManager.h"
 #include "discovery/SearchThreadControl.h"
 
@@ -46,6 +47,7 @@ void SearchController::endBroadcastSearch() {
 
 void SearchController::show() {
   count_ = 0;
+  ranToEnd_ = false;
   if (!rows_.empty()) ++rowsVersion_;
   rows_.clear();
   closed_ = false;
@@ -64,11 +66,23 @@ void SearchController::tick() {
     ++count_;
     if (count_ >= maxCount_) {
       closed_ = true;
+      ranToEnd_ = true;
       return;
     }
     rebuildRows();
   }
   timerRunning_ = true;
+}
+
+std::string SearchController::noReplyNotice() const {
+  if (mode_ != SearchMode::broadcast || !ranToEnd_ || manager_.adapterList().empty()) return {};
+  manager_.lock();
+  const bool found = !manager_.tableOf(SearchMode::broadcast).empty();
+  manager_.unlock();
+  if (found) return {};
+  return "No device answered on any adapter. A host firewall may be dropping the replies: inbound UDP ports " +
+         std::to_string(ApPort::utilityReceiving) + ", " + std::to_string(ApPort::utilitySending) + " and " +
+         std::to_string(ApPort::utilityLog) + " must be open.";
 }
 
 void SearchController::stop() {

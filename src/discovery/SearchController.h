@@ -73,6 +73,13 @@ class SearchController {
   // it drew.
   std::uint64_t rowsVersion() const { return rowsVersion_; }
 
+  // After a broadcast search that ran all its ticks over at least one
+  // adapter and found nothing: a text for the log and the status line that
+  // says so and names the likely cause, a host firewall that drops the
+  // replies. Empty otherwise (a device answered, the user stopped the
+  // search, another mode, or no adapter to search on).
+  std::string noReplyNotice() const;
+
  private:
   // Waiting for the first pass over the address list or the first reply.
   bool waitingForAddressList() const;
@@ -91,6 +98,7 @@ class SearchController {
   bool timerRunning_ = false;
   bool stopEnabled_ = false;
   bool closed_ = false;
+  bool ranToEnd_ = false;
   std::string parameterText_;
   std::vector<FoundDeviceRow> rows_;
   std::uint64_t rowsVersion_ = 0;

@@ -125,6 +125,27 @@ TEST_F(CliSearchTest, FiveHundredDevicesAreAllFoundInOneDefaultSearch) {
   EXPECT_NE(todaysLog().find("INFO:Amount of Search Device: 500\r\n"), std::string::npos);
 }
 
+TEST_F(CliSearchTest, ASearchThatNobodyAnswersNamesTheFirewallOnlyThen) {
+  const std::string notice = "No device answered on any adapter. A host firewall may be dropping the replies";
+  // Standard error (where the notice goes) together with standard output.
+  const auto searchOutput = [this] {
+    std::string output;
+    EXPECT_EQ(lab_.exec(utility_, {"sh", "-c", "exec \"$0\" \"$@\" 2>&1", kCli, "search", "--retries", "2",
+                                   "--interval", "300", "--data-dir", data_.path().string()},
+                        &output),
+              0);
+    return output;
+  };
+
+  const std::string silent = searchOutput();
+  EXPECT_NE(silent.find(notice), std::string::npos) << silent;
+  EXPECT_NE(todaysLog().find(notice), std::string::npos);
+
+  startSimWith(json::array({simDevice("00-1C-5A-00-00-01", "198.18.1.10", "ZIV-AP100", "V1", "unicast")}));
+  const std::string answered = searchOutput();
+  EXPECT_EQ(answered.find(notice), std::string::npos) << answered;
+}
+
 TEST_F(CliSearchTest, DeviceWithANewAddressIsListedOnceWithIt) {
   startSimWith(json::array({simDevice("00-1C-5A-00-00-01", "198.18.1.10", "ZIV-AP100", "V1", "unicast"),
                             simDevice("00-1C-5A-00-00-02", "198.18.1.11", "ZIV-AP100", "V1", "unicast")}));

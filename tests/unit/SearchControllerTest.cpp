@@ -232,3 +232,33 @@ TEST_F(SearchControllerTest, BroadcastSearchEmptiesTheMainTableAndDrivesTheSendi
   EXPECT_EQ(sending.updates, (std::vector<int>{1, 0}));
   EXPECT_FALSE(sending.receiveEnabled);
 }
+
+TEST_F(SearchControllerTest, NoReplyNoticeOnlyAfterAWholeBroadcastSearchThatFoundNothing) {
+  // Whether "nothing answered" is said at all depends on this machine having
+  // an adapter; the namespace test of ziv-cli shows that case. Here: every
+  // way a search must stay quiet.
+  struct Case {
+    const char* name;
+    std::uint8_t mode;
+    bool deviceFound;
+    bool stoppedByUser;
+  };
+  const Case cases[] = {
+      {"a device answered", SearchMode::broadcast, true, false},
+      {"stopped by the user", SearchMode::broadcast, false, true},
+      {"directed search", SearchMode::oneAddress, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager.clearMainTable();
+    SearchController controller = controllerWith(2);
+    controller.setMode(c.mode);
+    controller.show();
+    if (c.deviceFound) manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), 0);
+    controller.tick();
+    if (c.stoppedByUser) controller.stop();
+    else controller.tick();
+    EXPECT_TRUE(controller.closed());
+    EXPECT_EQ(controller.noReplyNotice(), "");
+  }
+}

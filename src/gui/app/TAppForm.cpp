@@ -315,6 +315,8 @@ void TAppForm::SearchActionExecute() {
     form.runSearch();
   }
   search.endBroadcastSearch();
+  // To the log and the status line (the problem listener).
+  if (const std::string notice = search.noReplyNotice(); !notice.empty()) services_.manager.reportProblem(notice);
 
   services_.manager.lock();
   const bool found = !services_.manager.tableOf(0).empty();
