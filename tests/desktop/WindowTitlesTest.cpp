@@ -18,7 +18,6 @@
 #include "app/ProgramRuntime.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
-#include "discovery/SearchThreadControl.h"
 #include "gui/QtDispatcher.h"
 #include "gui/access/TPwdInputForm.h"
 #include "gui/app/DeviceListModel.h"
@@ -33,22 +32,13 @@
 #include "operations/LoginController.h"
 #include "platform/DesktopOpener.h"
 #include "platform/SettingsStore.h"
+#include "support/IdleSearchThread.h"
 #include "support/RecordingMessageSink.h"
 #include "support/TempFolder.h"
 
 namespace {
 
-class IdleSearchThread : public SearchThreadControl {
- public:
-  void update(int) override {}
-  void setReceiveEnabled(bool) override {}
-  void setSearchMode(std::uint8_t) override {}
-  void setTargetAddress(const std::string&) override {}
-  void setTargetList(const std::vector<std::string>&) override {}
-  bool isListSent() const override { return false; }
-  bool isReplySeen() const override { return false; }
-  void clearReplySeen() override {}
-};
+using testing_support::IdleSearchThread;
 
 xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
   const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);

@@ -10,22 +10,12 @@
 
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
-#include "discovery/SearchThreadControl.h"
 #include "support/DeviceReplies.h"
+#include "support/IdleSearchThread.h"
 
 namespace {
 
-class IdleSearchThread : public SearchThreadControl {
- public:
-  void update(int) override {}
-  void setReceiveEnabled(bool) override {}
-  void setSearchMode(std::uint8_t) override {}
-  void setTargetAddress(const std::string&) override {}
-  void setTargetList(const std::vector<std::string>&) override {}
-  bool isListSent() const override { return false; }
-  bool isReplySeen() const override { return false; }
-  void clearReplySeen() override {}
-};
+using testing_support::IdleSearchThread;
 
 QStringList addressesShown(const QTreeWidget& list) {
   QStringList addresses;
