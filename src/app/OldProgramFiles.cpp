@@ -47,9 +47,9 @@ std::string joined(const std::vector<std::string>& names) {
 }  // namespace
 
 const std::vector<std::string>& programFileNames() {
-  static const std::vector<std::string> names{
-      UtilityPasswordFile::kFileName,   kDeviceCredentialFileName,  ColumnSetFile::kFileName,
-      ProgramRuntime::kLogFolderName,   platform::HostEntryRecord::kFileName, ScramblingKeyFile::kFileName};
+  static const std::vector<std::string> names{UtilityPasswordFile::kFileName,       kDeviceCredentialFileName,
+                                              ColumnSetFile::kFileName,             ProgramRuntime::kLogFolderName,
+                                              platform::HostEntryRecord::kFileName, ScramblingKeyFile::kFileName};
   return names;
 }
 
@@ -71,10 +71,10 @@ std::string moveOldProgramFiles(const fs::path& oldFolder, const fs::path& newFo
     }
   }
   std::string record;
-  if (!moved.empty()) record = "Moved " + joined(moved) + " from " + oldFolder.string() + " to " + newFolder.string() + ".";
+  const std::string fromTo = " from " + oldFolder.string() + " to " + newFolder.string() + ".";
+  if (!moved.empty()) record = "Moved " + joined(moved) + fromTo;
   if (!failed.empty()) {
-    record += (record.empty() ? "" : " ") + std::string("Could not move ") + joined(failed) + " from " +
-              oldFolder.string() + " to " + newFolder.string() + ".";
+    record += (record.empty() ? "" : " ") + std::string("Could not move ") + joined(failed) + fromTo;
   }
   return record;
 }

@@ -8,8 +8,8 @@
 #include "platform/ProgramFolder.h"
 
 int main(int argc, char** argv) {
-  if (const auto answer = answerBeforeWindows({argv + 1, argv + argc},
-                                              platform::defaultProgramFolder(platform::currentProgramFolderEnvironment()))) {
+  const auto defaultFolder = platform::defaultProgramFolder(platform::currentProgramFolderEnvironment());
+  if (const auto answer = answerBeforeWindows({argv + 1, argv + argc}, defaultFolder)) {
     std::fputs(answer->c_str(), stdout);
     return 0;
   }
