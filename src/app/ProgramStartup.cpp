@@ -2,14 +2,28 @@
 
 #include "access/DeviceCredentials.h"
 #include "access/UtilityPasswordFile.h"
+#include "app/OldProgramFiles.h"
 #include "device/DeviceSettings.h"
 #include "discovery/StringTable.h"
 #include "platform/ProgramFolder.h"
 
 ProgramStartup::ProgramStartup(const std::optional<std::filesystem::path>& dataDir)
-    : programFolder_(dataDir ? *dataDir : platform::executableFolder()),
+    : ProgramStartup(dataDir, platform::defaultProgramFolder(platform::currentProgramFolderEnvironment()),
+                     platform::executableFolder()) {}
+
+ProgramStartup::ProgramStartup(const std::optional<std::filesystem::path>& dataDir,
+                               const std::filesystem::path& defaultFolder, const std::filesystem::path& oldFolder)
+    : programFolder_(dataDir ? *dataDir : defaultFolder),
       settingsStore_(platform::SettingsStore::defaultPath()),
-      gate_(programFolder_) {}
+      gate_(programFolder_) {
+  if (programFolder_.empty()) {
+    folderError_ = "no program folder: neither XDG_DATA_HOME nor HOME names one; give --data-dir DIR";
+    return;
+  }
+  if (!platform::createPrivateFolder(programFolder_, folderError_)) return;
+  // Before the key is prepared: a moved scramble.key must be found, not replaced.
+  if (!dataDir) movedFilesRecord_ = moveOldProgramFiles(oldFolder, programFolder_);
+}
 
 void ProgramStartup::loadSettings(DeviceSettings& running) {
   settings_.load(settingsStore_);
@@ -17,6 +31,7 @@ void ProgramStartup::loadSettings(DeviceSettings& running) {
 }
 
 bool ProgramStartup::prepareKey() {
+  if (!folderError_.empty()) return refuse(folderError_);
   if (!gate_.prepareKey()) return refuse(gate_.error());
   error_.clear();
   return true;

@@ -22,10 +22,21 @@ struct DeviceSettings;
 class ProgramStartup {
  public:
   // `dataDir`: the program folder given on the command line; none: the
-  // folder of the executable. The settings file is
+  // user's data folder (platform::defaultProgramFolder), into which the
+  // files an earlier version kept beside the executable are moved once.
+  // The folder is created, private, when absent. The settings file is
   // platform::SettingsStore::defaultPath(), $XDG_CONFIG_HOME/BRELLIC/ZIVSearch.ini
   // (so a private XDG_CONFIG_HOME gives a private settings file).
   explicit ProgramStartup(const std::optional<std::filesystem::path>& dataDir);
+  // The same with the default folder and the old place given, for tests.
+  ProgramStartup(const std::optional<std::filesystem::path>& dataDir, const std::filesystem::path& defaultFolder,
+                 const std::filesystem::path& oldFolder);
+
+  // Why there is no usable program folder; empty when there is one.
+  const std::string& folderError() const { return folderError_; }
+  // The activity log record of the files moved from the old place, to be
+  // written once the log is open; empty when nothing was moved.
+  const std::string& movedFilesRecord() const { return movedFilesRecord_; }
 
   const std::filesystem::path& programFolder() const { return programFolder_; }
   platform::SettingsStore& settingsStore() { return settingsStore_; }
@@ -37,7 +48,7 @@ class ProgramStartup {
 
   // Loads the installation's scrambling key, creating it on a first run
   // only: never while key.dat exists, which a new key could not read. False
-  // with the reason in error().
+  // with the reason in error(), also when there is no program folder.
   bool prepareKey();
   const ScramblingKey& key() const { return gate_.key(); }
   // The start-up gate over this program folder, for the desktop dialogs.
@@ -59,5 +70,7 @@ class ProgramStartup {
   platform::SettingsStore settingsStore_;
   AppSettings settings_;
   StartupGate gate_;
+  std::string folderError_;
+  std::string movedFilesRecord_;
   std::string error_;
 };

@@ -94,7 +94,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   return parsed;
 }
 
-const char* usageText() {
+std::string usageText(const std::filesystem::path& defaultFolder) {
   return "Usage:\n"
          "  ziv-cli search [--retries N] [--interval MS] [--data-dir DIR]\n"
          "                 [--format table|json|csv] [--login [--device-password-file FILE]]\n"
@@ -106,7 +106,8 @@ const char* usageText() {
          "  --retries N     progress ticks of the search (default: the setting \"cnt\")\n"
          "  --interval MS   milliseconds between ticks (default: the setting \"rty\")\n"
          "  --data-dir DIR  the program folder: activity log in DIR/LOGFILES, key.dat,\n"
-         "                  custom.dat (default: the folder of the executable)\n"
+         "                  custom.dat (default: $XDG_DATA_HOME/ziv-search, else\n"
+         "                  ~/.local/share/ziv-search, shared with ziv-search)\n"
          "  --format F      table (default), json or csv\n"
          "  --login         after the search, log in to every device found and read its\n"
          "                  settings and information (JSON adds loginState and infoMap)\n"
@@ -121,6 +122,10 @@ const char* usageText() {
          "                  each device its login password. The utility password\n"
          "                  is created by ziv-search on its first start; until then\n"
          "                  a management start is refused\n"
+         "\n"
+         "Program folder (without --data-dir): " +
+         defaultFolder.string() +
+         "\n"
          "\n"
          "The settings (search ticks, connection and protocol time-outs) are those of\n"
          "ziv-search, with its defaults: $XDG_CONFIG_HOME/BRELLIC/ZIVSearch.ini, else\n"

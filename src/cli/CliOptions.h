@@ -34,4 +34,5 @@ struct ParsedCommandLine {
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);
 
-const char* usageText();
+// The help, naming `defaultFolder`: the program folder without --data-dir.
+std::string usageText(const std::filesystem::path& defaultFolder);

@@ -141,6 +141,10 @@ void runLoginPass(SearchManager& manager, const std::string& password,
 int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostream& err) {
   ProgramStartup startup(options.dataDir);
   const std::filesystem::path& programFolder = startup.programFolder();
+  if (!startup.folderError().empty()) {
+    err << "ziv-cli: " << startup.folderError() << std::endl;
+    return 1;
+  }
 
   SearchManager manager;
   // Before any network activity, as the desktop program's login.
@@ -155,6 +159,10 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
   if (!runtime.start(programFolder)) {
     err << "ziv-cli: " << runtime.startError() << std::endl;
     return 1;
+  }
+  if (const std::string& moved = startup.movedFilesRecord(); !moved.empty()) {
+    manager.activityLog().writeRecord("000", moved);
+    err << "ziv-cli: " << moved << std::endl;
   }
   startup.loadSettings(deviceSettings());
   for (const std::string& problem : runtime.socketProblems()) err << "ziv-cli: " << problem << std::endl;

@@ -7,15 +7,17 @@
 
 #include "cli/CliOptions.h"
 #include "cli/SearchCommand.h"
+#include "platform/ProgramFolder.h"
 
 int main(int argc, char** argv) {
+  const std::string usage = usageText(platform::defaultProgramFolder(platform::currentProgramFolderEnvironment()));
   const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
-    std::cerr << "ziv-cli: " << parsed.error << "\n\n" << usageText();
+    std::cerr << "ziv-cli: " << parsed.error << "\n\n" << usage;
     return 2;
   }
   if (parsed.command == "help") {
-    std::cout << usageText();
+    std::cout << usage;
     return 0;
   }
   return runSearchCommand(parsed.search, std::cout, std::cerr);

@@ -5,9 +5,11 @@
 
 #include "gui/app/EarlyOptions.h"
 #include "gui/app/ProgramStart.h"
+#include "platform/ProgramFolder.h"
 
 int main(int argc, char** argv) {
-  if (const auto answer = answerBeforeWindows({argv + 1, argv + argc})) {
+  const auto defaultFolder = platform::defaultProgramFolder(platform::currentProgramFolderEnvironment());
+  if (const auto answer = answerBeforeWindows({argv + 1, argv + argc}, defaultFolder)) {
     std::fputs(answer->c_str(), stdout);
     return 0;
   }

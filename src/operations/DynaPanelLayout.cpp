@@ -56,9 +56,9 @@ Page copyDynaInfo(const ZIVDevice& record) {
   return record.dynaInfo;
 }
 
-DynaPanelLayout::DynaPanelLayout(std::filesystem::path programFolder, PictureSizer sizer,
+DynaPanelLayout::DynaPanelLayout(std::vector<std::filesystem::path> pictureFolders, PictureSizer sizer,
                                  CaptionMeasurer captionWidth)
-    : programFolder_(std::move(programFolder)), sizer_(std::move(sizer)), captionWidth_(std::move(captionWidth)) {}
+    : pictureFolders_(std::move(pictureFolders)), sizer_(std::move(sizer)), captionWidth_(std::move(captionWidth)) {}
 
 int DynaPanelLayout::valueLeft(const std::vector<Entry>& entries) const {
   int left = kValueLeft;
@@ -156,11 +156,14 @@ void DynaPanelLayout::layOutRows(const std::vector<Entry>& entries, std::size_t 
       picture.left = valueColumn;
       picture.top = y + kRowInset;
       PictureSize size = kPictureDefault;
-      const auto file = signalPictureFile(programFolder_, entry.value);
-      std::error_code error;
-      if (file && std::filesystem::is_regular_file(*file, error)) {
-        picture.pictureFile = *file;
-        if (sizer_) size = sizer_(*file).value_or(kPictureDefault);
+      for (const std::filesystem::path& folder : pictureFolders_) {
+        const auto file = signalPictureFile(folder, entry.value);
+        std::error_code error;
+        if (file && std::filesystem::is_regular_file(*file, error)) {
+          picture.pictureFile = *file;
+          if (sizer_) size = sizer_(*file).value_or(kPictureDefault);
+          break;
+        }
       }
       picture.width = size.width;
       picture.height = size.height;

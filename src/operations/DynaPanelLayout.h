@@ -71,10 +71,11 @@ class DynaPanelLayout {
   // The least room between a caption and the value beside it.
   static constexpr int kCaptionGap = 5;
 
-  // Pictures are looked for in `programFolder`/signal; `sizer` tells their
+  // Pictures are looked for in the signal/ folder of each of
+  // `pictureFolders`, the first that has the file wins; `sizer` tells their
   // size (without one, every picture counts as 100 x 73). `captionWidth`
   // measures captions (without one, every caption fits left of the values).
-  explicit DynaPanelLayout(std::filesystem::path programFolder, PictureSizer sizer = {},
+  explicit DynaPanelLayout(std::vector<std::filesystem::path> pictureFolders, PictureSizer sizer = {},
                            CaptionMeasurer captionWidth = {});
 
   // Where a group's values start: at kValueLeft, or further right when the
@@ -92,7 +93,7 @@ class DynaPanelLayout {
   // Lays out one group's rows on the panel at controls[panel].
   void layOutRows(const std::vector<Entry>& entries, std::size_t panel, DynaPanel& result);
 
-  std::filesystem::path programFolder_;
+  std::vector<std::filesystem::path> pictureFolders_;
   PictureSizer sizer_;
   CaptionMeasurer captionWidth_;
   // Starts at 0 with the layout (the panel lives as long as the program)

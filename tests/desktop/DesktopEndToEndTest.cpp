@@ -6,6 +6,8 @@
 #include "support/RecordingMessageSink.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -38,14 +40,9 @@ class DesktopEndToEndTest : public testing_support::TwoHostTest {};
 
 TEST_F(DesktopEndToEndTest, SearchOnStartListsEveryDeviceAndThePanelShowsTheSelectedPage) {
   startSim({"--devices", std::string(ZIV_SOURCE_DIR) + "/resources/demo/devices.json"});
+  // The program folder holds no signal pictures: the panel takes the
+  // delivered ones from beside the executables.
   testing_support::TempFolder data("desktop");
-  std::filesystem::create_directories(data.path() / "signal");
-  for (int n = 0; n <= 5; ++n) {
-    const auto picture = std::filesystem::path(ZIV_BIN_DIR) / "signal" / ("Signal_" + std::to_string(n) + ".bmp");
-    if (std::filesystem::exists(picture)) {
-      std::filesystem::copy_file(picture, data.path() / "signal" / picture.filename());
-    }
-  }
   {
     std::ofstream ini(data.path() / "ZIVSearch.ini");
     ini << "[ZIVSearch]\ncnt=2\nrty=400\ncon_t=5\nsearch_start=true\n";
@@ -64,7 +61,8 @@ TEST_F(DesktopEndToEndTest, SearchOnStartListsEveryDeviceAndThePanelShowsTheSele
   settings.apply(deviceSettings());
   platform::DesktopOpener opener("true");
 
-  TAppForm form({manager, runtime, settings, store, opener, messages, dispatcher, data.path(), false, true, {}, "", {}});
+  TAppForm form({manager, runtime, settings, store, opener, messages, dispatcher, data.path(), false, true, {}, "", {},
+                 ZIV_BIN_DIR});
   form.show();
   // The search starts on its own after the first show and runs its windows
   // modally; the list fills when both have closed.
@@ -98,6 +96,12 @@ TEST_F(DesktopEndToEndTest, SearchOnStartListsEveryDeviceAndThePanelShowsTheSele
   EXPECT_EQ(tabs->tabText(0), "Overview");
   EXPECT_EQ(tabs->tabText(2), "Serial");
   for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  int signalPictures = 0;
+  for (const QLabel* label : form.dynaForm()->findChildren<QLabel*>(QRegularExpression("^n_\\d+$"))) {
+    if (!label->pixmap().isNull()) ++signalPictures;
+  }
+  EXPECT_GE(signalPictures, 1);
+  EXPECT_FALSE(std::filesystem::exists(data.path() / "signal"));
 
   std::filesystem::create_directories(ZIV_ARTIFACT_DIR);
   const QString shot = QString(ZIV_ARTIFACT_DIR) + "/desktop-after-search.png";

@@ -79,7 +79,8 @@ TEST(WindowTitlesTest, TitlesReadExactlyAsEachWindowSetsThem) {
   LoginController login(manager, 0);
   UtilityPasswordFile passwordFile(folder.path(), ScramblingKey{});
 
-  TAppForm main({manager, runtime, settings, store, opener, messages, dispatcher, folder.path(), false, true, {}, "", {}});
+  TAppForm main(
+      {manager, runtime, settings, store, opener, messages, dispatcher, folder.path(), false, true, {}, "", {}, {}});
   TSearchingForm searching(search);
   TDefaultLoginForm loggingIn(login, messages, false);
   TQueryInfoFrom querying;

@@ -41,7 +41,8 @@ class AppFormTest : public ::testing::Test {
       : store_(folder_.path() / "ZIVSearch.ini"),
         runtime_(manager_),
         opener_((folder_.path() / "opened.sh").string()),
-        form_({manager_, runtime_, settings_, store_, opener_, messages_, dispatcher_, folder_.path(), false, true, {}, "", {}}) {
+        form_({manager_, runtime_, settings_, store_, opener_, messages_, dispatcher_, folder_.path(), false, true, {},
+               "", {}, {}}) {
     manager_.activityLog().setFolder(folder_.path());
   }
 

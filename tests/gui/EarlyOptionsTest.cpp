@@ -16,9 +16,10 @@ struct ProgramRun {
 
 // The desktop program with no display and no platform chosen, as from a
 // plain terminal or a script.
-ProgramRun runWithoutDisplay(const std::string& arguments) {
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + std::string(ZIV_BIN_DIR) +
-                              "/ziv-search' " + arguments + " 2>&1";
+// `environment`: more "NAME=value" words for env.
+ProgramRun runWithoutDisplay(const std::string& arguments, const std::string& environment = "") {
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment + " '" +
+                              std::string(ZIV_BIN_DIR) + "/ziv-search' " + arguments + " 2>&1";
   ProgramRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -44,6 +45,25 @@ TEST(EarlyOptionsTest, HelpAndVersionNeedNoDisplay) {
     const ProgramRun run = runWithoutDisplay(c.arguments);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.rfind(c.answerStart, 0), 0u) << run.output;
+  }
+}
+
+TEST(EarlyOptionsTest, HelpNamesTheProgramFolder) {
+  const struct {
+    const char* environment;
+    const char* folder;
+  } cases[] = {
+      {"XDG_DATA_HOME=/srv/data HOME=/home/ann", "/srv/data/ziv-search"},
+      {"-u XDG_DATA_HOME HOME=/home/ann", "/home/ann/.local/share/ziv-search"},
+      {"XDG_DATA_HOME=relative HOME=/home/ann", "/home/ann/.local/share/ziv-search"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.environment);
+    const ProgramRun run = runWithoutDisplay("--help", std::string("-u SUDO_UID ") + c.environment);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Program folder (without --data-dir): " + std::string(c.folder) + "\n"),
+              std::string::npos)
+        << run.output;
   }
 }
 

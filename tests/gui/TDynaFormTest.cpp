@@ -106,7 +106,7 @@ class TDynaFormTest : public ::testing::Test {
 };
 
 TEST_F(TDynaFormTest, BuildsTheWidgetTreeOfThePage) {
-  TDynaForm form(rememberedTab_, folder_.path());
+  TDynaForm form(rememberedTab_, {folder_.path()});
   EXPECT_EQ(form.statusTip(), "Overview");
   form.rebuild(devicePage());
 
@@ -175,7 +175,7 @@ TEST_F(TDynaFormTest, WideCaptionsDoNotRunIntoTheirValues) {
                         .group(0, "Wide", {{2, "Signal strength (dBm) of the link", "-40"}, {2, "Channel", "6"}})
                         .group(1, "Narrow", {{2, "Channel", "11"}})
                         .decode();
-  TDynaForm form(rememberedTab_, folder_.path());
+  TDynaForm form(rememberedTab_, {folder_.path()});
   form.rebuild(page);
   QMap<QString, QLabel*> labels;
   for (QLabel* label : form.findChildren<QLabel*>(QRegularExpression("^n_\\d+$"))) {
@@ -201,7 +201,7 @@ TEST_F(TDynaFormTest, DeviceTextsAreShownLiterally) {
                         .group(0, "System", {{2, "<b>x</b>", "<img src=\"a.png\">  two  spaces"},
                                              {7, "SSID", "<a href=\"http://x\">link</a>\n<b>guest</b>\n"}})
                         .decode();
-  TDynaForm form(rememberedTab_, folder_.path());
+  TDynaForm form(rememberedTab_, {folder_.path()});
   form.rebuild(page);
 
   EXPECT_EQ(form.windowTitle(), "<h1>Status</h1>");
@@ -223,7 +223,7 @@ TEST_F(TDynaFormTest, DeviceTextsAreShownLiterally) {
 }
 
 TEST_F(TDynaFormTest, DropDownsFollowTheirPanelsWidth) {
-  TDynaForm form(rememberedTab_, folder_.path());
+  TDynaForm form(rememberedTab_, {folder_.path()});
   form.rebuild(devicePage());
   auto* list = only<QComboBox>(form, "cb_");
   ASSERT_NE(list, nullptr);
@@ -247,7 +247,7 @@ TEST_F(TDynaFormTest, DropDownsFollowTheirPanelsWidth) {
 
 TEST_F(TDynaFormTest, RemembersTheTabTheUserTurnsTo) {
   rememberedTab_ = 1;
-  TDynaForm form(rememberedTab_, folder_.path());
+  TDynaForm form(rememberedTab_, {folder_.path()});
   form.rebuild(devicePage());
   EXPECT_EQ(form.PageControl1->currentIndex(), 1);
 

@@ -253,4 +253,31 @@ TEST_F(CliSearchTest, TheDesktopProgramsSettingsFileGovernsTheSearchAndTheLogin)
   EXPECT_NE(output.find("login: Close by time-up(maybe query fail)!"), std::string::npos) << output;
 }
 
+// Without --data-dir the files go to the user's data folder, made private,
+// and the help names that folder.
+TEST_F(CliSearchTest, WithoutADataFolderTheUsersDataFolderIsTheProgramFolder) {
+  startSim({"--count", "2", "--net", "198.18.1.0/24"});
+  TempFolder dataHome("cli-data-home");
+  const std::filesystem::path folder = dataHome.path() / "ziv-search";
+
+  std::string help;
+  EXPECT_EQ(lab_.exec(utility_, {"env", "-u", "SUDO_UID", "XDG_DATA_HOME=" + dataHome.path().string(), kCli, "--help"},
+                      &help),
+            0);
+  EXPECT_NE(help.find("Program folder (without --data-dir): " + folder.string() + "\n"), std::string::npos) << help;
+
+  std::string output;
+  const int status = lab_.exec(utility_, {"env", "-u", "SUDO_UID", "XDG_DATA_HOME=" + dataHome.path().string(), "sh",
+                                          "-c", "exec \"$@\" 2>&1", "sh", kCli, "search", "--format", "csv",
+                                          "--retries", "2", "--interval", "400"},
+                               &output);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("search: 100% (tick 2 of 2), 2 devices"), std::string::npos) << output;
+  EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  EXPECT_NE(testing_support::readFile(folder / "LOGFILES" / testing_support::todaysLogFileName())
+                .find("INFO:ZIV Search Utility Start."),
+            std::string::npos);
+}
+
 }  // namespace

@@ -43,7 +43,7 @@ class DynaPanelLayoutTest : public ::testing::Test {
   }
 
   DynaPanelLayout layoutWithPictures(PictureSize size) {
-    return DynaPanelLayout(folder_.path(), [size](const std::filesystem::path&) { return size; });
+    return DynaPanelLayout({folder_.path()}, [size](const std::filesystem::path&) { return size; });
   }
 
   testing_support::TempFolder folder_{"dynapanel"};
@@ -149,7 +149,7 @@ TEST_F(DynaPanelLayoutTest, ValuesStartRightOfTheWidestCaptionBesideThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DynaPanelLayout layout(folder_.path(), {}, fivePixelsPerCharacter);
+    DynaPanelLayout layout({folder_.path()}, {}, fivePixelsPerCharacter);
     EXPECT_EQ(layout.valueLeft(c.entries), c.valueLeft);
     const std::vector<DynaControl> rows = rowsOf(layout.build(onePanelPage(c.entries), 0));
     std::size_t values = 0;
@@ -165,7 +165,7 @@ TEST_F(DynaPanelLayoutTest, ValuesStartRightOfTheWidestCaptionBesideThem) {
   }
 
   // Without a measure the values keep their place.
-  DynaPanelLayout unmeasured(folder_.path());
+  DynaPanelLayout unmeasured({folder_.path()});
   EXPECT_EQ(unmeasured.valueLeft({{2, std::string(200, 'W'), "x"}}), 135);
 }
 
@@ -214,7 +214,7 @@ TEST(DynaPanelChoicesTest, ValueSplitsAtLineFeeds) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(splitChoices(c.value), c.items);
   }
-  DynaPanelLayout layout("/nonexistent");
+  DynaPanelLayout layout({"/nonexistent"});
   const auto rows = rowsOf(layout.build(onePanelPage({{7, "Empty list", ""}}), 0));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_TRUE(rows[1].items.empty());
@@ -253,7 +253,7 @@ TEST(DynaPanelStructureTest, KindOneGroupsBecomeNestedPagesAndNamesCountOn) {
       {Kind::tabSheet, "TabSheet_14", std::nullopt, "Empty"},
   };
 
-  DynaPanelLayout layout("/nonexistent");
+  DynaPanelLayout layout({"/nonexistent"});
   const DynaPanel panel = layout.build(page, 0);
   EXPECT_EQ(panel.caption, "AP-1000");
   EXPECT_EQ(panel.hint, "AP-1000");
@@ -292,7 +292,7 @@ TEST(DynaPanelStructureTest, RememberedTabIsActivatedOnlyWhenThePageHasIt) {
   const std::vector<Case> cases = {{0, 0}, {1, 4}, {2, std::nullopt}, {-1, std::nullopt}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.remembered);
-    DynaPanelLayout layout("/nonexistent");
+    DynaPanelLayout layout({"/nonexistent"});
     EXPECT_EQ(layout.build(page, c.remembered).activeSheet, c.activeSheet);
   }
 }
@@ -300,7 +300,7 @@ TEST(DynaPanelStructureTest, RememberedTabIsActivatedOnlyWhenThePageHasIt) {
 TEST(DynaPanelStructureTest, TitleOnlyPageHasNoControls) {
   Page page;
   page.title = "AP-1000";
-  DynaPanelLayout layout("/nonexistent");
+  DynaPanelLayout layout({"/nonexistent"});
   const DynaPanel panel = layout.build(page, 0);
   EXPECT_EQ(panel.caption, "AP-1000");
   EXPECT_TRUE(panel.controls.empty());
@@ -308,3 +308,29 @@ TEST(DynaPanelStructureTest, TitleOnlyPageHasNoControls) {
 }
 
 }  // namespace
+
+TEST_F(DynaPanelLayoutTest, APictureComesFromTheFirstFolderThatHasIt) {
+  // The delivered folder first, the program folder's copy after it.
+  testing_support::TempFolder delivered("dynapanel-delivered");
+  std::filesystem::create_directories(delivered.path() / "signal");
+  std::ofstream(delivered.path() / "signal" / "Signal_1.bmp") << "BM";
+  std::ofstream(delivered.path() / "signal" / "Signal_2.bmp") << "BM";
+  touch("signal/Signal_2.bmp");
+  touch("signal/Signal_3.bmp");
+  const struct {
+    const char* value;
+    std::filesystem::path expected;
+  } cases[] = {
+      {"1", delivered.path() / "signal" / "Signal_1.bmp"},
+      {"2", delivered.path() / "signal" / "Signal_2.bmp"},
+      {"3", folder_.path() / "signal" / "Signal_3.bmp"},
+      {"4", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    DynaPanelLayout layout({delivered.path(), folder_.path()});
+    const auto rows = rowsOf(layout.build(onePanelPage({{3, "Signal", c.value}}), 0));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].pictureFile, c.expected);
+  }
+}

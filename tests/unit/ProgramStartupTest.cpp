@@ -127,4 +127,48 @@ TEST_F(ProgramStartupTest, ManagementStartNeedsACreatedPasswordAndTheRightOne) {
   EXPECT_EQ(credentials.defaultDevicePassword, "star-pass");
 }
 
+TEST_F(ProgramStartupTest, TheDefaultFolderIsCreatedAndTakesOverTheOldPlaceWithItsKey) {
+  TempFolder old("startup-old");
+  ScramblingKey oldKey;
+  {
+    ScramblingKeyFile keyFile(old.path());
+    ASSERT_TRUE(keyFile.loadOrCreate()) << keyFile.error();
+    ASSERT_TRUE(UtilityPasswordFile(old.path(), keyFile.key()).write("Secret7"));
+    oldKey = keyFile.key();
+  }
+  const fs::path folder = data_.path() / "share" / "ziv-search";
+
+  ProgramStartup startup(std::nullopt, folder, old.path());
+  EXPECT_EQ(startup.programFolder(), folder);
+  EXPECT_EQ(startup.folderError(), "");
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(startup.movedFilesRecord(), "Moved key.dat, scramble.key from " + old.path().string() + " to " +
+                                            folder.string() + ".");
+  // The moved key is the one used, not a new one that could not read key.dat.
+  ASSERT_TRUE(startup.prepareKey()) << startup.error();
+  EXPECT_EQ(startup.key(), oldKey);
+  EXPECT_TRUE(UtilityPasswordFile(folder, startup.key()).matches("Secret7"));
+
+  EXPECT_EQ(ProgramStartup(std::nullopt, folder, old.path()).movedFilesRecord(), "");
+}
+
+TEST_F(ProgramStartupTest, AGivenDataFolderTakesNothingFromTheOldPlace) {
+  TempFolder old("startup-old");
+  std::ofstream(old.path() / "CLIST") << "columns";
+  ProgramStartup startup(data_.path() / "given", data_.path() / "default", old.path());
+  EXPECT_EQ(startup.programFolder(), data_.path() / "given");
+  EXPECT_TRUE(fs::is_directory(data_.path() / "given"));
+  EXPECT_EQ(startup.movedFilesRecord(), "");
+  EXPECT_TRUE(fs::exists(old.path() / "CLIST"));
+  EXPECT_FALSE(fs::exists(data_.path() / "default"));
+}
+
+TEST_F(ProgramStartupTest, WithoutAnyProgramFolderNoKeyIsPrepared) {
+  ProgramStartup startup(std::nullopt, fs::path(), data_.path());
+  EXPECT_NE(startup.folderError().find("--data-dir"), std::string::npos) << startup.folderError();
+  EXPECT_FALSE(startup.prepareKey());
+  EXPECT_EQ(startup.error(), startup.folderError());
+}
+
 }  // namespace

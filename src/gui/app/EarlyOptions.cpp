@@ -4,26 +4,32 @@
 
 namespace {
 
-std::string usageText() {
-  return std::string("Usage: ziv-search [--data-dir DIR]\n"
-                     "Finds the ZIV devices on the local network and works on them.\n"
-                     "\n"
-                     "  --data-dir DIR  keep the program's files (activity log, passwords, column set) in DIR\n"
-                     "  -h, --help      show this text and end\n"
-                     "  --version       show the version and end\n"
-                     "\n"
-                     "The windowing system's own options (-platform, -display, ...) are taken as well.\n");
+std::string usageText(const std::filesystem::path& defaultFolder) {
+  return "Usage: ziv-search [--data-dir DIR]\n"
+         "Finds the ZIV devices on the local network and works on them.\n"
+         "\n"
+         "  --data-dir DIR  keep the program's files (activity log, passwords, column set) in DIR\n"
+         "  -h, --help      show this text and end\n"
+         "  --version       show the version and end\n"
+         "\n"
+         "Program folder (without --data-dir): " +
+         defaultFolder.string() +
+         "\n"
+         "  $XDG_DATA_HOME/ziv-search, else ~/.local/share/ziv-search; ziv-cli uses the same.\n"
+         "\n"
+         "The windowing system's own options (-platform, -display, ...) are taken as well.\n";
 }
 
 }  // namespace
 
-std::optional<std::string> answerBeforeWindows(const std::vector<std::string>& arguments) {
+std::optional<std::string> answerBeforeWindows(const std::vector<std::string>& arguments,
+                                               const std::filesystem::path& defaultFolder) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--data-dir") {
       ++i;  // a folder may have any name
     } else if (argument == "--help" || argument == "-h") {
-      return usageText();
+      return usageText(defaultFolder);
     } else if (argument == "--version") {
       return std::string(stringResource(StringId::productName)) + " " + stringResource(StringId::productVersion) +
              "\n";

@@ -18,12 +18,13 @@
 #include "gui/app/ProgramIdentity.h"
 #include "gui/app/TAppForm.h"
 #include "platform/DesktopOpener.h"
+#include "platform/ProgramFolder.h"
 #include "platform/SingleInstanceLock.h"
 
 namespace {
 
 // "--data-dir DIR" puts the program's files (log, passwords, column set)
-// elsewhere than beside the executable.
+// elsewhere than in the user's data folder.
 std::optional<std::filesystem::path> dataDirFrom(const QStringList& arguments) {
   const qsizetype at = arguments.indexOf("--data-dir");
   if (at >= 0 && at + 1 < arguments.size()) return std::filesystem::path(arguments.at(at + 1).toStdString());
@@ -63,12 +64,16 @@ int runDesktopProgram(QApplication& application) {
     QMessageBox::critical(nullptr, title, QString::fromStdString(runtime.startError()));
     return 1;
   }
+  if (const std::string& moved = startup.movedFilesRecord(); !moved.empty()) {
+    manager.activityLog().writeRecord("000", moved);
+  }
   startup.loadSettings(deviceSettings());
   platform::DesktopOpener opener;
 
   TAppForm form({manager, runtime, startup.settings(), startup.settingsStore(), opener, messages, dispatcher,
                  startup.programFolder(), gate.searchOnly, gate.managementEnabled, startup.key(),
-                 gate.utilityPassword, /*onUtilityPasswordChanged=*/{}});
+                 gate.utilityPassword, /*onUtilityPasswordChanged=*/{},
+                 platform::executableFolder()});
   // What the sockets could not do is said once: in the log and the status bar.
   const std::vector<std::string> problems = runtime.socketProblems();
   for (const std::string& problem : problems) manager.activityLog().writeRecord("000", problem);

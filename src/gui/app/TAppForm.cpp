@@ -83,7 +83,9 @@ TAppForm::TAppForm(DesktopServices services, QWidget* parent)
   setCentralWidget(DeviceListView_);
   model_->rebuildWithDefaultColumns();
 
-  DynaForm_ = new TDynaForm(rememberedTabIndex_, services_.programFolder, this);
+  std::vector<std::filesystem::path> pictureFolders{services_.programFolder};
+  if (!services_.deliveredFolder.empty()) pictureFolders.insert(pictureFolders.begin(), services_.deliveredFolder);
+  DynaForm_ = new TDynaForm(rememberedTabIndex_, std::move(pictureFolders), this);
   DynaForm_->dockInto(*this);
   customizeListForm_ =
       new TCustomizeListForm(services_.programFolder / "CLIST", services_.messages, services_.manager, *model_, this);

@@ -50,6 +50,9 @@ struct DesktopServices {
   std::string utilityPassword;  // replaced when "Utility Login Options..." changes it
   // Reloads the credential list after a password change; none: the window's own.
   UtilityPasswordChangedHook onUtilityPasswordChanged;
+  // Where the files the program delivers are (the executable's folder): the
+  // signal pictures are read there first, then from the program folder.
+  std::filesystem::path deliveredFolder;
 };
 
 class TAppForm : public QMainWindow {

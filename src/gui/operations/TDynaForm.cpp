@@ -51,10 +51,10 @@ QPixmap transparentPicture(const std::filesystem::path& file) {
 
 }  // namespace
 
-TDynaForm::TDynaForm(int& rememberedTabIndex, const std::filesystem::path& programFolder, QWidget* parent)
+TDynaForm::TDynaForm(int& rememberedTabIndex, std::vector<std::filesystem::path> pictureFolders, QWidget* parent)
     : QDockWidget(parent),
       rememberedTabIndex_(rememberedTabIndex),
-      layout_(programFolder, &pictureSize, [this](const std::string& caption) {
+      layout_(std::move(pictureFolders), &pictureSize, [this](const std::string& caption) {
         // The caption labels take the panel's font; a caption may hold line breaks.
         return fontMetrics().size(0, toQString(caption)).width();
       }) {

@@ -23,8 +23,9 @@ class TDynaForm : public QDockWidget {
 
   // `rememberedTabIndex` is kept by the main window (initially 0); the panel
   // stores the tab the user turns to in it and shows that tab after a
-  // rebuild. Pictures come from `programFolder`/signal.
-  TDynaForm(int& rememberedTabIndex, const std::filesystem::path& programFolder, QWidget* parent = nullptr);
+  // rebuild. Pictures come from the signal/ folder of the first of
+  // `pictureFolders` that has them.
+  TDynaForm(int& rememberedTabIndex, std::vector<std::filesystem::path> pictureFolders, QWidget* parent = nullptr);
 
   // Docks the panel on the left of `window` at its docked width.
   void dockInto(QMainWindow& window);
