@@ -111,7 +111,7 @@ void BM_IdleMainWindowCpuShare(benchmark::State& state) {
   }
 
   TAppForm form({manager, runtime, settings, store, opener, messages, dispatcher, folder.path(), false, true, {},
-                 "", {}});
+                 "", {}, {}});
   form.UpdateListActionExecute();
   form.show();
   form.deviceList()->selectRow(3);

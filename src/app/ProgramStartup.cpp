@@ -20,7 +20,13 @@ ProgramStartup::ProgramStartup(const std::optional<std::filesystem::path>& dataD
     folderError_ = "no program folder: neither XDG_DATA_HOME nor HOME names one; give --data-dir DIR";
     return;
   }
+  std::error_code missing;
+  const bool firstStart = !std::filesystem::exists(programFolder_, missing);
   if (!platform::createPrivateFolder(programFolder_, folderError_)) return;
+  if (firstStart) {
+    firstStartNotice_ = "Program folder: " + programFolder_.string() +
+                        " (passwords, device credentials, activity log and column set are kept here)";
+  }
   // Before the key is prepared: a moved scramble.key must be found, not replaced.
   if (!dataDir) movedFilesRecord_ = moveOldProgramFiles(oldFolder, programFolder_);
 }

@@ -37,6 +37,9 @@ class ProgramStartup {
   // The activity log record of the files moved from the old place, to be
   // written once the log is open; empty when nothing was moved.
   const std::string& movedFilesRecord() const { return movedFilesRecord_; }
+  // Names the program folder when this start created it, so that the user
+  // learns on a first start where the files are kept; empty otherwise.
+  const std::string& firstStartNotice() const { return firstStartNotice_; }
 
   const std::filesystem::path& programFolder() const { return programFolder_; }
   platform::SettingsStore& settingsStore() { return settingsStore_; }
@@ -72,5 +75,6 @@ class ProgramStartup {
   StartupGate gate_;
   std::string folderError_;
   std::string movedFilesRecord_;
+  std::string firstStartNotice_;
   std::string error_;
 };

@@ -164,6 +164,10 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
     manager.activityLog().writeRecord("000", moved);
     err << "ziv-cli: " << moved << std::endl;
   }
+  if (const std::string& notice = startup.firstStartNotice(); !notice.empty()) {
+    manager.activityLog().writeRecord("000", notice);
+    err << "ziv-cli: " << notice << std::endl;
+  }
   startup.loadSettings(deviceSettings());
   for (const std::string& problem : runtime.socketProblems()) err << "ziv-cli: " << problem << std::endl;
   if (runtime.searchPortsBusy()) {

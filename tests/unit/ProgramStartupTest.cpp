@@ -150,7 +150,11 @@ TEST_F(ProgramStartupTest, TheDefaultFolderIsCreatedAndTakesOverTheOldPlaceWithI
   EXPECT_EQ(startup.key(), oldKey);
   EXPECT_TRUE(UtilityPasswordFile(folder, startup.key()).matches("Secret7"));
 
-  EXPECT_EQ(ProgramStartup(std::nullopt, folder, old.path()).movedFilesRecord(), "");
+  EXPECT_NE(startup.firstStartNotice().find(folder.string()), std::string::npos) << startup.firstStartNotice();
+
+  const ProgramStartup second(std::nullopt, folder, old.path());
+  EXPECT_EQ(second.movedFilesRecord(), "");
+  EXPECT_EQ(second.firstStartNotice(), "");
 }
 
 TEST_F(ProgramStartupTest, AGivenDataFolderTakesNothingFromTheOldPlace) {
@@ -160,6 +164,7 @@ TEST_F(ProgramStartupTest, AGivenDataFolderTakesNothingFromTheOldPlace) {
   EXPECT_EQ(startup.programFolder(), data_.path() / "given");
   EXPECT_TRUE(fs::is_directory(data_.path() / "given"));
   EXPECT_EQ(startup.movedFilesRecord(), "");
+  EXPECT_NE(startup.firstStartNotice().find((data_.path() / "given").string()), std::string::npos);
   EXPECT_TRUE(fs::exists(old.path() / "CLIST"));
   EXPECT_FALSE(fs::exists(data_.path() / "default"));
 }

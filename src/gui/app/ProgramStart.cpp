@@ -67,6 +67,7 @@ int runDesktopProgram(QApplication& application) {
   if (const std::string& moved = startup.movedFilesRecord(); !moved.empty()) {
     manager.activityLog().writeRecord("000", moved);
   }
+  if (!startup.firstStartNotice().empty()) manager.activityLog().writeRecord("000", startup.firstStartNotice());
   startup.loadSettings(deviceSettings());
   platform::DesktopOpener opener;
 
@@ -77,7 +78,11 @@ int runDesktopProgram(QApplication& application) {
   // What the sockets could not do is said once: in the log and the status bar.
   const std::vector<std::string> problems = runtime.socketProblems();
   for (const std::string& problem : problems) manager.activityLog().writeRecord("000", problem);
-  if (!problems.empty()) form.statusBar()->showMessage(QString::fromStdString(problems.front()));
+  if (!problems.empty()) {
+    form.statusBar()->showMessage(QString::fromStdString(problems.front()));
+  } else if (!startup.firstStartNotice().empty()) {
+    form.statusBar()->showMessage(QString::fromStdString(startup.firstStartNotice()));
+  }
   showProblemsInStatusBar(manager, dispatcher, form);  // later ones, such as a refused route change
   form.show();
   const int status = application.exec();
