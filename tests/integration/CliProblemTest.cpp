@@ -3,9 +3,6 @@
 // during the login pass over several devices.
 
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -13,23 +10,16 @@
 
 #include "cli/SearchCommand.h"
 #include "platform/HostRoutes.h"
+#include "support/NetAdminPrivilege.h"
 #include "support/NetnsLab.h"
 #include "support/TempFolder.h"
 #include "support/TwoHostTest.h"
 
 using testing_support::NetnsLab;
 
-namespace {
+using testing_support::dropNetAdminFromThisThread;
 
-// Clears CAP_NET_ADMIN from the calling thread's effective set; threads it
-// starts afterwards inherit that.
-bool dropNetAdminFromThisThread() {
-  __user_cap_header_struct capHeader{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-  if (syscall(SYS_capget, &capHeader, data) != 0) return false;
-  data[CAP_TO_INDEX(CAP_NET_ADMIN)].effective &= ~CAP_TO_MASK(CAP_NET_ADMIN);
-  return syscall(SYS_capset, &capHeader, data) == 0;
-}
+namespace {
 
 std::size_t occurrences(const std::string& text, const std::string& what) {
   std::size_t count = 0;

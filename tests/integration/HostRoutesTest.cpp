@@ -2,9 +2,6 @@
 // records, inside a private namespace, checked with `ip route` / `ip neigh`.
 
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -14,8 +11,11 @@
 #include "operations/HostEntries.h"
 #include "platform/HostRoutes.h"
 #include "support/HostTablesLab.h"
+#include "support/NetAdminPrivilege.h"
 
 using testing_support::NetnsLab;
+
+using testing_support::dropNetAdminFromThisThread;
 
 namespace {
 
@@ -126,15 +126,6 @@ TEST_F(HostRoutesTest, RoutesOfOthersToTheAddressStay) {
   EXPECT_EQ(routesTo(kSharedIp).size(), 2u);
   remove(device);
   EXPECT_EQ(routesTo(kSharedIp), Lines{"198.18.9.50 dev lan0 scope link metric 10"});
-}
-
-// Clears CAP_NET_ADMIN from the calling thread's effective set only.
-bool dropNetAdminFromThisThread() {
-  __user_cap_header_struct capHeader{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-  if (syscall(SYS_capget, &capHeader, data) != 0) return false;
-  data[CAP_TO_INDEX(CAP_NET_ADMIN)].effective &= ~CAP_TO_MASK(CAP_NET_ADMIN);
-  return syscall(SYS_capset, &capHeader, data) == 0;
 }
 
 TEST_F(HostRoutesTest, WithoutThePrivilegeChangesFailQuietlyAndAreNoticedOnce) {

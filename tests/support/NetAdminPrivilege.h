@@ -1,0 +1,22 @@
+#pragma once
+
+// Tests of what the program does without CAP_NET_ADMIN, run as root: the
+// capability is taken from one thread only, and the threads it starts
+// afterwards inherit that.
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace testing_support {
+
+// Clears CAP_NET_ADMIN from the calling thread's effective set.
+inline bool dropNetAdminFromThisThread() {
+  __user_cap_header_struct capHeader{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &capHeader, data) != 0) return false;
+  data[CAP_TO_INDEX(CAP_NET_ADMIN)].effective &= ~CAP_TO_MASK(CAP_NET_ADMIN);
+  return syscall(SYS_capset, &capHeader, data) == 0;
+}
+
+}  // namespace testing_support
