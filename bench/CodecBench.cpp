@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 #include "discovery/SearchManager.h"
 #include "gui/app/DeviceListModel.h"
 #include "gui/app/DeviceListView.h"

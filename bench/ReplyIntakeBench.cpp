@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 #include "discovery/SearchManager.h"
 
 namespace {

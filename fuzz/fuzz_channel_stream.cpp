@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "device/ChannelStreamAssembler.h"
+#include "protocol/ChannelStreamAssembler.h"
 
 namespace {
 

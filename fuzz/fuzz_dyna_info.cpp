@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "device/DynaInfoDecoder.h"
+#include "protocol/DynaInfoDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> payload(data, size);

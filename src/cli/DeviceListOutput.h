@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/CliOptions.h"
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 
 class SearchManager;
 

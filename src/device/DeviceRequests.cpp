@@ -1,6 +1,6 @@
 #include "device/DeviceRequests.h"
 
-#include "device/QuerySetCommand.h"
+#include "protocol/QuerySetCommand.h"
 #include "device/ZIVDevice.h"
 
 namespace {

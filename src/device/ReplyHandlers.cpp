@@ -1,10 +1,10 @@
 #include "device/ReplyHandlers.h"
 
-#include "device/DynaInfoDecoder.h"
+#include "protocol/DynaInfoDecoder.h"
 #include "device/KnownLabels.h"
 #include "device/LastGoodPasswords.h"
-#include "device/LoginDigest.h"
-#include "device/QuerySetCommand.h"
+#include "protocol/LoginDigest.h"
+#include "protocol/QuerySetCommand.h"
 #include "device/ZIVDevice.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "device/ChannelStreamAssembler.h"
-#include "discovery/ApMessage.h"
+#include "protocol/ChannelStreamAssembler.h"
+#include "protocol/ApMessage.h"
 #include "platform/TcpSocket.h"
 
 class ZIVDevice;

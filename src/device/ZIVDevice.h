@@ -13,9 +13,9 @@
 #include <string>
 
 #include "device/DefaultDevicePassword.h"
-#include "device/Page.h"
+#include "protocol/Page.h"
 #include "device/ipAddressClass.h"
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 #include "platform/LockWithEntryCounter.h"
 #include "platform/MacAddress.h"
 

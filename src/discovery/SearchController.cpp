@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 #include "discovery/SearchManager.h"
 #include "discovery/SearchThreadControl.h"
 

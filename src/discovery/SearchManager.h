@@ -20,7 +20,7 @@
 #include "device/TcpClient.h"
 #include "device/ZIVDevice.h"
 #include "discovery/ActivityLog.h"
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 #include "discovery/LogWriteWarning.h"
 #include "discovery/RecordReaper.h"
 #include "discovery/UdpDatagramHandler.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 
 class UdpDatagramHandler {
  public:

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device/Page.h"
+#include "protocol/Page.h"
 
 class ZIVDevice;
 

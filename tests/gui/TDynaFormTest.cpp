@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "device/DynaInfoDecoder.h"
+#include "protocol/DynaInfoDecoder.h"
 #include "discovery/MessageSink.h"
 #include "discovery/SearchManager.h"
 #include "gui/QtDispatcher.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 
 namespace device_replies {
 

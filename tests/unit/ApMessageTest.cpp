@@ -1,4 +1,4 @@
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 
 #include <gtest/gtest.h>
 

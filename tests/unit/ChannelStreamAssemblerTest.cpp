@@ -1,4 +1,4 @@
-#include "device/ChannelStreamAssembler.h"
+#include "protocol/ChannelStreamAssembler.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "device/KnownLabels.h"
 #include "device/LastGoodPasswords.h"
-#include "device/LoginDigest.h"
+#include "protocol/LoginDigest.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "device/DynaInfoDecoder.h"
-#include "device/QuerySetCommand.h"
+#include "protocol/DynaInfoDecoder.h"
+#include "protocol/QuerySetCommand.h"
 
 namespace {
 

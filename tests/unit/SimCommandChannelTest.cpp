@@ -19,7 +19,7 @@
 #include "SearchResponder.h"
 #include "SimOptions.h"
 #include "SimPage.h"
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "SearchReplyTemplate.h"
 #include "SearchResponder.h"
 #include "SimOptions.h"
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <span>
 
 #include "SimDevice.h"
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 
 // The login state of one connection.
 struct CommandSession {

@@ -9,7 +9,7 @@
 #include "DeviceValues.h"
 #include "Ipv4Address.h"
 #include "PageJson.h"
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 
 namespace {
 

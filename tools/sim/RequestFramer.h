@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 
 class RequestFramer {
  public:

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "SimDevice.h"
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 
 // The reply's utilityIp field: the requester's address text, NUL padded.
 using UtilityIpField = std::array<std::uint8_t, ApSearchField::utilityIp>;

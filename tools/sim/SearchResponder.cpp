@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "SocketWait.h"
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 
 namespace {
 

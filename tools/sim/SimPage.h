@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 
 struct SimPageItem {
   std::uint16_t kind = 2;  // 2 text, 3 signal picture number or "N/A", 7 choices by line feed

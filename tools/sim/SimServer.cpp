@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "AddressInstaller.h"
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 
 namespace {
 

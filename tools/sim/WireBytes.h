@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 
 namespace wire {
 

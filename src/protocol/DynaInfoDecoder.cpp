@@ -1,4 +1,4 @@
-#include "device/DynaInfoDecoder.h"
+#include "protocol/DynaInfoDecoder.h"
 
 #include <algorithm>
 #include <optional>

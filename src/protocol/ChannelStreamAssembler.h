@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 
 class ChannelStreamAssembler {
  public:

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/ApMessage.h"
+#include "protocol/ApMessage.h"
 
 class QuerySetCommand {
  public:

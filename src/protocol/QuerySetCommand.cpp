@@ -1,4 +1,4 @@
-#include "device/QuerySetCommand.h"
+#include "protocol/QuerySetCommand.h"
 
 #include <algorithm>
 

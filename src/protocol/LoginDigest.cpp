@@ -1,4 +1,4 @@
-#include "device/LoginDigest.h"
+#include "protocol/LoginDigest.h"
 
 #include <cstring>
 #include <vector>

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "device/Page.h"
+#include "protocol/Page.h"
 
 namespace DynaTag {
 constexpr std::uint16_t tab = 26;
