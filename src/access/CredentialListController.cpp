@@ -1,8 +1,8 @@
 #include "access/CredentialListController.h"
 
-#include "discovery/MessageSink.h"
+#include "common/MessageSink.h"
 #include "discovery/SearchManager.h"
-#include "discovery/StringTable.h"
+#include "common/StringTable.h"
 
 namespace {
 

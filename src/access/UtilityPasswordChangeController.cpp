@@ -4,8 +4,8 @@
 #include "access/PasswordFilesRewrite.h"
 #include "access/Scrambler.h"
 #include "access/UtilityPasswordFile.h"
-#include "discovery/MessageSink.h"
-#include "discovery/StringTable.h"
+#include "common/MessageSink.h"
+#include "common/StringTable.h"
 
 UtilityPasswordChangeController::UtilityPasswordChangeController(UtilityPasswordFile& file,
                                                                  std::string& utilityPassword, MessageSink& sink,

@@ -2,8 +2,8 @@
 
 #include "access/Scrambler.h"
 #include "access/UtilityPasswordFile.h"
-#include "discovery/MessageSink.h"
-#include "discovery/StringTable.h"
+#include "common/MessageSink.h"
+#include "common/StringTable.h"
 
 UtilityPasswordCreationController::UtilityPasswordCreationController(UtilityPasswordFile& file, MessageSink& sink)
     : file_(file), sink_(sink) {}

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "device/DeviceSettings.h"
-#include "discovery/StringTable.h"
+#include "common/StringTable.h"
 #include "platform/SettingsStore.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "app/ColumnSetFile.h"
-#include "discovery/MessageSink.h"
-#include "discovery/StringTable.h"
+#include "common/MessageSink.h"
+#include "common/StringTable.h"
 
 namespace {
 

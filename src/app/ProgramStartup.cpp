@@ -4,7 +4,7 @@
 #include "access/UtilityPasswordFile.h"
 #include "app/OldProgramFiles.h"
 #include "device/DeviceSettings.h"
-#include "discovery/StringTable.h"
+#include "common/StringTable.h"
 #include "platform/ProgramFolder.h"
 
 ProgramStartup::ProgramStartup(const std::optional<std::filesystem::path>& dataDir)

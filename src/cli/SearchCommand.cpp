@@ -14,10 +14,10 @@
 #include "app/ProgramStartup.h"
 #include "cli/DeviceListOutput.h"
 #include "device/DeviceSettings.h"
-#include "discovery/MessageSink.h"
+#include "common/MessageSink.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
-#include "discovery/WindowThreadDispatcher.h"
+#include "common/WindowThreadDispatcher.h"
 #include "operations/LoginController.h"
 #include "platform/StopSignal.h"
 

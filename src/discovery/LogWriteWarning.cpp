@@ -1,7 +1,7 @@
 #include "discovery/LogWriteWarning.h"
 
-#include "discovery/MessageSink.h"
-#include "discovery/WindowThreadDispatcher.h"
+#include "common/MessageSink.h"
+#include "common/WindowThreadDispatcher.h"
 
 LogWriteWarning::LogWriteWarning() : shared_(std::make_shared<Shared>()) {}
 

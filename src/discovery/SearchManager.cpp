@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "discovery/MessageSink.h"
+#include "common/MessageSink.h"
 #include "discovery/SearchThreadControl.h"
-#include "discovery/WindowThreadDispatcher.h"
+#include "common/WindowThreadDispatcher.h"
 #include "platform/HostRoutes.h"
 
 namespace {

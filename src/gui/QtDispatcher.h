@@ -3,7 +3,7 @@
 // The window-thread dispatcher of the desktop program: calls go through the
 // application's event loop.
 
-#include "discovery/WindowThreadDispatcher.h"
+#include "common/WindowThreadDispatcher.h"
 
 class QtDispatcher : public WindowThreadDispatcher {
  public:

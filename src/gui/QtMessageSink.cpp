@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QThread>
 
-#include "discovery/StringTable.h"
+#include "common/StringTable.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "discovery/MessageSink.h"
+#include "common/MessageSink.h"
 
 class QtMessageSink : public MessageSink {
  public:

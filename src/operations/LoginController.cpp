@@ -4,8 +4,8 @@
 
 #include "device/DeviceRequests.h"
 #include "device/DeviceSettings.h"
-#include "discovery/MessageSink.h"
-#include "discovery/StringTable.h"
+#include "common/MessageSink.h"
+#include "common/StringTable.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/DuplicateRecords.h"
 #include "operations/SameIPThread.h"

@@ -5,9 +5,9 @@
 
 #include "device/DeviceRequests.h"
 #include "device/DeviceSettings.h"
-#include "discovery/MessageSink.h"
-#include "discovery/StringTable.h"
-#include "discovery/WindowThreadDispatcher.h"
+#include "common/MessageSink.h"
+#include "common/StringTable.h"
+#include "common/WindowThreadDispatcher.h"
 #include "operations/DeviceTCPThread.h"
 
 namespace {

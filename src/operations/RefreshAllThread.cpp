@@ -7,7 +7,7 @@
 #include "device/DeviceSettings.h"
 #include "discovery/SearchManager.h"
 #include "discovery/SearchThreadControl.h"
-#include "discovery/WindowThreadDispatcher.h"
+#include "common/WindowThreadDispatcher.h"
 #include "operations/DeviceTCPThread.h"
 
 namespace {

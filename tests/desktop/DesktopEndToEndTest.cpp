@@ -17,7 +17,7 @@
 #include "app/AppSettings.h"
 #include "app/ProgramRuntime.h"
 #include "device/DeviceSettings.h"
-#include "discovery/MessageSink.h"
+#include "common/MessageSink.h"
 #include "discovery/SearchManager.h"
 #include "gui/QtDispatcher.h"
 #include "gui/app/DeviceListModel.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/MessageSink.h"
+#include "common/MessageSink.h"
 #include "gui/app/TAboutForm.h"
 #include "platform/SettingsStore.h"
 #include "support/TempFolder.h"

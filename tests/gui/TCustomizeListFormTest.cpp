@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/ColumnSetFile.h"
-#include "discovery/MessageSink.h"
+#include "common/MessageSink.h"
 #include "discovery/SearchManager.h"
 #include "gui/app/DeviceListModel.h"
 #include "support/DeviceReplies.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "protocol/DynaInfoDecoder.h"
-#include "discovery/MessageSink.h"
+#include "common/MessageSink.h"
 #include "discovery/SearchManager.h"
 #include "gui/QtDispatcher.h"
 #include "gui/operations/TDynaForm.h"

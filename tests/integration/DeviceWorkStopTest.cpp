@@ -18,7 +18,7 @@
 #include "device/TcpClient.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
-#include "discovery/WindowThreadDispatcher.h"
+#include "common/WindowThreadDispatcher.h"
 #include "operations/BlockingWaitWindow.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/OpenChannel.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/ProgramRuntime.h"
-#include "discovery/MessageSink.h"
+#include "common/MessageSink.h"
 #include "discovery/SearchManager.h"
 #include "support/PeerSocket.h"
 #include "support/QueuedDispatcher.h"

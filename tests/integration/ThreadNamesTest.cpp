@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "device/DeviceRequests.h"
-#include "discovery/WindowThreadDispatcher.h"
+#include "common/WindowThreadDispatcher.h"
 #include "operations/BlockingWaitWindow.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/RefreshAction.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <mutex>
 
-#include "discovery/WindowThreadDispatcher.h"
+#include "common/WindowThreadDispatcher.h"
 
 namespace testing_support {
 

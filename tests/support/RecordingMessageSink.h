@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "discovery/MessageSink.h"
+#include "common/MessageSink.h"
 
 namespace testing_support {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/ColumnSetFile.h"
-#include "discovery/MessageSink.h"
+#include "common/MessageSink.h"
 #include "support/TempFolder.h"
 
 using testing_support::readFile;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "device/DeviceSettings.h"
-#include "discovery/MessageSink.h"
+#include "common/MessageSink.h"
 #include "operations/LoginController.h"
 #include "support/DeviceReplies.h"
 #include "support/TempFolder.h"

@@ -12,9 +12,9 @@
 #include <mutex>
 
 #include "device/DeviceSettings.h"
-#include "discovery/MessageSink.h"
+#include "common/MessageSink.h"
 #include "discovery/SearchManager.h"
-#include "discovery/WindowThreadDispatcher.h"
+#include "common/WindowThreadDispatcher.h"
 #include "operations/BlockingWaitWindow.h"
 #include "operations/RefreshAction.h"
 

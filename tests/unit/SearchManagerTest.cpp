@@ -16,7 +16,7 @@
 
 #include "support/DeviceReplies.h"
 #include "support/QueuedDispatcher.h"
-#include "discovery/MessageSink.h"
+#include "common/MessageSink.h"
 #include "discovery/SearchThreadControl.h"
 
 using device_replies::header;

@@ -12,7 +12,7 @@
 #include "access/UtilityPasswordCreationController.h"
 #include "access/UtilityPasswordFile.h"
 #include "access/UtilityPasswordLoginController.h"
-#include "discovery/StringTable.h"
+#include "common/StringTable.h"
 #include "support/RecordingMessageSink.h"
 #include "support/TempFolder.h"
 

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "access/Scrambler.h"
-#include "discovery/StringTable.h"
+#include "common/StringTable.h"
 #include "gui/access/PasswordEdit.h"
 
 TPwdInputForm::TPwdInputForm(UtilityPasswordFile& file, MessageSink& sink, QWidget* parent)

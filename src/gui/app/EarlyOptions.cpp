@@ -1,6 +1,6 @@
 #include "gui/app/EarlyOptions.h"
 
-#include "discovery/StringTable.h"
+#include "common/StringTable.h"
 
 namespace {
 

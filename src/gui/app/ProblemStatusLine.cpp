@@ -5,7 +5,7 @@
 #include <QStatusBar>
 
 #include "discovery/SearchManager.h"
-#include "discovery/WindowThreadDispatcher.h"
+#include "common/WindowThreadDispatcher.h"
 
 void showProblemsInStatusBar(SearchManager& manager, WindowThreadDispatcher& dispatcher, QMainWindow& window) {
   manager.setProblemListener([&dispatcher, target = QPointer<QMainWindow>(&window)](const std::string& text) {

@@ -2,7 +2,7 @@
 
 #include <QGuiApplication>
 
-#include "discovery/StringTable.h"
+#include "common/StringTable.h"
 
 void applyProgramIdentity(QGuiApplication& application) {
   application.setApplicationName(stringResource(StringId::productName));

@@ -10,7 +10,7 @@
 #include "app/ProgramStartup.h"
 #include "device/DeviceSettings.h"
 #include "discovery/SearchManager.h"
-#include "discovery/StringTable.h"
+#include "common/StringTable.h"
 #include "gui/QtDispatcher.h"
 #include "gui/QtMessageSink.h"
 #include "gui/access/StartupGateDialogs.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "discovery/StringTable.h"
+#include "common/StringTable.h"
 
 namespace {
 

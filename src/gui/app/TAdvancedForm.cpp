@@ -10,8 +10,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "discovery/MessageSink.h"
-#include "discovery/StringTable.h"
+#include "common/MessageSink.h"
+#include "common/StringTable.h"
 
 namespace {
 

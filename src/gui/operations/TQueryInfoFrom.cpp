@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "discovery/StringTable.h"
+#include "common/StringTable.h"
 
 TQueryInfoFrom::TQueryInfoFrom(QWidget* parent) : QDialog(parent) {
   setObjectName("TQueryInfoFrom");

@@ -1,4 +1,4 @@
-#include "discovery/StringTable.h"
+#include "common/StringTable.h"
 
 #include <map>
 
