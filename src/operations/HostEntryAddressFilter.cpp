@@ -4,31 +4,9 @@
 #include <cstdint>
 #include <optional>
 
-namespace {
+#include "platform/Ipv4Text.h"
 
-// Strictly "a.b.c.d", each part 0..255 in at most three digits: the text
-// that reaches the system's tables must mean exactly this address.
-std::optional<std::uint32_t> parseDotted(std::string_view text) {
-  std::uint32_t address = 0;
-  std::size_t at = 0;
-  for (int part = 0; part < 4; ++part) {
-    if (part > 0) {
-      if (at >= text.size() || text[at] != '.') return std::nullopt;
-      ++at;
-    }
-    std::size_t digits = 0;
-    std::uint32_t value = 0;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 3) {
-      value = value * 10 + static_cast<std::uint32_t>(text[at] - '0');
-      ++at;
-      ++digits;
-    }
-    if (digits == 0 || value > 255) return std::nullopt;
-    address = (address << 8) | value;
-  }
-  if (at != text.size()) return std::nullopt;
-  return address;
-}
+namespace {
 
 bool inBlock(std::uint32_t address, std::uint32_t block, int prefixLength) {
   const std::uint32_t mask = prefixLength == 0 ? 0 : ~std::uint32_t{0} << (32 - prefixLength);
@@ -36,8 +14,8 @@ bool inBlock(std::uint32_t address, std::uint32_t block, int prefixLength) {
 }
 
 bool isSubnetBroadcast(std::uint32_t address, const platform::LocalAddressEntry& local) {
-  const std::optional<std::uint32_t> own = parseDotted(local.address);
-  const std::optional<std::uint32_t> mask = parseDotted(local.mask);
+  const std::optional<std::uint32_t> own = platform::parseIpv4(local.address);
+  const std::optional<std::uint32_t> mask = platform::parseIpv4(local.mask);
   if (!own || !mask) return false;
   // /31 and /32 have no broadcast address.
   if ((~*mask & 0xFFFFFFFEu) == 0) return false;
@@ -45,14 +23,14 @@ bool isSubnetBroadcast(std::uint32_t address, const platform::LocalAddressEntry&
 }
 
 bool sameAddress(std::uint32_t address, const std::string& text) {
-  const std::optional<std::uint32_t> other = parseDotted(text);
+  const std::optional<std::uint32_t> other = platform::parseIpv4(text);
   return other && *other == address;
 }
 
 }  // namespace
 
 HostEntryRefusal hostEntryRefusal(std::string_view deviceIp, const LocalNetworkView& local) {
-  const std::optional<std::uint32_t> parsed = parseDotted(deviceIp);
+  const std::optional<std::uint32_t> parsed = platform::parseIpv4(deviceIp);
   if (!parsed) return HostEntryRefusal::notDottedIpv4;
   const std::uint32_t address = *parsed;
   if (inBlock(address, 0x00000000u, 8)) return HostEntryRefusal::thisNetwork;

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Not an address the tables may take as meant.
         Case{"", HostEntryRefusal::notDottedIpv4}, Case{"198.18.9", HostEntryRefusal::notDottedIpv4},
         Case{"198.18.9.50 ", HostEntryRefusal::notDottedIpv4}, Case{"198.18.9.256", HostEntryRefusal::notDottedIpv4},
-        Case{"198.18.9.0050", HostEntryRefusal::notDottedIpv4}, Case{"a.b.c.d", HostEntryRefusal::notDottedIpv4},
+        Case{"198.18.9.0050", HostEntryRefusal::notDottedIpv4}, Case{"198.018.9.50", HostEntryRefusal::notDottedIpv4}, Case{"a.b.c.d", HostEntryRefusal::notDottedIpv4},
         // Special blocks.
         Case{"0.0.0.0", HostEntryRefusal::thisNetwork}, Case{"0.1.2.3", HostEntryRefusal::thisNetwork},
         Case{"127.0.0.1", HostEntryRefusal::loopback}, Case{"127.1.2.3", HostEntryRefusal::loopback},

@@ -8,11 +8,10 @@
 #include <string>
 #include <string_view>
 
-// Four decimal parts 0..255 without signs, spaces or leading zeros, so that
-// every accepted text is also the canonical one.
-std::optional<std::uint32_t> parseIpv4(std::string_view text);
+#include "platform/Ipv4Text.h"
 
-std::string formatIpv4(std::uint32_t address);
+using platform::formatIpv4;
+using platform::parseIpv4;
 
 // "A.B.C.D/P" with 0 < P <= 30; the address must be the network address.
 struct Ipv4Network {
