@@ -4,6 +4,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/IniDocument.h"
+#include "platform/Ipv4Text.h"
 
 namespace {
 
@@ -33,22 +34,7 @@ bool isMacText(const std::string& text) {
 }
 
 bool isIpv4Text(const std::string& text) {
-  int parts = 0;
-  std::size_t position = 0;
-  while (true) {
-    std::size_t digits = 0;
-    int value = 0;
-    while (position < text.size() && text[position] >= '0' && text[position] <= '9') {
-      value = value * 10 + (text[position] - '0');
-      ++position;
-      if (++digits > 3) return false;
-    }
-    if (digits == 0 || value > 255) return false;
-    ++parts;
-    if (position == text.size()) return parts == 4;
-    if (text[position] != '.' || parts == 4) return false;
-    ++position;
-  }
+  return platform::parseIpv4(text, platform::LeadingZeros::readAsDecimal).has_value();
 }
 
 std::optional<std::vector<StoredCredentialSection>> loadCredentialSections(const std::filesystem::path& file) {

@@ -40,7 +40,8 @@ enum class CredentialWriteStatus {
 
 // "XX-XX-XX-XX-XX-XX", upper-case hex.
 bool isMacText(const std::string& text);
-// Dotted IPv4 text, four numbers 0 to 255.
+// Dotted IPv4 text, four numbers 0 to 255; leading zeros that files written
+// before may hold are read as decimal.
 bool isIpv4Text(const std::string& text);
 
 // Whether the entry can be written: MAC text or "*", IPv4 text or "Default",

@@ -18,6 +18,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/SingleInstanceLock.h"
+#include "platform/Ipv4Text.h"
 
 namespace platform {
 
@@ -54,8 +55,7 @@ bool parseNumber(std::string_view text, Number& value) {
 }
 
 bool isDotted(std::string_view text) {
-  in_addr parsed{};
-  return text.size() < INET_ADDRSTRLEN && inet_pton(AF_INET, std::string(text).c_str(), &parsed) == 1;
+  return parseIpv4(text).has_value();
 }
 
 bool isInterfaceName(std::string_view text) {

@@ -1,4 +1,5 @@
 #include "platform/HostRoutes.h"
+#include "platform/Ipv4Text.h"
 
 #include <arpa/inet.h>
 #include <linux/neighbour.h>
@@ -70,8 +71,10 @@ int errnoOfLibnl(int nlError) {
 // Strict dotted-quad parsing: device addresses arrive from the network, and a
 // short form such as "10.1" must not turn into some other address.
 AddressPtr ipv4Address(const std::string& text) {
+  const std::optional<std::uint32_t> value = parseIpv4(text);
+  if (!value) return nullptr;
   in_addr parsed{};
-  if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) return nullptr;
+  parsed.s_addr = htonl(*value);
   AddressPtr address(nl_addr_build(AF_INET, &parsed, sizeof parsed));
   if (address) nl_addr_set_prefixlen(address.get(), 32);
   return address;

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-std::optional<std::uint32_t> parseIpv4(std::string_view text) {
+std::optional<std::uint32_t> parseIpv4(std::string_view text, LeadingZeros leadingZeros) {
   std::uint32_t address = 0;
   std::size_t at = 0;
   for (int part = 0; part < 4; ++part) {
@@ -16,7 +16,7 @@ std::optional<std::uint32_t> parseIpv4(std::string_view text) {
     while (at < text.size() && at - start < 4 && text[at] >= '0' && text[at] <= '9') ++at;
     const std::size_t digits = at - start;
     if (digits == 0 || digits > 3) return std::nullopt;
-    if (digits > 1 && text[start] == '0') return std::nullopt;
+    if (digits > 1 && text[start] == '0' && leadingZeros == LeadingZeros::refused) return std::nullopt;
     unsigned value = 0;
     std::from_chars(text.data() + start, text.data() + at, value);
     if (value > 255) return std::nullopt;

@@ -9,10 +9,17 @@
 
 namespace platform {
 
-// Four decimal parts 0..255 without signs, spaces or leading zeros, so that
-// every accepted text is also the canonical one and means exactly one
-// address (no octal reading of "010").
-std::optional<std::uint32_t> parseIpv4(std::string_view text);
+enum class LeadingZeros {
+  // Every accepted text is also the canonical one and means exactly one
+  // address (no octal reading of "010"), as inet_pton has it.
+  refused,
+  // Parts such as "010" read as decimal; only for texts this program stored
+  // before it was strict, so that such a file keeps loading.
+  readAsDecimal,
+};
+
+// Four decimal parts 0..255 of one to three digits, without signs or spaces.
+std::optional<std::uint32_t> parseIpv4(std::string_view text, LeadingZeros leadingZeros = LeadingZeros::refused);
 
 std::string formatIpv4(std::uint32_t address);
 

@@ -1,4 +1,5 @@
 #include "platform/TcpSocket.h"
+#include "platform/Ipv4Text.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -35,10 +36,12 @@ bool TcpSocket::connect(const std::string& address, std::uint16_t port, std::chr
   sockaddr_in remote{};
   remote.sin_family = AF_INET;
   remote.sin_port = htons(port);
-  if (inet_pton(AF_INET, address.c_str(), &remote.sin_addr) != 1) {
+  const std::optional<std::uint32_t> remoteAddress = parseIpv4(address);
+  if (!remoteAddress) {
     errno = EINVAL;
     return fail("address");
   }
+  remote.sin_addr.s_addr = htonl(*remoteAddress);
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return fail("socket");
   const int on = 1;

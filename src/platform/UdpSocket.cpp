@@ -1,4 +1,5 @@
 #include "platform/UdpSocket.h"
+#include "platform/Ipv4Text.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -19,7 +20,10 @@ bool toSockaddr(const std::string& address, std::uint16_t port, sockaddr_in& out
   std::memset(&out, 0, sizeof out);
   out.sin_family = AF_INET;
   out.sin_port = htons(port);
-  return inet_pton(AF_INET, address.c_str(), &out.sin_addr) == 1;
+  const std::optional<std::uint32_t> value = parseIpv4(address);
+  if (!value) return false;
+  out.sin_addr.s_addr = htonl(*value);
+  return true;
 }
 
 std::string dotted(const in_addr& address) {

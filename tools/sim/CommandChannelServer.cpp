@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "AddressInstaller.h"
+#include "Ipv4Address.h"
 
 namespace {
 
@@ -80,10 +81,12 @@ bool CommandChannelServer::openListener(std::size_t index, std::string& error) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port_);
-  if (::inet_pton(AF_INET, listener.address.c_str(), &address.sin_addr) != 1) {
+  const std::optional<std::uint32_t> listenAddress = parseIpv4(listener.address);
+  if (!listenAddress) {
     error = "\"" + listener.address + "\" is not an IPv4 address";
     return false;
   }
+  address.sin_addr.s_addr = htonl(*listenAddress);
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   const int on = 1;
   epoll_event event{};
