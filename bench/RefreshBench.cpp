@@ -19,7 +19,7 @@
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
 #include "common/WindowThreadDispatcher.h"
-#include "operations/BlockingWaitWindow.h"
+#include "support/BlockingWaitWindow.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/RefreshAction.h"
 #include "support/NetnsLab.h"

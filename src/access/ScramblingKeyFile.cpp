@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "access/OwnerOnlyFile.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileStart.h"
 #include "platform/RandomBytes.h"
 
 namespace {
@@ -32,7 +33,7 @@ bool ScramblingKeyFile::isValidKeyText(const std::string& text) {
 
 bool ScramblingKeyFile::load() {
   // One byte more than a key, so that a longer file is seen as damaged.
-  const auto bytes = readFileStart(path_, kScrambleKeyLength + 1);
+  const auto bytes = platform::readFileStart(path_, kScrambleKeyLength + 1);
   if (!bytes) {
     error_ = "The scrambling key " + path_.string() + " cannot be read.";
     return false;
@@ -65,7 +66,8 @@ bool ScramblingKeyFile::create() {
     }
   }
   std::string reason;
-  if (!replaceOwnerOnlyFile(path_, key, reason)) {
+  if (!platform::replaceFileContents(
+          path_, std::string_view(reinterpret_cast<const char*>(key.data()), key.size()), reason)) {
     error_ = "The scrambling key cannot be stored: " + reason;
     return false;
   }

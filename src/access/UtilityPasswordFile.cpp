@@ -3,8 +3,8 @@
 #include <system_error>
 #include <vector>
 
-#include "access/OwnerOnlyFile.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileStart.h"
 
 namespace {
 
@@ -20,18 +20,18 @@ UtilityPasswordFile::UtilityPasswordFile(std::filesystem::path programFolder, co
 UtilityPasswordFile::State UtilityPasswordFile::state() const {
   std::error_code code;
   if (!std::filesystem::exists(path_, code)) return code ? State::unreadable : State::absent;
-  const auto bytes = readFileStart(path_, kScrambleMaxLength);
+  const auto bytes = platform::readFileStart(path_, kScrambleMaxLength);
   if (!bytes) return State::unreadable;
   return bytes->size() < kMinimumLength ? State::absent : State::present;
 }
 
 bool UtilityPasswordFile::readable() const {
-  const auto bytes = readFileStart(path_, kScrambleMaxLength);
+  const auto bytes = platform::readFileStart(path_, kScrambleMaxLength);
   return bytes && !bytes->empty();
 }
 
 bool UtilityPasswordFile::matches(std::string_view password) const {
-  const auto stored = readFileStart(path_, kScrambleMaxLength);
+  const auto stored = platform::readFileStart(path_, kScrambleMaxLength);
   if (!stored || stored->empty() || stored->size() != password.size()) return false;
   std::vector<std::uint8_t> scrambled(password.size());
   scramble(key_, bytesOf(password), scrambled);

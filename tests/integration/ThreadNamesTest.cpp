@@ -14,7 +14,7 @@
 
 #include "device/DeviceRequests.h"
 #include "common/WindowThreadDispatcher.h"
-#include "operations/BlockingWaitWindow.h"
+#include "support/BlockingWaitWindow.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/RefreshAction.h"
 #include "support/ProgramLabTest.h"

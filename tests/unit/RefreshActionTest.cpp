@@ -15,7 +15,7 @@
 #include "common/MessageSink.h"
 #include "discovery/SearchManager.h"
 #include "common/WindowThreadDispatcher.h"
-#include "operations/BlockingWaitWindow.h"
+#include "support/BlockingWaitWindow.h"
 #include "operations/RefreshAction.h"
 
 using namespace std::chrono_literals;

@@ -1,4 +1,4 @@
-#include "operations/BlockingWaitWindow.h"
+#include "support/BlockingWaitWindow.h"
 
 void BlockingWaitWindow::showModal() {
   std::unique_lock guard(lock_);

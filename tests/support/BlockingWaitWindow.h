@@ -1,6 +1,6 @@
 #pragma once
 
-// A wait window without a screen, for the command line and the tests. It
+// A wait window without a screen, for tests of the flows that show one. It
 // counts as showing from its creation until it is closed (from any thread),
 // so a worker faster than the modal show still finds it open; the modal show
 // blocks the calling thread until then.
