@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,18 +15,16 @@
 #include "access/UtilityPasswordChangeController.h"
 #include "access/UtilityPasswordFile.h"
 #include "app/AppSettings.h"
-#include "app/DeviceListRows.h"
-#include "app/MainWindowView.h"
 #include "app/ProgramRuntime.h"
 #include "common/StringTable.h"
 #include "device/ZIVDevice.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
-#include "operations/QueryWaitWindow.h"
 #include "platform/DesktopOpener.h"
 #include "platform/SettingsStore.h"
 #include "support/DeviceReplies.h"
 #include "support/QueuedDispatcher.h"
+#include "support/RecordingMainWindow.h"
 #include "support/RecordingMessageSink.h"
 #include "support/TempFolder.h"
 
@@ -41,58 +38,7 @@ using Events = std::vector<std::string>;
 const std::string kMacA = "00-1C-5A-00-00-01";
 const std::string kMacB = "00-1C-5A-00-00-02";
 
-// The window: a list of core rows and a selection, and a record of what
-// it was asked to show, in order.
-class RecordingMainWindow : public MainWindowView {
- public:
-  explicit RecordingMainWindow(SearchManager& manager) : rows(manager), manager_(manager) {}
-
-  void runSearch(SearchController& search) override {
-    events.push_back("search window over " + recordCount() + " records");
-    if (duringSearch) duringSearch(search);
-  }
-  void runLogin(LoginController&) override { events.push_back("login window over " + recordCount() + " records"); }
-  std::unique_ptr<QueryWaitWindow> createQueryWaitWindow() override {
-    ADD_FAILURE() << "a refresh reaches devices: no test here runs one";
-    return nullptr;
-  }
-  const DeviceListRows& listRows() const override { return rows; }
-  std::vector<int> selectedRows() const override { return selection; }
-  int firstVisibleRow() const override { return rows.rowCount() == 0 ? -1 : 0; }
-  void clearList() override {
-    rows.clear();
-    events.push_back("list cleared");
-  }
-  void rebuildList() override {
-    rows.rebuildWithDefaultColumns();
-    events.push_back("list of " + std::to_string(rows.rowCount()));
-  }
-  void refreshRow(const std::string& macText) override { rows.refreshRow(macText); }
-  void showRecord(ZIVDevice* record) override {
-    panel = record;
-    events.push_back(record == nullptr ? "panel empty" : "panel " + record->macAddr);
-  }
-  void showStatus(const std::string& text) override { events.push_back("status " + text); }
-  void setCommandEnabling(const CommandEnabling& enabling) override { shownEnabling = enabling; }
-  void showWebKind(DeviceUrlKind kind) override { webKind = kind; }
-
-  DeviceListRows rows;
-  // Called while the search window is up.
-  std::function<void(SearchController&)> duringSearch;
-  Events events;
-  std::vector<int> selection;
-  ZIVDevice* panel = nullptr;
-  CommandEnabling shownEnabling;
-  DeviceUrlKind webKind = DeviceUrlKind::web;
-
- private:
-  std::string recordCount() const {
-    std::lock_guard hold(manager_);
-    return std::to_string(manager_.tableOf(0).size());
-  }
-
-  SearchManager& manager_;
-};
+using testing_support::RecordingMainWindow;
 
 struct Start {
   bool searchOnly = false;
