@@ -1,8 +1,10 @@
 #pragma once
 
 // The main window: the device list of the broadcast search's table, the tool
-// bar, menus and pop-up menu that start every command, the enabling rules run
-// when the window is idle, and the information panel docked on the left.
+// bar, menus and pop-up menu that start every command, and the information
+// panel docked on the left. What the commands do, and the enabling rules run
+// when the window is idle, is MainWindowController's; the window creates the
+// dialogs, hands the commands over and shows what the controller asks.
 
 #include <QMainWindow>
 #include <memory>
