@@ -1,6 +1,7 @@
-// The main window's own rules on the offscreen platform, over a search table
-// filled with replies (no network): the duplicate-address refusals, the
-// list update, and the commands that still work.
+// The main window on the offscreen platform, over a search table filled with
+// replies (no network): its commands reach the controller's flows and what
+// they report reaches the list, the actions and the panel. The flows
+// themselves are tested without a screen in MainWindowControllerTest.
 
 #include <gtest/gtest.h>
 
@@ -95,15 +96,6 @@ TEST_F(AppFormTest, DevicesSharingAnAddressAreWarnedOfAndRefusedWhereTheyWouldCl
   EXPECT_EQ(lastMessage(), stringResource(StringId::upgradeDuplicateIp));
 }
 
-TEST_F(AppFormTest, SeveralSelectedDevicesWithOneUnlockedAreNotUnlockedAgain) {
-  addDevice("00-1C-5A-00-00-01", "198.18.1.1", 1);
-  addDevice("00-1C-5A-00-00-02", "198.18.1.2", 0);
-  form_.UpdateListActionExecute();
-  selectRows({0, 1});
-  form_.UnLockActionExecute();
-  EXPECT_EQ(lastMessage(), stringResource(StringId::alreadyUnlocked));
-}
-
 TEST_F(AppFormTest, IdleRulesFollowTheSelection) {
   addDevice("00-1C-5A-00-00-01", "198.18.1.1", 1);
   addDevice("00-1C-5A-00-00-02", "198.18.1.2", 0);
@@ -180,6 +172,11 @@ TEST_F(AppFormTest, WebHttpsAndTelnetThatCannotOpenSaySo) {
     ASSERT_EQ(messages_.warnings.size(), before + 1);
     EXPECT_NE(messages_.warnings.back().find(c.url), std::string::npos) << messages_.warnings.back();
   }
+  // The Web button opens what was chosen last in its drop-down, which marks it.
+  EXPECT_TRUE(form_.actions().HttpsAction->isChecked());
+  EXPECT_FALSE(form_.actions().WebAction->isChecked());
+  form_.tbWebClick();
+  EXPECT_NE(messages_.warnings.back().find("https://198.18.1.1"), std::string::npos) << messages_.warnings.back();
 
   // It starts, then fails (no application for telnet): the window shows it
   // when the program has ended.
@@ -196,15 +193,6 @@ TEST_F(AppFormTest, WebHttpsAndTelnetThatCannotOpenSaySo) {
   ASSERT_EQ(messages_.warnings.size(), before + 1);
   EXPECT_NE(messages_.warnings.back().find("telnet://198.18.1.1"), std::string::npos) << messages_.warnings.back();
   EXPECT_NE(messages_.warnings.back().find("status 3"), std::string::npos) << messages_.warnings.back();
-}
-
-TEST_F(AppFormTest, AnEmptySearchLogsZeroAndLeavesTheListEmpty) {
-  form_.UpdateListActionExecute();
-  EXPECT_EQ(form_.deviceModel()->rowCount(), 0);
-  EXPECT_TRUE(messages_.all.empty());
-  EXPECT_NE(testing_support::readFile(folder_.path() / testing_support::todaysLogFileName())
-                .find("INFO:Amount of Search Device: 0\r\n"),
-            std::string::npos);
 }
 
 }  // namespace

@@ -10,67 +10,26 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "access/DeviceCredentials.h"
 #include "access/UtilityPasswordFile.h"
-#include "app/AppSettings.h"
-#include "app/DeviceUrl.h"
-#include "app/ProgramRuntime.h"
-#include "device/DeviceSettings.h"
-#include "device/ZIVDevice.h"
-#include "common/MessageSink.h"
-#include "discovery/SearchController.h"
-#include "discovery/SearchManager.h"
 #include "common/StringTable.h"
-#include "gui/app/DeviceListModel.h"
-#include "gui/app/DeviceListView.h"
-#include "gui/app/TCustomizeListForm.h"
-#include "gui/app/TAboutForm.h"
+#include "device/DeviceSettings.h"
 #include "gui/access/TChangePwdForm.h"
 #include "gui/access/TCustomizeZIVPwdForm.h"
+#include "gui/app/DeviceListModel.h"
+#include "gui/app/DeviceListView.h"
+#include "gui/app/TAboutForm.h"
 #include "gui/app/TAdvancedForm.h"
+#include "gui/app/TCustomizeListForm.h"
 #include "gui/device/TDefaultLoginForm.h"
 #include "gui/discovery/TSearchingForm.h"
 #include "gui/operations/TDynaForm.h"
 #include "gui/operations/TQueryInfoFrom.h"
-#include "operations/HostEntries.h"
-#include "operations/LoginController.h"
-#include "operations/RefreshAction.h"
-#include "platform/DesktopOpener.h"
-#include "platform/SettingsStore.h"
 
-namespace {
-
-using Guard = platform::LockWithEntryCounter::Guard;
-
-bool hasPages(const ZIVDevice& record) {
-  Guard guard(record.infoLock);
-  return !record.dynaInfo.empty();
-}
-
-std::string addressOf(const ZIVDevice& record) {
-  Guard guard(record.infoLock);
-  return record.deviceIp;
-}
-
-}  // namespace
-
-TAppForm::TAppForm(DesktopServices services, QWidget* parent)
+TAppForm::TAppForm(DesktopServices given, QWidget* parent)
     : QMainWindow(parent),
-      services_(std::move(services)),
-      actions_(this),
-      credentials_(std::make_unique<DeviceCredentials>()) {
-  credentials_->defaultDevicePassword = services_.manager.defaultDevicePassword();
-  if (services_.managementEnabled && !services_.searchOnly) {
-    loadDeviceCredentials(services_.programFolder / kDeviceCredentialFileName, services_.scramblingKey,
-                          services_.utilityPassword, *credentials_);
-    if (!services_.onUtilityPasswordChanged) {
-      // The change has rewritten custom.dat with key.dat; the list in memory follows.
-      services_.onUtilityPasswordChanged = [this](const std::string& newPassword) {
-        loadDeviceCredentials(services_.programFolder / kDeviceCredentialFileName, services_.scramblingKey,
-                              newPassword, *credentials_);
-      };
-    }
-  }
+      controller_(std::move(given), *this),
+      services_(controller_.services()),
+      actions_(this) {
   setObjectName("TAppForm");
   setWindowTitle(stringResource(StringId::productName));
   resize(1100, 640);
@@ -89,8 +48,6 @@ TAppForm::TAppForm(DesktopServices services, QWidget* parent)
   DynaForm_->dockInto(*this);
   customizeListForm_ =
       new TCustomizeListForm(services_.programFolder / "CLIST", services_.messages, services_.manager, *model_, this);
-  refresh_ = std::make_unique<RefreshAction>(services_.manager, services_.dispatcher, services_.messages,
-                                             [this] { return std::make_unique<TQueryInfoFrom>(this); });
 
   createToolBar();
   createMenus();
@@ -101,7 +58,7 @@ TAppForm::TAppForm(DesktopServices services, QWidget* parent)
   // the event loop's idle point.
   idleTimer_ = new QTimer(this);
   connect(idleTimer_, &QTimer::timeout, this, &TAppForm::EnableFunctionExecute);
-  connect(idleTimer_, &QTimer::timeout, this, &TAppForm::reportOpenFailures);
+  connect(idleTimer_, &QTimer::timeout, this, [this] { controller_.reportOpenFailures(); });
   idleTimer_->start(100);
   EnableFunctionExecute();
 }
@@ -233,18 +190,19 @@ void TAppForm::connectActions() {
   for (auto [action, name] : {std::pair{actions_.SearchExAction, "Search Ex"}, {actions_.LocateAction, "Locate"},
                               {actions_.ConfigFileExportAction, "Export"}, {actions_.ConfigFileImportAction, "Import"},
                               {actions_.ManagementTool, "Manage"}}) {
-    const QString command = name;
-    connect(action, &QAction::triggered, this, [this, command] { notYetAvailable(command); });
+    const std::string command = name;
+    connect(action, &QAction::triggered, this, [this, command] { controller_.notYetAvailable(command); });
   }
   connect(actions_.optUtility, &QAction::triggered, this, [this] {
     UtilityPasswordFile passwordFile(services_.programFolder, services_.scramblingKey);
     TChangePwdForm form(passwordFile, services_.utilityPassword, services_.messages,
-                        services_.onUtilityPasswordChanged, this);
+                        controller_.utilityPasswordChangedHook(), this);
     form.exec();
   });
   connect(actions_.optZiv, &QAction::triggered, this, [this] {
-    TCustomizeZIVPwdForm form(services_.manager, *credentials_, services_.programFolder / kDeviceCredentialFileName,
-                              services_.scramblingKey, services_.utilityPassword, services_.messages, this);
+    TCustomizeZIVPwdForm form(services_.manager, controller_.credentials(),
+                              services_.programFolder / kDeviceCredentialFileName, services_.scramblingKey,
+                              services_.utilityPassword, services_.messages, this);
     form.exec();
   });
   connect(actions_.optAdvanced, &QAction::triggered, this, [this] {
@@ -259,20 +217,16 @@ void TAppForm::connectActions() {
     about.exec();
   });
 
-  connect(DeviceListView_, &QTableView::clicked, this, &TAppForm::DeviceListViewClick);
-  connect(DeviceListView_, &DeviceListView::arrowKeyReleased, this, &TAppForm::DeviceListViewClick);
-  connect(DeviceListView_, &QTableView::doubleClicked, this, &TAppForm::DeviceListViewDblClick);
+  connect(DeviceListView_, &QTableView::clicked, this, [this] { controller_.listClicked(); });
+  connect(DeviceListView_, &DeviceListView::arrowKeyReleased, this, [this] { controller_.listClicked(); });
+  connect(DeviceListView_, &QTableView::doubleClicked, this, [this] { controller_.listDoubleClicked(); });
   connect(DeviceListView_, &DeviceListView::mouseEntered, this, [this] {
     if (!DeviceListView_->hasFocus()) DeviceListView_->setFocus();
   });
   connect(DeviceListView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          &TAppForm::DeviceListViewSelectionChange);
+          [this] { controller_.listSelectionChanged(); });
   connect(DeviceListView_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { popupMenu_->popup(DeviceListView_->viewport()->mapToGlobal(at)); });
-}
-
-void TAppForm::notYetAvailable(const QString& command) {
-  services_.messages.information((command + " is not available in this version of the program.").toStdString());
 }
 
 // --- First show and close ---------------------------------------------------
@@ -283,7 +237,7 @@ void TAppForm::showEvent(QShowEvent* event) {
   firstShow_ = false;
   DeviceListView_->setFocus();
   customizeListForm_->applyAtFirstShow();
-  if (!services_.searchOnly && AppSettings::readSearchOnStart(services_.settingsStore)) {
+  if (controller_.searchesOnStart()) {
     // After the window is on screen: the search shows its own modal windows.
     QTimer::singleShot(0, this, &TAppForm::SearchActionExecute);
   }
@@ -297,78 +251,67 @@ void TAppForm::closeEvent(QCloseEvent* event) {
   closing_ = true;
   idleTimer_->stop();
   hide();
-  // Nothing may point at a record once the table is cleared.
-  DynaForm_->showRecord(nullptr);
-  model_->clear();
-  services_.runtime.close();
+  controller_.close();
   event->accept();
 }
 
-// --- Search -------------------------------------------------------------------
+// --- Commands -------------------------------------------------------------------
 
-void TAppForm::SearchActionExecute() {
-  SearchController search(services_.manager, services_.runtime.sending(), services_.runtime.receiving(),
-                          services_.settings.retryCount, services_.settings.retryIntervalMs);
-  DynaForm_->showRecord(nullptr);
-  model_->clear();
-  search.beginBroadcastSearch();
-  {
-    TSearchingForm form(search, this);
-    form.runSearch();
-  }
-  search.endBroadcastSearch();
-  // To the log and the status line (the problem listener).
-  if (const std::string notice = search.noReplyNotice(); !notice.empty()) services_.manager.reportProblem(notice);
+void TAppForm::SearchActionExecute() { controller_.search(); }
+void TAppForm::UpdateListActionExecute() { controller_.updateList(); }
+void TAppForm::EnableFunctionExecute() { controller_.applyEnablingRules(); }
+void TAppForm::DynaFormUpdateActionExecute() { controller_.updatePanel(); }
+void TAppForm::WebActionExecute() { controller_.openWeb(DeviceUrlKind::web); }
+void TAppForm::HttpsActionExecute() { controller_.openWeb(DeviceUrlKind::https); }
+void TAppForm::TelnetActionExecute() { controller_.openTelnet(); }
+void TAppForm::tbWebClick() { controller_.webButtonPressed(); }
+void TAppForm::RefreshActionExecute() { controller_.refresh(); }
+void TAppForm::RefreshAllActionExecute() { controller_.refreshAll(); }
+void TAppForm::UnLockActionExecute() { controller_.unlock(); }
+void TAppForm::UpgradeActionExecute() { controller_.upgrade(); }
+void TAppForm::AssignIPActionExecute() { controller_.assignIp(); }
 
-  services_.manager.lock();
-  const bool found = !services_.manager.tableOf(0).empty();
-  services_.manager.unlock();
-  if (found) {
-    LoginController::PasswordResolver resolver;
-    if (services_.searchOnly || services_.managementEnabled) {
-      resolver = [this](DeviceTable& table) {
-        resolveDevicePasswords(table, *credentials_, services_.searchOnly);
-      };
-    }
-    LoginController login(services_.manager, 0, resolver);
-    TDefaultLoginForm form(login, services_.messages, services_.searchOnly, this);
-    form.runLogin();
-  }
-  fullRefresh_ = true;
-  UpdateListActionExecute();
+void TAppForm::SelectAllActionExecute() {
+  DeviceListView_->setFocus();
+  DeviceListView_->selectAll();
 }
 
-void TAppForm::UpdateListActionExecute() {
-  services_.manager.lock();
-  const std::size_t count = services_.manager.tableOf(0).size();
-  services_.manager.unlock();
-  services_.manager.activityLog().writeRecord("********", "Amount of Search Device: " + std::to_string(count));
-  if (count == 0) {
-    model_->clear();
-    return;
-  }
+// --- What the controller shows ------------------------------------------------------
+
+void TAppForm::runSearch(SearchController& search) {
+  TSearchingForm form(search, this);
+  form.runSearch();
+}
+
+void TAppForm::runLogin(LoginController& login) {
+  TDefaultLoginForm form(login, services_.messages, services_.searchOnly, this);
+  form.runLogin();
+}
+
+std::unique_ptr<QueryWaitWindow> TAppForm::createQueryWaitWindow() { return std::make_unique<TQueryInfoFrom>(this); }
+
+const DeviceListRows& TAppForm::listRows() const { return model_->rows(); }
+
+std::vector<int> TAppForm::selectedRows() const { return DeviceListView_->selectedRowsInListOrder(); }
+
+int TAppForm::firstVisibleRow() const { return DeviceListView_->firstVisibleRow(); }
+
+void TAppForm::clearList() { model_->clear(); }
+
+void TAppForm::rebuildList() {
   model_->rebuildWithUserColumns(customizeListForm_->chosenLabels());
   DeviceListView_->applyColumnWidths();
-  statusBar()->showMessage(QString("%1 ZIV devices").arg(count));
-  if (model_->rows().hasDuplicateIpInAllRows()) {
-    services_.messages.warning(stringResource(StringId::duplicateIpDetected));
-  }
 }
 
-// --- Enabling rules -----------------------------------------------------------
+void TAppForm::refreshRow(const std::string& macText) { model_->refreshRow(macText); }
 
-void TAppForm::reportOpenFailures() {
-  for (const std::string& failure : services_.opener.takeFailures()) services_.messages.warning(failure);
-}
+void TAppForm::showRecord(ZIVDevice* record) { DynaForm_->showRecord(record); }
 
-void TAppForm::EnableFunctionExecute() {
-  MainWindowState state;
-  state.managementEnabled = services_.managementEnabled;
-  state.searchOnly = services_.searchOnly;
-  state.rowCount = static_cast<std::size_t>(model_->rowCount());
-  state.selected = model_->rows().selectionStates(DeviceListView_->selectedRowsInListOrder());
-  enabling_ = MainWindowRules::apply(state, enabling_);
-  setCommandEnabling(enabling_);
+void TAppForm::showStatus(const std::string& text) { statusBar()->showMessage(QString::fromStdString(text)); }
+
+void TAppForm::showWebKind(DeviceUrlKind kind) {
+  actions_.WebAction->setChecked(kind == DeviceUrlKind::web);
+  actions_.HttpsAction->setChecked(kind == DeviceUrlKind::https);
 }
 
 void TAppForm::setCommandEnabling(const CommandEnabling& enabling) {
@@ -391,144 +334,3 @@ void TAppForm::setCommandEnabling(const CommandEnabling& enabling) {
   popupConfigMenu_->setEnabled(enabling.configMenus);
   actions_.UnLockAction->setEnabled(enabling.unlock);
 }
-
-// --- Selection, panel and list events ------------------------------------------
-
-ZIVDevice* TAppForm::selectedDevice(bool exactlyOne) const {
-  const std::vector<int> selected = DeviceListView_->selectedRowsInListOrder();
-  if (selected.empty() || (exactlyOne && selected.size() != 1)) return nullptr;
-  return model_->rows().deviceOfRow(selected.front());
-}
-
-void TAppForm::DynaFormUpdateActionExecute() {
-  int row = DeviceListView_->firstSelectedRow();
-  if (row < 0) row = DeviceListView_->firstVisibleRow();
-  DynaForm_->showRecord(row < 0 ? nullptr : model_->rows().deviceOfRow(row));
-}
-
-void TAppForm::DeviceListViewClick() {
-  ZIVDevice* record = selectedDevice(false);
-  if (record != nullptr && !hasPages(*record)) {
-    RefreshActionExecute();
-  } else {
-    DynaFormUpdateActionExecute();
-  }
-}
-
-void TAppForm::DeviceListViewSelectionChange() {
-  if (!fullRefresh_) return;
-  ZIVDevice* record = selectedDevice(false);
-  if (record != nullptr && !hasPages(*record)) {
-    RefreshActionExecute();
-  } else {
-    DynaFormUpdateActionExecute();
-  }
-  fullRefresh_ = false;
-}
-
-void TAppForm::DeviceListViewDblClick() {
-  if (DeviceListView_->selectedRowsInListOrder().size() == 1) WebActionExecute();
-}
-
-void TAppForm::SelectAllActionExecute() {
-  DeviceListView_->setFocus();
-  DeviceListView_->selectAll();
-}
-
-// --- Web, HTTPS, Telnet -----------------------------------------------------------
-
-void TAppForm::openDeviceUrl(int kind) {
-  ZIVDevice* record = selectedDevice(false);
-  if (record == nullptr) return;
-  // The connection must reach this device even when its address is shared.
-  removeEntries(*record, services_.manager);
-  installEntries(*record, services_.manager);
-  std::string failure;
-  if (!::openDeviceUrl(services_.opener, static_cast<DeviceUrlKind>(kind), addressOf(*record), &failure)) {
-    services_.messages.warning(failure);
-  }
-}
-
-void TAppForm::WebActionExecute() {
-  actions_.WebAction->setChecked(true);
-  actions_.HttpsAction->setChecked(false);
-  openDeviceUrl(static_cast<int>(DeviceUrlKind::web));
-}
-
-void TAppForm::HttpsActionExecute() {
-  actions_.WebAction->setChecked(false);
-  actions_.HttpsAction->setChecked(true);
-  openDeviceUrl(static_cast<int>(DeviceUrlKind::https));
-}
-
-void TAppForm::TelnetActionExecute() { openDeviceUrl(static_cast<int>(DeviceUrlKind::telnet)); }
-
-void TAppForm::tbWebClick() {
-  if (actions_.WebAction->isChecked()) {
-    WebActionExecute();
-  } else {
-    HttpsActionExecute();
-  }
-}
-
-// --- Refresh ----------------------------------------------------------------------
-
-void TAppForm::RefreshActionExecute() {
-  ZIVDevice* record = selectedDevice(true);
-  if (record == nullptr) return;
-  refreshDevice(*record);
-}
-
-void TAppForm::refreshDevice(ZIVDevice& record) {
-  std::string mac;
-  {
-    Guard guard(record.infoLock);
-    mac = record.macAddr;
-  }
-  refresh_->refresh(record);
-  DynaFormUpdateActionExecute();
-  model_->refreshRow(mac);
-}
-
-void TAppForm::RefreshAllActionExecute() {
-  if (model_->rows().hasDuplicateIpInAllRows()) {
-    services_.messages.warning(stringResource(StringId::refreshAllDuplicateIp));
-    return;
-  }
-  DynaForm_->showRecord(nullptr);
-  refresh_->refreshAll();
-  fullRefresh_ = true;
-  UpdateListActionExecute();
-}
-
-// --- Commands whose windows come with later versions ------------------------------
-
-void TAppForm::UnLockActionExecute() {
-  const std::vector<int> selected = DeviceListView_->selectedRowsInListOrder();
-  if (selected.empty()) return;
-  if (model_->rows().hasDuplicateIp(selected)) {
-    services_.messages.warning(stringResource(StringId::unlockDuplicateIp));
-    return;
-  }
-  if (selected.size() > 1) {
-    for (const SelectedRowState& row : model_->rows().selectionStates(selected)) {
-      if (row.hasDevice && row.loginState == 1) {
-        services_.messages.warning(stringResource(StringId::alreadyUnlocked));
-        return;
-      }
-    }
-  }
-  notYetAvailable("Unlock");
-}
-
-void TAppForm::UpgradeActionExecute() {
-  const std::vector<int> selected = DeviceListView_->selectedRowsInListOrder();
-  if (selected.empty()) return;
-  if (model_->rows().hasDuplicateIp(selected)) {
-    services_.messages.warning(stringResource(StringId::upgradeDuplicateIp));
-    return;
-  }
-  notYetAvailable("Upgrade");
-}
-
-void TAppForm::AssignIPActionExecute() { notYetAvailable("Assign IP"); }

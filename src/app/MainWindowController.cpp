@@ -1,0 +1,247 @@
+#include "app/MainWindowController.h"
+
+#include "app/AppSettings.h"
+#include "app/DeviceListRows.h"
+#include "app/MainWindowView.h"
+#include "app/ProgramRuntime.h"
+#include "common/MessageSink.h"
+#include "common/StringTable.h"
+#include "device/ZIVDevice.h"
+#include "discovery/SearchController.h"
+#include "discovery/SearchManager.h"
+#include "operations/HostEntries.h"
+#include "operations/RefreshAction.h"
+#include "platform/DesktopOpener.h"
+
+namespace {
+
+using Guard = platform::LockWithEntryCounter::Guard;
+
+bool hasPages(const ZIVDevice& record) {
+  Guard guard(record.infoLock);
+  return !record.dynaInfo.empty();
+}
+
+std::string addressOf(const ZIVDevice& record) {
+  Guard guard(record.infoLock);
+  return record.deviceIp;
+}
+
+std::size_t mainTableSize(SearchManager& manager) {
+  std::lock_guard hold(manager);
+  return manager.tableOf(0).size();
+}
+
+}  // namespace
+
+MainWindowController::MainWindowController(DesktopServices services, MainWindowView& view)
+    : services_(std::move(services)), view_(view) {
+  credentials_.defaultDevicePassword = services_.manager.defaultDevicePassword();
+  if (services_.managementEnabled && !services_.searchOnly) {
+    const std::filesystem::path credentialFile = services_.programFolder / kDeviceCredentialFileName;
+    loadDeviceCredentials(credentialFile, services_.scramblingKey, services_.utilityPassword, credentials_);
+    if (!services_.onUtilityPasswordChanged) {
+      // The change has rewritten custom.dat with key.dat; the list in memory follows.
+      services_.onUtilityPasswordChanged = [this, credentialFile](const std::string& newPassword) {
+        loadDeviceCredentials(credentialFile, services_.scramblingKey, newPassword, credentials_);
+      };
+    }
+  }
+  refresh_ = std::make_unique<RefreshAction>(services_.manager, services_.dispatcher, services_.messages,
+                                             [this] { return view_.createQueryWaitWindow(); });
+}
+
+MainWindowController::~MainWindowController() = default;
+
+bool MainWindowController::searchesOnStart() const {
+  return !services_.searchOnly && AppSettings::readSearchOnStart(services_.settingsStore);
+}
+
+// --- Search, login, list ---------------------------------------------------------
+
+void MainWindowController::search() {
+  SearchController search(services_.manager, services_.runtime.sending(), services_.runtime.receiving(),
+                          services_.settings.retryCount, services_.settings.retryIntervalMs);
+  view_.showRecord(nullptr);
+  view_.clearList();
+  search.beginBroadcastSearch();
+  view_.runSearch(search);
+  search.endBroadcastSearch();
+  // To the log and the status line (the problem listener).
+  if (const std::string notice = search.noReplyNotice(); !notice.empty()) services_.manager.reportProblem(notice);
+
+  if (mainTableSize(services_.manager) > 0) {
+    LoginController login(services_.manager, 0, passwordResolver());
+    view_.runLogin(login);
+  }
+  fullRefresh_ = true;
+  updateList();
+}
+
+LoginController::PasswordResolver MainWindowController::passwordResolver() {
+  if (!services_.searchOnly && !services_.managementEnabled) return {};
+  return [this](DeviceTable& table) { resolveDevicePasswords(table, credentials_, services_.searchOnly); };
+}
+
+void MainWindowController::updateList() {
+  const std::size_t count = mainTableSize(services_.manager);
+  services_.manager.activityLog().writeRecord("********", "Amount of Search Device: " + std::to_string(count));
+  if (count == 0) {
+    view_.clearList();
+    return;
+  }
+  view_.rebuildList();
+  view_.showStatus(std::to_string(count) + " ZIV devices");
+  if (view_.listRows().hasDuplicateIpInAllRows()) {
+    services_.messages.warning(stringResource(StringId::duplicateIpDetected));
+  }
+}
+
+// --- Enabling rules ----------------------------------------------------------------
+
+void MainWindowController::applyEnablingRules() {
+  const DeviceListRows& rows = view_.listRows();
+  MainWindowState state;
+  state.managementEnabled = services_.managementEnabled;
+  state.searchOnly = services_.searchOnly;
+  state.rowCount = rows.rowCount();
+  state.selected = rows.selectionStates(view_.selectedRows());
+  enabling_ = MainWindowRules::apply(state, enabling_);
+  view_.setCommandEnabling(enabling_);
+}
+
+void MainWindowController::reportOpenFailures() {
+  for (const std::string& failure : services_.opener.takeFailures()) services_.messages.warning(failure);
+}
+
+// --- Selection, panel and list events ------------------------------------------------
+
+ZIVDevice* MainWindowController::selectedDevice(bool exactlyOne) const {
+  const std::vector<int> selected = view_.selectedRows();
+  if (selected.empty() || (exactlyOne && selected.size() != 1)) return nullptr;
+  return view_.listRows().deviceOfRow(selected.front());
+}
+
+void MainWindowController::updatePanel() {
+  const std::vector<int> selected = view_.selectedRows();
+  const int row = selected.empty() ? view_.firstVisibleRow() : selected.front();
+  view_.showRecord(row < 0 ? nullptr : view_.listRows().deviceOfRow(row));
+}
+
+void MainWindowController::refreshOrShowSelected() {
+  ZIVDevice* record = selectedDevice(false);
+  if (record != nullptr && !hasPages(*record)) {
+    refresh();
+  } else {
+    updatePanel();
+  }
+}
+
+void MainWindowController::listClicked() { refreshOrShowSelected(); }
+
+void MainWindowController::listSelectionChanged() {
+  if (!fullRefresh_) return;
+  refreshOrShowSelected();
+  fullRefresh_ = false;
+}
+
+void MainWindowController::listDoubleClicked() {
+  if (view_.selectedRows().size() == 1) openWeb(DeviceUrlKind::web);
+}
+
+// --- Web, HTTPS, Telnet ----------------------------------------------------------------
+
+void MainWindowController::openSelected(DeviceUrlKind kind) {
+  ZIVDevice* record = selectedDevice(false);
+  if (record == nullptr) return;
+  // The connection must reach this device even when its address is shared.
+  removeEntries(*record, services_.manager);
+  installEntries(*record, services_.manager);
+  std::string failure;
+  if (!openDeviceUrl(services_.opener, kind, addressOf(*record), &failure)) services_.messages.warning(failure);
+}
+
+void MainWindowController::openWeb(DeviceUrlKind kind) {
+  webKind_ = kind;
+  view_.showWebKind(kind);
+  openSelected(kind);
+}
+
+void MainWindowController::webButtonPressed() { openWeb(webKind_); }
+
+void MainWindowController::openTelnet() { openSelected(DeviceUrlKind::telnet); }
+
+// --- Refresh ---------------------------------------------------------------------------
+
+void MainWindowController::refresh() {
+  ZIVDevice* record = selectedDevice(true);
+  if (record == nullptr) return;
+  refreshDevice(*record);
+}
+
+void MainWindowController::refreshDevice(ZIVDevice& record) {
+  std::string mac;
+  {
+    Guard guard(record.infoLock);
+    mac = record.macAddr;
+  }
+  refresh_->refresh(record);
+  updatePanel();
+  view_.refreshRow(mac);
+}
+
+void MainWindowController::refreshAll() {
+  if (view_.listRows().hasDuplicateIpInAllRows()) {
+    services_.messages.warning(stringResource(StringId::refreshAllDuplicateIp));
+    return;
+  }
+  view_.showRecord(nullptr);
+  refresh_->refreshAll();
+  fullRefresh_ = true;
+  updateList();
+}
+
+// --- Commands whose windows come with later versions -------------------------------------
+
+void MainWindowController::unlock() {
+  const std::vector<int> selected = view_.selectedRows();
+  if (selected.empty()) return;
+  const DeviceListRows& rows = view_.listRows();
+  if (rows.hasDuplicateIp(selected)) {
+    services_.messages.warning(stringResource(StringId::unlockDuplicateIp));
+    return;
+  }
+  if (selected.size() > 1) {
+    for (const SelectedRowState& row : rows.selectionStates(selected)) {
+      if (row.hasDevice && row.loginState == 1) {
+        services_.messages.warning(stringResource(StringId::alreadyUnlocked));
+        return;
+      }
+    }
+  }
+  notYetAvailable("Unlock");
+}
+
+void MainWindowController::upgrade() {
+  const std::vector<int> selected = view_.selectedRows();
+  if (selected.empty()) return;
+  if (view_.listRows().hasDuplicateIp(selected)) {
+    services_.messages.warning(stringResource(StringId::upgradeDuplicateIp));
+    return;
+  }
+  notYetAvailable("Upgrade");
+}
+
+void MainWindowController::assignIp() { notYetAvailable("Assign IP"); }
+
+void MainWindowController::notYetAvailable(const std::string& command) {
+  services_.messages.information(command + " is not available in this version of the program.");
+}
+
+// --- Close -------------------------------------------------------------------------------
+
+void MainWindowController::close() {
+  view_.showRecord(nullptr);
+  view_.clearList();
+  services_.runtime.close();
+}
