@@ -14,7 +14,6 @@
 
 #include "app/ProgramRuntime.h"
 #include "device/DeviceRequests.h"
-#include "device/DeviceSettings.h"
 #include "common/MessageSink.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
@@ -41,10 +40,10 @@ class QuietSink : public MessageSink {
 
 // The program's threads in a utility namespace against ziv-sim started with
 // `simArgs`, its main table filled by a search and every device thread
-// started and idle.
+// started and idle, with the given connection time-out.
 class RefreshLab {
  public:
-  RefreshLab(const std::vector<std::string>& simArgs, std::size_t devices) {
+  RefreshLab(const std::vector<std::string>& simArgs, std::size_t devices, int connectTimeoutSeconds) {
     utility_ = lab_.addNamespace("ru");
     const std::string simulator = lab_.addNamespace("rd");
     lab_.connect(utility_, "eth0", "198.18.0.1/16", simulator, "eth0", "198.18.0.2/16");
@@ -58,6 +57,7 @@ class RefreshLab {
     }
     inside_ = std::make_unique<NetnsLab::Inside>(utility_);
     manager_ = std::make_unique<SearchManager>();
+    manager_->deviceSettings().connectTimeoutSeconds = connectTimeoutSeconds;
     runtime_ = std::make_unique<ProgramRuntime>(*manager_);
     if (!runtime_->start(data_.path())) {
       problem_ = "the program's threads did not start";
@@ -139,9 +139,8 @@ void BM_RefreshAllClosesAfterTheLastPage(benchmark::State& state) {
     return;
   }
   constexpr std::size_t kDevices = 20;
-  deviceSettings().connectTimeoutSeconds = 60;
   RefreshLab lab({"--count", std::to_string(kDevices), "--net", "198.18.1.0/24", "--reply-delay-ms", "300"},
-                 kDevices);
+                 kDevices, /*connectTimeoutSeconds=*/60);
   if (!ready(state, lab)) return;
   RefreshLab::waitUntil([&] {
     for (ZIVDevice* record : lab.records()) {
@@ -186,7 +185,6 @@ void BM_RefreshAllClosesAfterTheLastPage(benchmark::State& state) {
     slowestMs = std::max(slowestMs, afterLastPage.count() * 1000);
   }
   state.counters["slowest_ms"] = slowestMs;
-  deviceSettings().connectTimeoutSeconds = 10;
 }
 BENCHMARK(BM_RefreshAllClosesAfterTheLastPage)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -196,8 +194,7 @@ void BM_RefreshEndsAfterStop(benchmark::State& state) {
     state.SkipWithError(why.c_str());
     return;
   }
-  deviceSettings().connectTimeoutSeconds = 60;
-  RefreshLab lab({"--count", "1", "--net", "198.18.1.0/24", "--no-answer-every", "1"}, 1);
+  RefreshLab lab({"--count", "1", "--net", "198.18.1.0/24", "--no-answer-every", "1"}, 1, /*connectTimeoutSeconds=*/60);
   if (!ready(state, lab)) return;
   ZIVDevice& record = *lab.records().front();
   RefreshLab::waitUntil([&] { return record.linkState == 2; }, 30s);
@@ -217,7 +214,6 @@ void BM_RefreshEndsAfterStop(benchmark::State& state) {
     RefreshLab::waitUntil([&] { return record.linkState != 2; }, 5s);
   }
   state.counters["slowest_ms"] = slowestMs;
-  deviceSettings().connectTimeoutSeconds = 10;
 }
 BENCHMARK(BM_RefreshEndsAfterStop)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -13,7 +13,6 @@
 #include "app/ProgramRuntime.h"
 #include "app/ProgramStartup.h"
 #include "cli/DeviceListOutput.h"
-#include "device/DeviceSettings.h"
 #include "common/MessageSink.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
@@ -168,7 +167,7 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
     manager.activityLog().writeRecord("000", notice);
     err << "ziv-cli: " << notice << std::endl;
   }
-  startup.loadSettings(deviceSettings());
+  startup.loadSettings(manager.deviceSettings());
   for (const std::string& problem : runtime.socketProblems()) err << "ziv-cli: " << problem << std::endl;
   if (runtime.searchPortsBusy()) {
     err << "ziv-cli: not searching: the search ports " << ApPort::utilityReceiving << " and "

@@ -1,8 +1,9 @@
 #pragma once
 
 // The settings that the channels and device threads read while they run.
-// The front end sets them from its settings store; workers read them without
-// a lock, so each is an atomic.
+// One object per program, held by its SearchManager: the front end sets them
+// from its settings store (and its options dialog while workers run); workers
+// read them without a lock, so each is an atomic.
 
 #include <atomic>
 #include <cstddef>
@@ -16,6 +17,3 @@ struct DeviceSettings {
   // channel loop and the reply decoders keep their data on the heap.
   std::atomic<std::size_t> deviceThreadStackBytes{256 * 1024};
 };
-
-// The process-wide settings.
-DeviceSettings& deviceSettings();

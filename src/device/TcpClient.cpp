@@ -37,8 +37,9 @@ const ReplyHandler* ReplyHandlerTable::find(std::uint16_t group, std::uint16_t r
 
 // --- Channel ----------------------------------------------------------------
 
-TcpClient::TcpClient(std::string host, std::uint16_t port, const ReplyHandlerTable& handlers)
-    : handlers_(handlers), port_(port), host_(std::move(host)) {}
+TcpClient::TcpClient(std::string host, std::uint16_t port, const ReplyHandlerTable& handlers,
+                     const DeviceSettings& settings)
+    : handlers_(handlers), settings_(settings), port_(port), host_(std::move(host)) {}
 
 TcpClient::~TcpClient() {
   // The loop sees `stop` within one wait; closing the socket under its feet
@@ -199,7 +200,7 @@ void TcpClient::run() {
       const bool waiting = queuesWaiting();
       if (!ready) {
         idleMs += kLoopWaitMs;
-        if (idleMs > deviceSettings().protocolTimeoutSeconds.load() * 1000) {
+        if (idleMs > settings_.protocolTimeoutSeconds.load() * 1000) {
           // No reply came: the request in flight is given up (its waiters
           // time out on their own) and the next request may go. Counted
           // also when nothing else waits, or a lost reply would hold the

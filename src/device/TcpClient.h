@@ -24,6 +24,7 @@
 
 class ZIVDevice;
 class TcpClient;
+struct DeviceSettings;
 
 // What a reply handler leaves for the callers waiting on a request id.
 struct AP_CMD_RESULT {
@@ -51,8 +52,11 @@ class TcpClient {
  public:
   static constexpr std::size_t kMaxMessageSize = 3072;
 
-  // `handlers` must outlive the channel.
-  TcpClient(std::string host, std::uint16_t port, const ReplyHandlerTable& handlers);
+  // `handlers` and `settings` must outlive the channel; the loop reads the
+  // protocol time-out from `settings` as it runs, so a change takes effect
+  // on running channels.
+  TcpClient(std::string host, std::uint16_t port, const ReplyHandlerTable& handlers,
+            const DeviceSettings& settings);
   // Destroy: ends a running loop (stop) and waits for it, polling every
   // 50 ms; queued messages and results go with the object.
   ~TcpClient();
@@ -147,6 +151,7 @@ class TcpClient {
   static constexpr std::size_t kMaxQuerySetSize = 1024;
 
   const ReplyHandlerTable& handlers_;
+  const DeviceSettings& settings_;
   std::uint16_t port_;
 
   mutable std::mutex hostLock_;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "device/DeviceSettings.h"
 #include "device/KnownLabels.h"
 #include "device/LastGoodPasswords.h"
 #include "device/TcpClient.h"
@@ -144,6 +145,12 @@ class SearchManager : public UdpDatagramHandler {
   void logDatagram(std::string_view text) override;
   void receiveProblem(std::string_view text) override;
 
+  // --- Settings the channels and device threads read while they run ---
+  // This program's own (each manager has its own): the front end fills them
+  // and its options dialog changes them while the workers read them.
+  DeviceSettings& deviceSettings() { return deviceSettings_; }
+  const DeviceSettings& deviceSettings() const { return deviceSettings_; }
+
   // --- Settings the records start with ---
   void setDefaultDevicePassword(const std::string& password);
   std::string defaultDevicePassword() const;
@@ -177,6 +184,9 @@ class SearchManager : public UdpDatagramHandler {
   void destroyUnlocked(std::vector<std::unique_ptr<ZIVDevice>> records);
   // Drops `record` from newDevices; the caller holds tableLock.
   void forgetNewDevice(const ZIVDevice* record);
+
+  // Declared before the tables: the channels of their records read it.
+  DeviceSettings deviceSettings_;
 
   mutable std::mutex adapterLock;  // refresh on the window thread, reads from the UDP threads
   std::vector<platform::AdapterInfo> adapterList_;

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "device/DeviceRequests.h"
-#include "device/DeviceSettings.h"
 #include "device/TcpClient.h"
 #include "discovery/SearchManager.h"
 #include "operations/OpenChannel.h"
@@ -77,7 +76,7 @@ void DeviceTCPThread::addressCheck() {
 void DeviceTCPThread::serveOnce() {
   connectFailed_ = false;
   addressCheck();
-  const ChannelOpening opening = openChannel(record_, deviceSettings().connectTimeoutSeconds, manager_,
+  const ChannelOpening opening = openChannel(record_, manager_.deviceSettings().connectTimeoutSeconds, manager_,
                                              [this] { return terminated(); });
   // Stopped: nobody waits for this pass, and the device is not to blame.
   if (opening == ChannelOpening::stopped) return;
@@ -89,7 +88,7 @@ void DeviceTCPThread::serveOnce() {
   }
   if (ranChannel_) addressCheck();
   ranChannel_ = true;
-  if (deviceSettings().searchOnly) {
+  if (manager_.deviceSettings().searchOnly) {
     record_.loginState = 2;
   } else if (record_.loginState != 1) {
     sendHello(record_);
@@ -135,7 +134,7 @@ void startOrWakeDeviceThread(ZIVDevice& record, SearchManager& manager) {
   record.deviceThread.reset();
   clearStop(record);
   auto created = std::make_unique<DeviceTCPThread>(record, manager);
-  created->setStackSize(deviceSettings().deviceThreadStackBytes);
+  created->setStackSize(manager.deviceSettings().deviceThreadStackBytes);
   if (!created->start()) {
     // No thread runs the channel: the device counts as not reached (the
     // login pass and the refresh see it as locked instead of waiting), and

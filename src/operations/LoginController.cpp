@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "device/DeviceRequests.h"
-#include "device/DeviceSettings.h"
 #include "common/MessageSink.h"
 #include "common/StringTable.h"
 #include "operations/DeviceTCPThread.h"
@@ -33,8 +32,8 @@ LoginController::LoginController(SearchManager& manager, std::uint8_t tableMode,
       tableMode_(tableMode),
       resolvePasswords_(std::move(resolvePasswords)),
       // A stored time-out of 0 or less would divide by zero; one second is the least.
-      connectTimeout_(std::max(1, deviceSettings().connectTimeoutSeconds.load())),
-      searchOnly_(deviceSettings().searchOnly),
+      connectTimeout_(std::max(1, manager.deviceSettings().connectTimeoutSeconds.load())),
+      searchOnly_(manager.deviceSettings().searchOnly),
       progressStep_(90 / connectTimeout_) {}
 
 LoginController::~LoginController() { close(); }
@@ -73,7 +72,8 @@ void LoginController::prepareRecords() {
     {
       Guard guard(record->sendLock);
       if (!record->channel) {
-        record->channel = std::make_unique<TcpClient>(address, ApPort::deviceCommand, manager_.replyHandlers());
+        record->channel = std::make_unique<TcpClient>(address, ApPort::deviceCommand, manager_.replyHandlers(),
+                                                      manager_.deviceSettings());
       }
     }
     if (searchOnly_) queryDynamicInformation(*record);

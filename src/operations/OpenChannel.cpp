@@ -19,7 +19,8 @@ ChannelOpening openChannel(ZIVDevice& record, int timeoutSeconds, SearchManager&
     const std::string address = addressOf(record);
     Guard guard(record.sendLock);
     if (!record.channel) {
-      record.channel = std::make_unique<TcpClient>(address, ApPort::deviceCommand, manager.replyHandlers());
+      record.channel = std::make_unique<TcpClient>(address, ApPort::deviceCommand, manager.replyHandlers(),
+                                                   manager.deviceSettings());
     }
     channel = record.channel.get();
     // Stop device work sets the stop and lets go of the record under this

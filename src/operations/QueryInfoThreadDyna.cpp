@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "device/DeviceRequests.h"
-#include "device/DeviceSettings.h"
 #include "common/MessageSink.h"
 #include "common/StringTable.h"
 #include "common/WindowThreadDispatcher.h"
+#include "discovery/SearchManager.h"
 #include "operations/DeviceTCPThread.h"
 
 namespace {
@@ -29,7 +29,7 @@ void QueryInfoThreadDyna::Execute() {
   std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
   startOrWakeDeviceThread(*record_, manager_);
 
-  const int limitMs = deviceSettings().connectTimeoutSeconds * 1000;
+  const int limitMs = manager_.deviceSettings().connectTimeoutSeconds * 1000;
   int waitedMs = 0;
   // A request that could not be queued (no channel) never gets an answer.
   const auto answered = [&] { return requestId && resultOf(*record_, *requestId).has_value(); };

@@ -4,7 +4,6 @@
 #include <mutex>
 #include <thread>
 
-#include "device/DeviceSettings.h"
 #include "discovery/SearchManager.h"
 #include "discovery/SearchThreadControl.h"
 #include "common/WindowThreadDispatcher.h"
@@ -48,7 +47,7 @@ void RefreshAllThread::Execute() {
   std::this_thread::sleep_for(kStartPause);
   queueRequests();
 
-  const int limitMs = deviceSettings().connectTimeoutSeconds * 1000;
+  const int limitMs = manager_.deviceSettings().connectTimeoutSeconds * 1000;
   int waitedMs = 0;
   while (!terminated() && waitedMs < limitMs) {
     dropAnswered();

@@ -58,7 +58,7 @@ TEST_F(DesktopEndToEndTest, SearchOnStartListsEveryDeviceAndThePanelShowsTheSele
   platform::SettingsStore store(data.path() / "ZIVSearch.ini");
   AppSettings settings;
   ASSERT_TRUE(settings.load(store));
-  settings.apply(deviceSettings());
+  settings.apply(manager.deviceSettings());
   platform::DesktopOpener opener("true");
 
   TAppForm form({manager, runtime, settings, store, opener, messages, dispatcher, data.path(), false, true, {}, "", {},

@@ -84,7 +84,7 @@ TEST(WindowTitlesTest, TitlesReadExactlyAsEachWindowSetsThem) {
   TSearchingForm searching(search);
   TDefaultLoginForm loggingIn(login, messages, false);
   TQueryInfoFrom querying;
-  TAdvancedForm advanced(settings, store, messages);
+  TAdvancedForm advanced(settings, store, messages, manager.deviceSettings());
   TAboutForm about;
   TCustomizeListForm customizing(folder.path() / "CLIST", messages, manager, *main.deviceModel());
   TPwdInputForm initialSettings(passwordFile, messages);

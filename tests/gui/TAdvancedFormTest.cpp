@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "device/DeviceSettings.h"
 #include "support/RecordingMessageSink.h"
 
 #include <QApplication>

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "device/DeviceRequests.h"
-#include "device/DeviceSettings.h"
 #include "device/TcpClient.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
@@ -104,14 +103,14 @@ class SilentDevicesTest : public DeviceWorkStopTest, public ::testing::WithParam
 TEST_P(SilentDevicesTest, SearchStartsRightAfterRefreshAllIsStopped) {
   const SilentCase& c = GetParam();
   constexpr std::size_t kDevices = 50;
-  // Time-outs far beyond anything the test waits for: only a stop ends the
-  // device work in time.
-  deviceSettings().connectTimeoutSeconds = 60;
-  deviceSettings().protocolTimeoutSeconds = 60;
   std::vector<std::string> args{"--count", std::to_string(kDevices), "--net", "198.18.1.0/24"};
   args.insert(args.end(), c.simSwitches.begin(), c.simSwitches.end());
   startSim(args);
   searchFor(kDevices);
+  // Time-outs far beyond anything the test waits for: only a stop ends the
+  // device work in time.
+  manager_->deviceSettings().connectTimeoutSeconds = 60;
+  manager_->deviceSettings().protocolTimeoutSeconds = 60;
   if (c.swallowConnections) {
     // Search replies (UDP) still go out; answers to connection attempts
     // never do, so every connect stays pending.
@@ -158,7 +157,8 @@ TEST_F(DeviceWorkStopTest, StoppedDeviceWorkIsNotTakenUpAgainByTheChannelOpening
   {
     // As the login pass leaves it: a channel, no thread yet.
     Guard guard(record.sendLock);
-    record.channel = std::make_unique<TcpClient>(record.deviceIp, ApPort::deviceCommand, manager_->replyHandlers());
+    record.channel = std::make_unique<TcpClient>(record.deviceIp, ApPort::deviceCommand, manager_->replyHandlers(),
+                                                 manager_->deviceSettings());
   }
   stopDeviceWork(record);
 
@@ -186,7 +186,8 @@ TEST_F(DeviceWorkStopTest, WorkAskedForAfterAStopRuns) {
   ZIVDevice& record = *records().front();
   {
     Guard guard(record.sendLock);
-    record.channel = std::make_unique<TcpClient>(record.deviceIp, ApPort::deviceCommand, manager_->replyHandlers());
+    record.channel = std::make_unique<TcpClient>(record.deviceIp, ApPort::deviceCommand, manager_->replyHandlers(),
+                                                 manager_->deviceSettings());
     record.channel->stop = true;  // e.g. the end of an earlier refresh
   }
 
@@ -213,9 +214,9 @@ std::string addressOf(ZIVDevice& record) {
 
 TEST_F(DeviceWorkStopTest, ADeviceGivenANewAddressIsRefreshedThereAndStaysUnlocked) {
   const std::string moved = "198.18.1.77";
-  deviceSettings().connectTimeoutSeconds = 10;  // the refresh warns only when this passes
   startSim({"--count", "1", "--net", "198.18.1.0/24"});
   searchFor(1);
+  manager_->deviceSettings().connectTimeoutSeconds = 10;  // the refresh warns only when this passes
   ZIVDevice& record = *records().front();
   startOrWakeDeviceThread(record, *manager_);
   ASSERT_TRUE(waitUntil([&] { return record.loginState == 1 && dynamicInformationAnswered(record); }, 15s));

@@ -9,7 +9,6 @@
 
 #include "app/ProgramRuntime.h"
 #include "device/DeviceRequests.h"
-#include "device/DeviceSettings.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
 #include "operations/LoginController.h"
@@ -85,9 +84,9 @@ TEST_F(LoginPassTest, FiftyDevicesWhereThreeRefuseThePassword) {
 }
 
 TEST_F(LoginPassTest, SilentDevicesCloseTheDialogByTimeUpWithItsProgress) {
-  deviceSettings().connectTimeoutSeconds = 3;
   startSim({"--count", "2", "--net", "198.18.1.0/24", "--no-answer-every", "1"});
   searchFor(2);
+  manager_->deviceSettings().connectTimeoutSeconds = 3;
   login_ = std::make_unique<LoginController>(*manager_, 0);
   login_->show();
   EXPECT_EQ(login_->progressText(), "Progress: 0%");

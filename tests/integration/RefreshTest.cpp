@@ -12,7 +12,6 @@
 
 #include "app/ProgramRuntime.h"
 #include "device/DeviceRequests.h"
-#include "device/DeviceSettings.h"
 #include "device/TcpClient.h"
 #include "common/MessageSink.h"
 #include "discovery/SearchController.h"
@@ -108,9 +107,9 @@ class RefreshTest : public testing_support::ProgramLabTest {
 bool channelRunning(const ZIVDevice& record) { return record.linkState == 2; }
 
 TEST_F(RefreshTest, SilentDeviceIsReportedAfterTheConnectionTimeOut) {
-  deviceSettings().connectTimeoutSeconds = 2;
   startSim({"--count", "1", "--net", "198.18.1.0/24", "--no-answer-every", "1"});
   searchFor(1);
+  manager_->deviceSettings().connectTimeoutSeconds = 2;
   startDeviceThreads(channelRunning);
   ZIVDevice& record = *records().front();
 
@@ -133,9 +132,9 @@ TEST_F(RefreshTest, SilentDeviceIsReportedAfterTheConnectionTimeOut) {
 }
 
 TEST_F(RefreshTest, StopEndsTheRefreshWithoutAWarning) {
-  deviceSettings().connectTimeoutSeconds = 60;
   startSim({"--count", "1", "--net", "198.18.1.0/24", "--no-answer-every", "1"});
   searchFor(1);
+  manager_->deviceSettings().connectTimeoutSeconds = 60;
   startDeviceThreads(channelRunning);
 
   action(1250ms).refresh(*records().front());
@@ -149,9 +148,9 @@ TEST_F(RefreshTest, StopEndsTheRefreshWithoutAWarning) {
 }
 
 TEST_F(RefreshTest, RefreshAllClosesOnceEveryDeviceHasAnsweredWithItsPage) {
-  deviceSettings().connectTimeoutSeconds = 60;
   startSim({"--count", "4", "--net", "198.18.1.0/24", "--reply-delay-ms", "300"});
   searchFor(4);
+  manager_->deviceSettings().connectTimeoutSeconds = 60;
   startDeviceThreads([](const ZIVDevice& record) {
     return record.loginState == 1 && dynamicInformationAnswered(record) && record.linkState != 2;
   });

@@ -224,18 +224,6 @@ class Handlers {
   Ids ids_;
 };
 
-// Sets the protocol time-out for one test and puts the old one back.
-class ProtocolTimeout {
- public:
-  explicit ProtocolTimeout(int seconds) : saved_(deviceSettings().protocolTimeoutSeconds.exchange(seconds)) {}
-  ~ProtocolTimeout() { deviceSettings().protocolTimeoutSeconds = saved_; }
-  ProtocolTimeout(const ProtocolTimeout&) = delete;
-  ProtocolTimeout& operator=(const ProtocolTimeout&) = delete;
-
- private:
-  int saved_;
-};
-
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!condition()) {
@@ -251,7 +239,7 @@ class TcpClientTest : public ::testing::Test {
     ASSERT_TRUE(peer_.listen("127.0.0.1"));
     record_.utilityID = kUtility;
     record_.deviceID = kDevice;
-    channel_ = std::make_unique<TcpClient>("127.0.0.1", peer_.port(), handlers_.table);
+    channel_ = std::make_unique<TcpClient>("127.0.0.1", peer_.port(), handlers_.table, settings_);
     channel_->device = &record_;
   }
 
@@ -286,6 +274,7 @@ class TcpClientTest : public ::testing::Test {
 
   ScriptedPeer peer_;
   Handlers handlers_;
+  DeviceSettings settings_;
   ZIVDevice record_;
   std::unique_ptr<TcpClient> channel_;
   std::future<void> loop_;
@@ -396,13 +385,16 @@ TEST_F(TcpClientTest, KeepOpenHoldsTheLoopAfterTheLastReplyUntilStop) {
 
 class TcpClientTimeoutTest : public TcpClientTest {
  protected:
-  ProtocolTimeout oneSecond_{1};
+  void SetUp() override {
+    TcpClientTest::SetUp();
+    settings_.protocolTimeoutSeconds = 1;
+  }
 };
 
 TEST_F(TcpClientTimeoutTest, ASilentDeviceHoldsTheNextRequestUntilProtocolTimeout) {
   // Three seconds, so that the silence below stays well inside the hold
   // however late this thread reads the first request.
-  const ProtocolTimeout threeSeconds(3);
+  settings_.protocolTimeoutSeconds = 3;
   queueDynaInfo();
   queueDynaInfo();
   connectAndRun();
@@ -541,8 +533,9 @@ TEST(TcpClientConnectTest, AStopEndsAPendingConnectLongBeforeItsTimeOut) {
   SwallowingListener silent;
   ASSERT_TRUE(silent.ok());
   ReplyHandlerTable handlers;
+  DeviceSettings settings;
   ZIVDevice record;
-  TcpClient channel("127.0.0.1", silent.port(), handlers);
+  TcpClient channel("127.0.0.1", silent.port(), handlers, settings);
   channel.device = &record;
 
   auto connecting = std::async(std::launch::async, [&] { return channel.connect(60); });
@@ -601,8 +594,9 @@ TEST_P(TcpClientConnectFailureTest, FailsWithLinkStateThreeAndResultTwo) {
   getsockname(closed, reinterpret_cast<sockaddr*>(&local), &length);
 
   ReplyHandlerTable handlers;
+  DeviceSettings settings;
   ZIVDevice record;
-  TcpClient channel(GetParam().host, ntohs(local.sin_port), handlers);
+  TcpClient channel(GetParam().host, ntohs(local.sin_port), handlers, settings);
   channel.device = &record;
   EXPECT_FALSE(channel.connect(2));
   EXPECT_EQ(record.linkState, 3);
@@ -630,7 +624,7 @@ class TcpClientSimTest : public testing_support::TwoHostTest {
     record_.macAddr = "00-1C-5A-00-00-01";
     record_.deviceID = *platform::parseMacText(record_.macAddr);
     record_.utilityID = kUtility;
-    channel_ = std::make_unique<TcpClient>("198.18.1.1", ApPort::deviceCommand, handlers_);
+    channel_ = std::make_unique<TcpClient>("198.18.1.1", ApPort::deviceCommand, handlers_, settings_);
     channel_->device = &record_;
   }
 
@@ -664,6 +658,7 @@ class TcpClientSimTest : public testing_support::TwoHostTest {
   LastGoodPasswords lastGoodPasswords_;
   KnownLabels knownLabels_;
   ReplyHandlerTable handlers_ = makeDeviceReplyHandlers(lastGoodPasswords_, knownLabels_);
+  DeviceSettings settings_;
   ZIVDevice record_;
   std::unique_ptr<TcpClient> channel_;
   std::future<void> loop_;
@@ -712,7 +707,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SimCase>& info) { return info.param.name; });
 
 TEST_F(TcpClientSimTest, GarbageAnswersAreDroppedAndTheRequestsTimeOut) {
-  const ProtocolTimeout oneSecond(1);
+  settings_.protocolTimeoutSeconds = 1;
   startDevice({"--garbage-every", "1"});
   connectAndQueueAsTheDeviceThreadDoes();
 

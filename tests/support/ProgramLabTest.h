@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/ProgramRuntime.h"
-#include "device/DeviceSettings.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
 #include "support/TempFolder.h"
@@ -23,12 +22,12 @@ class ProgramLabTest : public TwoHostTest {
   void TearDown() override {
     runtime_.reset();
     manager_.reset();
-    deviceSettings().connectTimeoutSeconds = 10;
-    deviceSettings().protocolTimeoutSeconds = 200;
   }
 
   // Starts the program's threads in the utility namespace (this thread stays
-  // there) and searches until `devices` records are in the main table.
+  // there) and searches until `devices` records are in the main table. The
+  // manager is made here, with its own default device settings: a test
+  // changes them afterwards.
   void searchFor(std::size_t devices) {
     inside_ = std::make_unique<NetnsLab::Inside>(utility_);
     manager_ = std::make_unique<SearchManager>();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -12,7 +13,6 @@
 #include <mutex>
 #include <string>
 
-#include "device/DeviceSettings.h"
 #include "device/DeviceWorker.h"
 #include "discovery/SearchManager.h"
 #include "operations/DeviceTCPThread.h"
@@ -119,18 +119,6 @@ TEST(RecordLeavingTest, DestroyingTheSearchEngineWaitsForRecordsStillBeingDestro
   EXPECT_TRUE(destroyed.waitOpen(0ms));
 }
 
-// Sets the device threads' stack size for one test and puts it back.
-class DeviceThreadStack {
- public:
-  explicit DeviceThreadStack(std::size_t bytes) : saved_(deviceSettings().deviceThreadStackBytes.exchange(bytes)) {}
-  ~DeviceThreadStack() { deviceSettings().deviceThreadStackBytes = saved_; }
-  DeviceThreadStack(const DeviceThreadStack&) = delete;
-  DeviceThreadStack& operator=(const DeviceThreadStack&) = delete;
-
- private:
-  std::size_t saved_;
-};
-
 bool hasThread(ZIVDevice& record) {
   std::lock_guard hold(record.workerLock);
   return record.deviceThread != nullptr;
@@ -148,12 +136,12 @@ TEST(DeviceThreadStartTest, AThreadThatCannotStartIsReportedAndTheRecordCountsAs
   ZIVDevice& first = *manager.find("00-90-E8-00-00-01", kMain);
   ZIVDevice& second = *manager.find("00-90-E8-00-00-02", kMain);
 
-  {
-    // A stack larger than the address space: the system refuses the thread.
-    const DeviceThreadStack impossible(std::size_t{1} << 50);
-    startOrWakeDeviceThread(first, manager);
-    startOrWakeDeviceThread(second, manager);
-  }
+  // A stack larger than the address space: the system refuses the thread.
+  std::atomic<std::size_t>& stackBytes = manager.deviceSettings().deviceThreadStackBytes;
+  const std::size_t usualStackBytes = stackBytes.exchange(std::size_t{1} << 50);
+  startOrWakeDeviceThread(first, manager);
+  startOrWakeDeviceThread(second, manager);
+  stackBytes = usualStackBytes;
 
   for (ZIVDevice* record : {&first, &second}) {
     EXPECT_FALSE(hasThread(*record)) << record->macAddr;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "device/DeviceSettings.h"
 #include "common/MessageSink.h"
 #include "operations/LoginController.h"
 #include "support/DeviceReplies.h"
@@ -79,10 +78,25 @@ TEST_F(LoginControllerTest, DirectedRecordsAlreadyInTheMainTableAreDropped) {
 }
 
 TEST_F(LoginControllerTest, ATimeOutOfZeroCountsAsOneSecond) {
-  deviceSettings().connectTimeoutSeconds = 0;
+  manager_.deviceSettings().connectTimeoutSeconds = 0;
   LoginController login(manager_, 2);
-  deviceSettings().connectTimeoutSeconds = 10;
   EXPECT_EQ(login.progressStep(), 90);
+}
+
+// The progress step is 90 divided by the connect time-out: each login shows
+// the time-out of its own manager, not one another manager was given.
+TEST_F(LoginControllerTest, EachManagerKeepsItsOwnConnectTimeOut) {
+  SearchManager other;
+  manager_.deviceSettings().connectTimeoutSeconds = 3;
+  other.deviceSettings().connectTimeoutSeconds = 30;
+  LoginController login(manager_, 2);
+  LoginController otherLogin(other, 2);
+  EXPECT_EQ(login.progressStep(), 30);
+  EXPECT_EQ(otherLogin.progressStep(), 3);
+
+  SearchManager fresh;  // starts from the default 10 s whatever the others were given
+  LoginController freshLogin(fresh, 2);
+  EXPECT_EQ(freshLogin.progressStep(), 9);
 }
 
 }  // namespace

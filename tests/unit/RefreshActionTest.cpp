@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 
-#include "device/DeviceSettings.h"
 #include "common/MessageSink.h"
 #include "discovery/SearchManager.h"
 #include "common/WindowThreadDispatcher.h"
@@ -69,8 +68,8 @@ class StopAtOnceWindow : public BlockingWaitWindow {
 };
 
 TEST(RefreshActionTest, RefreshAllWithoutDevicesClosesAfterHalfASecond) {
-  const int savedTimeout = deviceSettings().connectTimeoutSeconds.exchange(60);
   SearchManager manager;
+  manager.deviceSettings().connectTimeoutSeconds = 60;
   DirectDispatcher dispatcher;
   SilentSink messages;
   std::optional<BlockingWaitWindow::Clock::duration> shownFor;
@@ -85,7 +84,6 @@ TEST(RefreshActionTest, RefreshAllWithoutDevicesClosesAfterHalfASecond) {
     return std::make_unique<TimedWindow>(shownFor);
   });
   action.refreshAll();
-  deviceSettings().connectTimeoutSeconds = savedTimeout;
   ASSERT_TRUE(shownFor);
   // The start pause, and nothing to wait for: not the 60 s time-out.
   EXPECT_GE(*shownFor, 490ms);

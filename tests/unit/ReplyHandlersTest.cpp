@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "device/DeviceSettings.h"
 #include "device/KnownLabels.h"
 #include "device/LastGoodPasswords.h"
 #include "device/ReplyHandlers.h"
@@ -38,7 +39,8 @@ void appendU16s(ApMessage& bytes, std::initializer_list<std::uint16_t> values) {
 
 class ReplyHandlersTest : public ::testing::Test {
  protected:
-  ReplyHandlersTest() : table_(makeDeviceReplyHandlers(passwords_, labels_)), channel_("127.0.0.1", 5801, table_) {
+  ReplyHandlersTest()
+      : table_(makeDeviceReplyHandlers(passwords_, labels_)), channel_("127.0.0.1", 5801, table_, settings_) {
     record_.macAddr = "00-1C-5A-00-00-01";
     channel_.device = &record_;
   }
@@ -54,6 +56,7 @@ class ReplyHandlersTest : public ::testing::Test {
   LastGoodPasswords passwords_;
   KnownLabels labels_;
   ReplyHandlerTable table_;
+  DeviceSettings settings_;
   ZIVDevice record_;
   TcpClient channel_;
 };

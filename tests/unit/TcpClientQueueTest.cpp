@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "device/DeviceSettings.h"
 #include "device/ZIVDevice.h"
 
 namespace {
@@ -19,7 +20,8 @@ ApMessage hello() { return buildHello(kUtility, kDevice); }
 class TcpClientQueueTest : public ::testing::Test {
  protected:
   ReplyHandlerTable handlers_;
-  TcpClient channel_{"198.18.0.2", ApPort::deviceCommand, handlers_};
+  DeviceSettings settings_;
+  TcpClient channel_{"198.18.0.2", ApPort::deviceCommand, handlers_, settings_};
 };
 
 TEST_F(TcpClientQueueTest, IdsCountFromZeroAndARequestWithLoginTakesTwo) {

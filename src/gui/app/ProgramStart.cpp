@@ -8,7 +8,6 @@
 
 #include "app/ProgramRuntime.h"
 #include "app/ProgramStartup.h"
-#include "device/DeviceSettings.h"
 #include "discovery/SearchManager.h"
 #include "common/StringTable.h"
 #include "gui/QtDispatcher.h"
@@ -54,10 +53,10 @@ int runDesktopProgram(QApplication& application) {
   // The gate runs before anything touches the network; quitting it ends the program.
   const StartupGateOutcome gate = runDesktopStartupGate(startup.gate(), messages);
   if (gate.quit) return 0;
-  deviceSettings().searchOnly = gate.searchOnly;
 
   QtDispatcher dispatcher;
   SearchManager manager;
+  manager.deviceSettings().searchOnly = gate.searchOnly;
   manager.setMessageSink(&messages, &dispatcher);
   ProgramRuntime runtime(manager);
   if (!runtime.start(startup.programFolder())) {
@@ -68,7 +67,7 @@ int runDesktopProgram(QApplication& application) {
     manager.activityLog().writeRecord("000", moved);
   }
   if (!startup.firstStartNotice().empty()) manager.activityLog().writeRecord("000", startup.firstStartNotice());
-  startup.loadSettings(deviceSettings());
+  startup.loadSettings(manager.deviceSettings());
   platform::DesktopOpener opener;
 
   TAppForm form({manager, runtime, startup.settings(), startup.settingsStore(), opener, messages, dispatcher,

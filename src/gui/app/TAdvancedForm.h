@@ -7,8 +7,8 @@
 #include <QDialog>
 
 #include "app/AdvancedOptionsController.h"
-#include "device/DeviceSettings.h"
 
+struct DeviceSettings;
 class MessageSink;
 class QCheckBox;
 class QLineEdit;
@@ -26,7 +26,7 @@ class TAdvancedForm : public QDialog {
   // `settings` are the main window's; `running` receives the time-outs of the
   // device work after a save; `sink` shows the validation warning.
   TAdvancedForm(AppSettings& settings, platform::SettingsStore& store, MessageSink& sink,
-                DeviceSettings& running = deviceSettings(), QWidget* parent = nullptr);
+                DeviceSettings& running, QWidget* parent = nullptr);
 
   // Why the last OK could not store the values ("" when it could); the
   // dialog itself shows nothing then.

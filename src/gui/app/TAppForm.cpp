@@ -206,7 +206,7 @@ void TAppForm::connectActions() {
     form.exec();
   });
   connect(actions_.optAdvanced, &QAction::triggered, this, [this] {
-    TAdvancedForm form(services_.settings, services_.settingsStore, services_.messages, deviceSettings(), this);
+    TAdvancedForm form(services_.settings, services_.settingsStore, services_.messages, services_.manager.deviceSettings(), this);
     form.exec();
   });
   connect(actions_.optCustomList, &QAction::triggered, this, [this] { customizeListForm_->exec(); });

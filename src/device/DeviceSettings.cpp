@@ -1,6 +1,0 @@
-#include "device/DeviceSettings.h"
-
-DeviceSettings& deviceSettings() {
-  static DeviceSettings settings;
-  return settings;
-}
