@@ -10,13 +10,6 @@
 #include "common/WindowThreadDispatcher.h"
 #include "platform/HostRoutes.h"
 
-namespace {
-
-std::mutex instanceLock;
-std::unique_ptr<SearchManager> theInstance;
-
-}  // namespace
-
 SearchManager::SearchManager(ActivityLog::LocalClock logClock, std::size_t tableLimit)
     : tableLimit_(tableLimit),
       log_(std::move(logClock)),
@@ -28,17 +21,6 @@ SearchManager::~SearchManager() {
   clearMainTable();
   clearDirectedTable();
   reaper_.finish();  // their device threads use this object
-}
-
-SearchManager& SearchManager::instance() {
-  std::lock_guard hold(instanceLock);
-  if (!theInstance) theInstance = std::make_unique<SearchManager>();
-  return *theInstance;
-}
-
-void SearchManager::destroyInstance() {
-  std::lock_guard hold(instanceLock);
-  theInstance.reset();
 }
 
 // --- Local adapters ---------------------------------------------------------

@@ -47,11 +47,6 @@ class SearchManager : public UdpDatagramHandler {
   SearchManager(const SearchManager&) = delete;
   SearchManager& operator=(const SearchManager&) = delete;
 
-  // The process-wide object, created on first use; destroyInstance() ends it
-  // (the main window's destroy), after every thread that uses it has ended.
-  static SearchManager& instance();
-  static void destroyInstance();
-
   // --- Local adapters ---
   // Re-reads the adapter list, the IPv4 address table and the next hops of
   // the routes. A failed read leaves that list empty.
