@@ -8,6 +8,7 @@
 // found and brings it into the main table and the list. Used on the window
 // thread only.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
