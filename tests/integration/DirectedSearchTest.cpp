@@ -12,7 +12,6 @@
 #include "app/AppSettings.h"
 #include "app/DirectedSearchController.h"
 #include "app/ProgramRuntime.h"
-#include "device/DeviceSettings.h"
 #include "discovery/SearchManager.h"
 #include "support/ControllerTimers.h"
 #include "support/RecordingDirectedSearchView.h"
@@ -45,7 +44,6 @@ class DirectedSearchTest : public testing_support::TwoHostTest {
     view_.reset();
     runtime_.reset();
     manager_.reset();
-    deviceSettings().connectTimeoutSeconds = 10;
   }
 
   void startProgram() {
@@ -85,11 +83,14 @@ TEST_F(DirectedSearchTest, AddressSearchFindsTheDeviceLogsInAndListsIt) {
   startProgram();
   settings_.retryCount = 50;
   settings_.retryIntervalMs = 200;
-  deviceSettings().connectTimeoutSeconds = 100;  // ticks of 100 ms below
   view_->duringSearch = [this](SearchController& search) {
     testing_support::runSearchWindow(search, [this] { return directedCount() > 0; });
   };
-  view_->duringLogin = [](LoginController& login) { testing_support::runLoginWindow(login, 100ms); };
+  // At the window's own pace: it closes at the first tick after the device
+  // has answered, at the latest after the connection time-out.
+  view_->duringLogin = [](LoginController& login) {
+    testing_support::runLoginWindow(login, std::chrono::milliseconds(LoginController::kTimerIntervalMs));
+  };
 
   EXPECT_TRUE(controller_->searchAddress("198.18.1.4").close);
 
