@@ -2,7 +2,43 @@
 
 #include <charconv>
 
+#include "common/StringTable.h"
+#include "discovery/DirectedSearchInput.h"
+
 namespace {
+
+// The search windows' refusal, with the address it is about when the
+// window would focus one.
+std::string refusal(const std::string& option, const std::string& value, const DirectedInputCheck& check) {
+  std::string text = option + " " + value + ": " + stringResource(check.messageId);
+  if (check.focus == AddressField::start) text += " (the start address)";
+  if (check.focus == AddressField::end) text += " (the end address)";
+  return text;
+}
+
+void takeAddress(const std::string& value, SearchOptions& options, std::string& error) {
+  if (const DirectedInputCheck check = checkSearchAddress(value); !check.accepted()) {
+    error = refusal("--ip", value, check);
+    return;
+  }
+  options.address = value;
+}
+
+void takeRange(const std::string& value, SearchOptions& options, std::string& error) {
+  const std::size_t dash = value.find('-');
+  if (dash == std::string::npos || value.find('-', dash + 1) != std::string::npos) {
+    error = "--range takes two dotted IPv4 addresses joined by '-', not '" + value + "'";
+    return;
+  }
+  const std::string start = value.substr(0, dash);
+  const std::string end = value.substr(dash + 1);
+  if (const DirectedInputCheck check = checkSearchRange(start, end); !check.accepted()) {
+    error = refusal("--range", value, check);
+    return;
+  }
+  options.rangeStart = start;
+  options.rangeEnd = end;
+}
 
 bool parseInt(const std::string& text, int& value) {
   const char* end = text.data() + text.size();
@@ -73,6 +109,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
       parsed.error =
           "a password on the command line is visible to every user of this machine: use "
           "--utility-password-file FILE or the ZIV_UTILITY_PASSWORD environment variable";
+    } else if (takeValue(args, i, "--ip", value, parsed.error)) {
+      if (parsed.error.empty()) takeAddress(value, options, parsed.error);
+    } else if (takeValue(args, i, "--range", value, parsed.error)) {
+      if (parsed.error.empty()) takeRange(value, options, parsed.error);
     } else if (takeValue(args, i, "--format", value, parsed.error)) {
       if (value == "table") {
         options.format = OutputFormat::table;
@@ -91,6 +131,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     parsed.error = "--device-password-file and --utility-password-file exclude each other: in a management "
                    "start the credential list gives the device passwords";
   }
+  if (parsed.error.empty() && options.address && options.rangeStart) {
+    parsed.error = "--ip and --range exclude each other: one directed search at a time";
+  }
   return parsed;
 }
 
@@ -98,11 +141,19 @@ std::string usageText(const std::filesystem::path& defaultFolder) {
   return "Usage:\n"
          "  ziv-cli search [--retries N] [--interval MS] [--data-dir DIR]\n"
          "                 [--format table|json|csv] [--login [--device-password-file FILE]]\n"
-         "                 [--utility-password-file FILE]\n"
+         "                 [--utility-password-file FILE] [--ip A | --range A-B]\n"
          "\n"
-         "Searches every network adapter for ZIV devices by broadcast and prints one\n"
-         "device per line in MAC order. Progress goes to standard error.\n"
+         "Searches every network adapter for ZIV devices by broadcast (or asks only\n"
+         "the addresses of --ip or --range) and prints one device per line in MAC\n"
+         "order. Progress goes to standard error.\n"
          "\n"
+         "  --ip A          ask only the device at address A (a directed search)\n"
+         "  --range A-B     ask every address from A to B, 10 ms apart: A and B share\n"
+         "                  their first two numbers; within one third number from A's\n"
+         "                  last number to B's, across third numbers .1 to .255 of\n"
+         "                  each and .1 to B's last number of the last. Neither may\n"
+         "                  end in .0 or .255. Invalid addresses exit with status 2\n"
+         "                  before anything is sent\n"
          "  --retries N     progress ticks of the search (default: the setting \"cnt\")\n"
          "  --interval MS   milliseconds between ticks (default: the setting \"rty\")\n"
          "  --data-dir DIR  the program folder: activity log in DIR/LOGFILES, key.dat,\n"

@@ -24,6 +24,14 @@ struct SearchOptions {
   // the ZIV_UTILITY_PASSWORD environment variable) opens the device
   // credential list of the data folder.
   std::optional<std::filesystem::path> utilityPasswordFile;
+  // A directed search instead of the broadcast: the device at one address
+  // (--ip), or the devices of a range (--range START-END). Both have passed
+  // the checks of the search windows.
+  std::optional<std::string> address;
+  std::optional<std::string> rangeStart;
+  std::optional<std::string> rangeEnd;
+
+  bool directed() const { return address || rangeStart; }
 };
 
 struct ParsedCommandLine {

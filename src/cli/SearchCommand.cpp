@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "app/AppSettings.h"
 #include "app/ProgramRuntime.h"
 #include "app/ProgramStartup.h"
+#include "cli/DirectedSearchRun.h"
 #include "cli/DeviceListOutput.h"
 #include "common/MessageSink.h"
 #include "discovery/SearchController.h"
@@ -109,18 +111,18 @@ bool prepareManagementStart(const SearchOptions& options, ProgramStartup& startu
   return true;
 }
 
-void runLoginPass(SearchManager& manager, const std::string& password,
-                  const std::optional<DeviceCredentials>& credentials, PendingProblems& problems,
-                  std::ostream& err) {
-  LoginController::PasswordResolver resolver;
+LoginController::PasswordResolver loginResolver(const std::string& password,
+                                                const std::optional<DeviceCredentials>& credentials) {
   if (credentials) {
-    resolver = [&credentials](DeviceTable& table) { resolveDevicePasswords(table, *credentials, false); };
-  } else if (!password.empty()) {
-    resolver = [password](DeviceTable& table) {
-      for (auto& [mac, record] : table) record->password = password;
-    };
+    return [&credentials](DeviceTable& table) { resolveDevicePasswords(table, *credentials, false); };
   }
-  LoginController login(manager, 0, resolver);
+  if (password.empty()) return {};
+  return [password](DeviceTable& table) {
+    for (auto& [mac, record] : table) record->password = password;
+  };
+}
+
+void runLoginLoop(LoginController& login, PendingProblems& problems, std::ostream& err) {
   login.show();
   while (!login.closed()) {
     waitInterval(LoginController::kTimerIntervalMs);
@@ -133,6 +135,39 @@ void runLoginPass(SearchManager& manager, const std::string& password,
     if (!login.closed()) err << "login: " << login.progressText() << std::endl;
   }
   if (!login.closeReason().empty()) err << "login: " << login.closeReason() << std::endl;
+}
+
+// The directed search: the login pass, when asked for, runs inside it.
+bool runDirectedSearchWithLogin(const SearchOptions& options, SearchManager& manager, ProgramRuntime& runtime,
+                                AppSettings settings, const std::optional<DeviceCredentials>& credentials,
+                                MessageSink& sink, PendingProblems& problems, std::ostream& err) {
+  settings.retryCount = options.retries.value_or(settings.retryCount);
+  settings.retryIntervalMs = options.intervalMs.value_or(settings.retryIntervalMs);
+  std::string password;
+  std::function<void(LoginController&)> runLogin;
+  if (options.login) {
+    if (!credentials &&
+        !passwordFromFileOrEnvironment(options.devicePasswordFile, "ZIV_DEVICE_PASSWORD", password, err)) {
+      return false;
+    }
+    runLogin = [&problems, &err](LoginController& login) { runLoginLoop(login, problems, err); };
+  }
+  runDirectedSearch(options, manager, runtime, settings, sink,
+                    options.login ? loginResolver(password, credentials) : LoginController::PasswordResolver{},
+                    runLogin, err);
+  return true;
+}
+
+// The main table to standard output, then the program's end.
+int printFoundDevices(const SearchOptions& options, SearchManager& manager, ProgramRuntime& runtime,
+                      PendingProblems& problems, std::ostream& out, std::ostream& err) {
+  problems.printTo(err);
+  out << formatDeviceList(mainTableRows(manager, options.login), options.format) << std::flush;
+  runtime.close();
+  problems.printTo(err);
+  manager.setProblemListener({});
+  manager.setMessageSink(nullptr, nullptr);
+  return 0;
 }
 
 }  // namespace
@@ -180,6 +215,10 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
 
   platform::installStopSignalHandlers();
   const AppSettings& settings = startup.settings();
+  if (options.directed()) {
+    if (!runDirectedSearchWithLogin(options, manager, runtime, settings, credentials, sink, problems, err)) return 1;
+    return printFoundDevices(options, manager, runtime, problems, out, err);
+  }
   SearchController controller(manager, runtime.sending(), runtime.receiving(),
                               options.retries.value_or(settings.retryCount),
                               options.intervalMs.value_or(settings.retryIntervalMs));
@@ -208,17 +247,12 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
         !passwordFromFileOrEnvironment(options.devicePasswordFile, "ZIV_DEVICE_PASSWORD", password, err)) {
       return 1;
     }
-    runLoginPass(manager, password, credentials, problems, err);
+    LoginController login(manager, 0, loginResolver(password, credentials));
+    runLoginLoop(login, problems, err);
   }
-  problems.printTo(err);
-
-  const std::vector<CliDeviceRow> rows = mainTableRows(manager, options.login);
-  manager.activityLog().writeRecord("********",
-                                    "Amount of Search Device: " + std::to_string(rows.size()));
-  out << formatDeviceList(rows, options.format) << std::flush;
-  runtime.close();
-  problems.printTo(err);
-  manager.setProblemListener({});
-  manager.setMessageSink(nullptr, nullptr);
-  return 0;
+  manager.lock();
+  const std::size_t found = manager.tableOf(0).size();
+  manager.unlock();
+  manager.activityLog().writeRecord("********", "Amount of Search Device: " + std::to_string(found));
+  return printFoundDevices(options, manager, runtime, problems, out, err);
 }

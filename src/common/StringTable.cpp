@@ -19,6 +19,7 @@ const char* stringResource(int id) {
       {148, "Password is empty."},
       {149, "Password is updated."},
       {150, "Device exists in list."},
+      {159, "IP is invalid."},
       {162, "Retry count:"},
       {163, "Retry interval (ms):"},
       {164, "Connection timeout (sec):"},
@@ -33,6 +34,11 @@ const char* stringResource(int id) {
       {1001, "Duplicate ZIV IPs are detected. Please make sure every ZIV device has unique IP address."},
       {1002, "Please select one item only."},
       {1003, "Please select at least one field."},
+      {1040, "Please enter an IP address."},
+      {1041, "IP Range is not in class C."},
+      {1042, "IP range is incorrect."},
+      {1043, "The specific ZIV device is not found."},
+      {1044, "No ZIV device is found during range search."},
   };
   const auto found = table.find(id);
   return found == table.end() ? "" : found->second;

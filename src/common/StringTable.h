@@ -19,6 +19,7 @@ constexpr int currentPasswordIncorrect = 147;
 constexpr int passwordEmpty = 148;
 constexpr int passwordUpdated = 149;
 constexpr int deviceExistsInList = 150;
+constexpr int ipInvalid = 159;
 constexpr int retryCountLabel = 162;
 constexpr int retryIntervalLabel = 163;
 constexpr int connectionTimeoutLabel = 164;
@@ -34,6 +35,12 @@ constexpr int confirmStopLogin = 182;
 constexpr int duplicateIpDetected = 1001;
 constexpr int selectOneItemOnly = 1002;
 constexpr int selectAtLeastOneField = 1003;
+// The directed searches' refusals and outcomes.
+constexpr int enterAnIpAddress = 1040;
+constexpr int ipRangeNotClassC = 1041;
+constexpr int ipRangeIncorrect = 1042;
+constexpr int specificDeviceNotFound = 1043;
+constexpr int noDeviceInRange = 1044;
 }  // namespace StringId
 
 // The text of a numbered string; "" for a number the table does not hold.

@@ -57,6 +57,9 @@ void TUdpServer::setTargetAddress(const std::string& address) {
 void TUdpServer::setTargetList(const std::vector<std::string>& list) {
   std::lock_guard lock(targetsLock_);
   targetList_ = list;
+  // Otherwise the flag of the previous list would tell the progress window
+  // that this one has gone out before its pass has even begun.
+  listSent = 0;
 }
 
 std::string TUdpServer::targetAddress() const {
@@ -176,12 +179,20 @@ void TUdpServer::sendSearchRequest() {
     }
     case 2: {
       listSent = 0;
-      for (const std::string& address : targetList()) {
-        if (terminated()) return;  // a long list must not hold up the end of the program
+      listAddressesSent = 0;
+      listSending = 1;
+      const std::vector<std::string> list = targetList();
+      for (const std::string& address : list) {
+        // A long list must not hold up the end of the program, nor go on
+        // after the search has ended: the answers would then land in the
+        // broadcast search's table.
+        if (terminated() || !periodicSend) break;
         sendToDestination(address);
+        ++listAddressesSent;
         std::this_thread::sleep_for(kListPause);
       }
-      listSent = 1;
+      if (listAddressesSent == list.size()) listSent = 1;
+      listSending = 0;
       break;
     }
     default:

@@ -53,12 +53,14 @@ class TUdpServer : public platform::WorkerThread, public SearchThreadControl {
   bool open(std::uint16_t localPort, const std::string& name,
             const std::vector<platform::AdapterInfo>& adapterList);
 
-  // 1 starts the periodic search at once, 0 stops it.
+  // 1 starts the periodic search at once, 0 stops it, also in the middle of
+  // a pass over the address list.
   void update(int value) override;
 
   void setReceiveEnabled(bool enabled) override { receiveEnabled = enabled ? 1 : 0; }
   void setSearchMode(std::uint8_t mode) override { searchMode = mode; }
   void setTargetAddress(const std::string& address) override;
+  // A new list has not been sent yet: listSent clears.
   void setTargetList(const std::vector<std::string>& list) override;
   bool isListSent() const override { return listSent != 0; }
   bool isReplySeen() const override { return replySeen != 0; }
@@ -79,6 +81,10 @@ class TUdpServer : public platform::WorkerThread, public SearchThreadControl {
   std::atomic<std::uint8_t> sendNow{0};
   std::atomic<std::uint8_t> searchMode{0};  // 0 broadcast, 1 one address, 2 address list
   std::atomic<std::uint8_t> listSent{0};
+  // A pass over targetList is under way, and how many of its addresses
+  // have been asked so far.
+  std::atomic<std::uint8_t> listSending{0};
+  std::atomic<std::size_t> listAddressesSent{0};
   std::atomic<std::uint8_t> replySeen{0};
   std::atomic<std::uint8_t> noSocket{0};
   std::atomic<std::uint8_t> opened{0};

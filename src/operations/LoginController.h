@@ -42,6 +42,7 @@ class LoginController {
   // Stops the timer and the duplicate-address worker (waiting for it).
   void close();
 
+  std::uint8_t tableMode() const { return tableMode_; }
   bool closed() const { return closed_; }
   bool timerRunning() const { return timerRunning_; }
   bool stopEnabled() const { return stopEnabled_; }

@@ -1,0 +1,94 @@
+#include "cli/DirectedSearchRun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "app/AppSettings.h"
+#include "app/DeviceListRows.h"
+#include "app/DirectedSearchController.h"
+#include "app/DirectedSearchView.h"
+#include "app/ProgramRuntime.h"
+#include "discovery/SearchController.h"
+#include "discovery/SearchManager.h"
+#include "platform/StopSignal.h"
+
+namespace {
+
+// Waits one timer interval; a stop signal cuts it short.
+void waitInterval(int intervalMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(intervalMs);
+  while (!platform::stopSignalReceived() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        std::chrono::milliseconds(20), end - std::chrono::steady_clock::now()));
+  }
+}
+
+class CommandLineView : public DirectedSearchView {
+ public:
+  CommandLineView(SearchManager& manager, const std::function<void(LoginController&)>& runLogin, std::ostream& err)
+      : manager_(manager), rows_(manager), runLogin_(runLogin), err_(err) {}
+
+  void runSearch(SearchController& search) override {
+    search.show();
+    err_ << "ziv-cli: " << search.parameterText() << std::endl;
+    while (!search.closed()) {
+      waitInterval(search.timerIntervalMs());
+      if (platform::stopSignalReceived()) {
+        search.stop();
+        break;
+      }
+      search.tick();
+      err_ << "search: " << search.progress() << "% (tick " << search.count() << " of " << search.maxCount()
+           << "), " << foundSoFar() << " devices" << std::endl;
+    }
+  }
+
+  void runLogin(LoginController& login) override {
+    if (runLogin_ && !platform::stopSignalReceived()) runLogin_(login);
+  }
+
+  const DeviceListRows& listRows() const override { return rows_; }
+  void focusRow(int) override {}
+  void appendRow(const std::string& macText) override { rows_.appendRow(macText); }
+  void clearList() override { rows_.clear(); }
+  void updateList() override {
+    std::size_t count = 0;
+    {
+      std::lock_guard hold(manager_);
+      count = manager_.tableOf(SearchMode::broadcast).size();
+    }
+    manager_.activityLog().writeRecord("********", "Amount of Search Device: " + std::to_string(count));
+  }
+
+ private:
+  std::size_t foundSoFar() {
+    std::lock_guard hold(manager_);
+    return manager_.tableOf(SearchMode::addressList).size();
+  }
+
+  SearchManager& manager_;
+  DeviceListRows rows_;
+  const std::function<void(LoginController&)>& runLogin_;
+  std::ostream& err_;
+};
+
+}  // namespace
+
+void runDirectedSearch(const SearchOptions& options, SearchManager& manager, ProgramRuntime& runtime,
+                       const AppSettings& settings, MessageSink& messages,
+                       LoginController::PasswordResolver resolvePasswords,
+                       const std::function<void(LoginController&)>& runLogin, std::ostream& err) {
+  CommandLineView view(manager, runLogin, err);
+  DirectedSearchController directed(manager, runtime.sending(), runtime.receiving(), settings, messages, view,
+                                    std::move(resolvePasswords));
+  if (options.address) {
+    err << "ziv-cli: search for the device at " << *options.address << std::endl;
+    directed.searchAddress(*options.address);
+    return;
+  }
+  err << "ziv-cli: range search over " << rangeAddressList(*options.rangeStart, *options.rangeEnd).size()
+      << " addresses, 10 ms apart" << std::endl;
+  directed.searchRange(*options.rangeStart, *options.rangeEnd);
+}
