@@ -91,7 +91,7 @@ void SearchController::stop() {
 }
 
 bool SearchController::waitingForAddressList() const {
-  return mode_ == SearchMode::addressList && !sending_.isListSent() && !receiving_.isReplySeen();
+  return mode_ == SearchMode::addressList && !sending_.isListSent();
 }
 
 void SearchController::rebuildRows() {

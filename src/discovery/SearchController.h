@@ -81,7 +81,8 @@ class SearchController {
   std::string noReplyNotice() const;
 
  private:
-  // Waiting for the first pass over the address list or the first reply.
+  // Waiting for the first pass over the address list to end. Not for the
+  // first reply: the rest of a long range would then never be asked.
   bool waitingForAddressList() const;
   void rebuildRows();
 

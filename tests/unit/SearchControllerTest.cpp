@@ -113,31 +113,26 @@ TEST_F(SearchControllerTest, FirstTickEnablesStopAndTheTimerRunsOn) {
   EXPECT_EQ(controller.count(), 1);
 }
 
-TEST_F(SearchControllerTest, AddressListModeWaitsForTheFirstPassOrAFirstReply) {
-  for (const bool replyFirst : {false, true}) {
-    SCOPED_TRACE(replyFirst);
-    sending.listSent = false;
-    receiving.replySeen = false;
-    SearchController controller = controllerWith(3);
-    controller.setMode(SearchMode::addressList);
-    controller.show();
-    for (int i = 0; i < 4; ++i) controller.tick();
-    EXPECT_EQ(controller.count(), 0);
-    EXPECT_EQ(controller.progress(), 10);
-    EXPECT_TRUE(controller.stopEnabled());
-    EXPECT_TRUE(controller.timerRunning());
+TEST_F(SearchControllerTest, AddressListModeWaitsForTheWholeFirstPassEvenAfterAReply) {
+  // A long range takes more than ten seconds per pass: counting from the
+  // first reply would close the window before the later addresses were asked.
+  sending.listSent = false;
+  receiving.replySeen = false;
+  SearchController controller = controllerWith(3);
+  controller.setMode(SearchMode::addressList);
+  controller.show();
+  for (int i = 0; i < 4; ++i) controller.tick();
+  receiving.replySeen = true;
+  for (int i = 0; i < 4; ++i) controller.tick();
+  EXPECT_EQ(controller.count(), 0);
+  EXPECT_EQ(controller.progress(), 10);
+  EXPECT_TRUE(controller.stopEnabled());
+  EXPECT_TRUE(controller.timerRunning());
 
-    // The list flag belongs to the sending thread, the reply flag to the
-    // receiving one.
-    if (replyFirst) {
-      receiving.replySeen = true;
-    } else {
-      sending.listSent = true;
-    }
-    controller.tick();
-    EXPECT_EQ(controller.count(), 1);
-    EXPECT_EQ(controller.progress(), 40);
-  }
+  sending.listSent = true;
+  controller.tick();
+  EXPECT_EQ(controller.count(), 1);
+  EXPECT_EQ(controller.progress(), 40);
 }
 
 TEST_F(SearchControllerTest, OtherModesDoNotWaitForTheAddressList) {
