@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "operations/RebootWaitController.h"
+
 enum class OutputFormat { table, json, csv };
 
 struct SearchOptions {
@@ -44,7 +46,7 @@ struct DeviceCommandOptions {
   int locateSeconds = 10;         // locate --seconds
   bool waitForReboot = false;     // reboot --wait
   // Not on the command line: the tests shorten the countdown.
-  int rebootCountdownSeconds = 45;
+  int rebootCountdownSeconds = RebootWaitController::kDefaultSeconds;
 };
 
 struct ParsedCommandLine {

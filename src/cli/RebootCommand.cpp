@@ -27,7 +27,8 @@ using Clock = std::chrono::steady_clock;
 struct Rebooting {
   ZIVDevice* record = nullptr;  // valid until the search after the countdown
   CliDeviceResult row;
-  bool queued = false;
+  bool tried = false;   // logged in: the reboot was asked for
+  bool queued = false;  // and it is on the channel
 };
 
 // The REBOOT has left the channel: sent right after its login, or dropped
@@ -43,9 +44,11 @@ bool settled(const Rebooting& device) {
 }
 
 void judgeSending(Rebooting& device) {
-  if (!device.queued) return;
   CliDeviceResult& row = device.row;
-  if (deviceConnectFailed(*device.record)) {
+  if (!device.tried) return;  // locked: its row says so
+  if (!device.queued) {
+    row.detail = "the reboot could not be queued";
+  } else if (deviceConnectFailed(*device.record)) {
     row.detail = "Connection timeout.";
   } else if (!rebootLeftTheQueue(*device.record)) {
     row.detail = "the device did not answer the login for the reboot";
@@ -82,8 +85,8 @@ int runRebootCommand(const DeviceCommandOptions& options, std::ostream& out, std
 
   std::vector<Rebooting> devices;
   for (ZIVDevice* record : chosen) {
-    Rebooting device{record, resultRowOf(*record), false};
-    if (record->loginState != 1) {
+    Rebooting device{record, resultRowOf(*record), record->loginState == 1, false};
+    if (!device.tried) {
       device.row.detail = "locked: the device refused the password; unlock it first";
     } else {
       ensureChannel(*record, session.manager().replyHandlers());
