@@ -176,6 +176,10 @@ bool CliSession::wait(int intervalMs) {
   return !platform::stopSignalReceived();
 }
 
+int CliSession::connectTimeoutSeconds() const {
+  return std::max(1, deviceSettings().connectTimeoutSeconds.load());
+}
+
 bool CliSession::stopRequested() const { return platform::stopSignalReceived(); }
 
 void CliSession::close() {

@@ -63,6 +63,8 @@ class CliSession {
   SearchManager& manager() { return manager_; }
   MessageSink& messages() { return sink_; }
   const AppSettings& settings() { return startup_.settings(); }
+  // The connection time-out "con_t" the device work uses, at least 1 s.
+  int connectTimeoutSeconds() const;
   bool managementStart() const { return credentials_.has_value(); }
   // Prints the problems the core reported on its threads meanwhile.
   void printProblems() { problems_.printTo(err_); }

@@ -12,7 +12,6 @@
 #include "cli/DeviceCommands.h"
 #include "cli/DeviceResultOutput.h"
 #include "device/DeviceRequests.h"
-#include "device/DeviceSettings.h"
 #include "operations/LocateController.h"
 
 namespace {
@@ -119,7 +118,7 @@ int runLocateCommand(const DeviceCommandOptions& options, std::ostream& out, std
     // connection time-out, also after a stop signal: a device must not go
     // on signalling because the program ended first.
     const auto limit = std::chrono::steady_clock::now() +
-                       std::chrono::seconds(std::max(1, deviceSettings().connectTimeoutSeconds.load()));
+                       std::chrono::seconds(session.connectTimeoutSeconds());
     while (!std::all_of(devices.begin(), devices.end(), settled) && std::chrono::steady_clock::now() < limit) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -13,7 +13,6 @@
 #include "cli/DeviceCommands.h"
 #include "cli/DeviceResultOutput.h"
 #include "device/DeviceRequests.h"
-#include "device/DeviceSettings.h"
 #include "device/TcpClient.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/LocateController.h"
@@ -89,7 +88,7 @@ int runRebootCommand(const DeviceCommandOptions& options, std::ostream& out, std
     if (!device.tried) {
       device.row.detail = "locked: the device refused the password; unlock it first";
     } else {
-      ensureChannel(*record, session.manager().replyHandlers());
+      ensureChannel(*record, session.manager());
       device.queued = sendReboot(*record, false).has_value();
       startOrWakeDeviceThread(*record, session.manager());
     }
@@ -97,7 +96,7 @@ int runRebootCommand(const DeviceCommandOptions& options, std::ostream& out, std
   }
   // Sent with its own login; a device that does not answer it is given up
   // after the connection time-out and a little more.
-  const auto limit = Clock::now() + std::chrono::seconds(std::max(1, deviceSettings().connectTimeoutSeconds.load()) + 5);
+  const auto limit = Clock::now() + std::chrono::seconds(session.connectTimeoutSeconds() + 5);
   while (!std::all_of(devices.begin(), devices.end(), settled) && Clock::now() < limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

@@ -40,7 +40,7 @@ LocateController::LocateController(ZIVDevice& record, SearchManager& manager, St
 void LocateController::start() {
   if (started_) return;
   started_ = true;
-  ensureChannel(record_, manager_.replyHandlers());
+  ensureChannel(record_, manager_);
   startRequest_ = sendLocate(record_, false, true);
   threadExisted_ = hasDeviceThread(record_);
   startOrWake_(record_);

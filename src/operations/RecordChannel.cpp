@@ -5,8 +5,9 @@
 
 #include "device/TcpClient.h"
 #include "device/ZIVDevice.h"
+#include "discovery/SearchManager.h"
 
-void ensureChannel(ZIVDevice& record, const ReplyHandlerTable& handlers) {
+void ensureChannel(ZIVDevice& record, SearchManager& manager) {
   using Guard = platform::LockWithEntryCounter::Guard;
   std::string address;
   {
@@ -14,5 +15,5 @@ void ensureChannel(ZIVDevice& record, const ReplyHandlerTable& handlers) {
     address = record.deviceIp;
   }
   Guard guard(record.sendLock);
-  if (!record.channel) record.channel = std::make_unique<TcpClient>(address, ApPort::deviceCommand, handlers);
+  if (!record.channel) record.channel = std::make_unique<TcpClient>(address, ApPort::deviceCommand, manager.replyHandlers());
 }

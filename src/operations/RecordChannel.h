@@ -4,8 +4,9 @@
 // that never had one (no login pass ran over it) gets one here, not yet
 // connected, as the login pass gives it.
 
-class ReplyHandlerTable;
+class SearchManager;
 class ZIVDevice;
 
-// Creates the record's channel (host deviceIp, port 5801) when it has none.
-void ensureChannel(ZIVDevice& record, const ReplyHandlerTable& handlers);
+// Creates the record's channel (host deviceIp, port 5801, the manager's
+// reply handlers) when it has none.
+void ensureChannel(ZIVDevice& record, SearchManager& manager);

@@ -59,7 +59,7 @@ ProcessController UnlockController::ok(const std::string& password) {
     // Before the hello: the challenge handler prefers the last good
     // password, and a running loop may answer the hello at once.
     manager_.lastGoodPasswords.erase(device->macAddr);
-    ensureChannel(*device, manager_.replyHandlers());
+    ensureChannel(*device, manager_);
     sendHello(*device);
     startOrWake_(*device);
     waitList_.push_back(device);

@@ -69,7 +69,7 @@ TEST_F(ProcessControllerTest, ModeZeroEndsWithTheSetResultOrAtItsLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ZIVDevice& record = device("00-90-E8-00-00-01", "198.18.1.1");
-    ensureChannel(record, manager_.replyHandlers());
+    ensureChannel(record, manager_);
     const std::uint32_t id = 7;
     ProcessController wait = ProcessController::forSetResult(record, id, 5);
     const WaitRun run = runUntilEnd(wait, [&](int tick) {
