@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "cli/CliArguments.h"
 #include "common/StringTable.h"
 #include "discovery/DirectedSearchInput.h"
 
@@ -40,29 +41,6 @@ void takeRange(const std::string& value, SearchOptions& options, std::string& er
   options.rangeEnd = end;
 }
 
-bool parseInt(const std::string& text, int& value) {
-  const char* end = text.data() + text.size();
-  const auto result = std::from_chars(text.data(), end, value);
-  return result.ec == std::errc() && result.ptr == end;
-}
-
-// "--name value" or "--name=value".
-bool takeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
-               std::string& value, std::string& error) {
-  const std::string& arg = args[i];
-  if (arg.rfind(name + "=", 0) == 0) {
-    value = arg.substr(name.size() + 1);
-    return true;
-  }
-  if (arg != name) return false;
-  if (i + 1 >= args.size()) {
-    error = name + " needs a value";
-    return true;
-  }
-  value = args[++i];
-  return true;
-}
-
 }  // namespace
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
@@ -72,6 +50,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     return parsed;
   }
   parsed.command = args[0];
+  if (isDeviceCommand(parsed.command)) {
+    parsed.device.command = parsed.command;
+    parsed.error = parseDeviceCommandOptions({args.begin() + 1, args.end()}, parsed.device);
+    return parsed;
+  }
   if (parsed.command != "search") {
     parsed.error = "unknown command '" + parsed.command + "'";
     return parsed;
@@ -142,6 +125,10 @@ std::string usageText(const std::filesystem::path& defaultFolder) {
          "  ziv-cli search [--retries N] [--interval MS] [--data-dir DIR]\n"
          "                 [--format table|json|csv] [--login [--device-password-file FILE]]\n"
          "                 [--utility-password-file FILE] [--ip A | --range A-B]\n"
+         "                 [--utility-password-file FILE]\n"
+         "  ziv-cli locate (--mac M)... [--seconds N] [device options]\n"
+         "  ziv-cli unlock (--mac M)... [--device-password-file FILE] [device options]\n"
+         "  ziv-cli reboot (--mac M)... [--wait] [device options]\n"
          "\n"
          "Searches every network adapter for ZIV devices by broadcast (or asks only\n"
          "the addresses of --ip or --range) and prints one device per line in MAC\n"
@@ -174,6 +161,24 @@ std::string usageText(const std::filesystem::path& defaultFolder) {
          "                  is created by ziv-search on its first start; until then\n"
          "                  a management start is refused\n"
          "\n"
+         "Device commands: each searches by broadcast first, logs in to the chosen\n"
+         "devices, then acts on them and prints one result per device (OK or Fail).\n"
+         "  --mac M         a device by its MAC address (00-1C-5A-00-00-01), repeatable;\n"
+         "                  a MAC the search did not find is an error, and nothing is done\n"
+         "  --all           every device found\n"
+         "  --retries N, --interval MS, --data-dir DIR, --format F,\n"
+         "  --utility-password-file FILE   as for search\n"
+         "  --device-password-file FILE\n"
+         "                  locate, reboot: the login password (else ZIV_DEVICE_PASSWORD,\n"
+         "                  else the default or the credential list); unlock: the\n"
+         "                  password to unlock with (else ZIV_DEVICE_PASSWORD; needed)\n"
+         "  locate          the device signals its position for N seconds (--seconds,\n"
+         "                  default 10), then stops\n"
+         "  unlock          logs in with the given password; a device refusing it\n"
+         "                  stays locked (\"Unlock failed.\")\n"
+         "  reboot          restarts the devices; with --wait, counts down 45 seconds,\n"
+         "                  searches again and reports which devices came back\n"
+         "\n"
          "Program folder (without --data-dir): " +
          defaultFolder.string() +
          "\n"
@@ -182,6 +187,7 @@ std::string usageText(const std::filesystem::path& defaultFolder) {
          "ziv-search, with its defaults: $XDG_CONFIG_HOME/BRELLIC/ZIVSearch.ini, else\n"
          "~/.config/BRELLIC/ZIVSearch.ini. --retries and --interval override them.\n"
          "\n"
-         "Exit status: 0 done, 1 could not start, 2 invalid command line,\n"
-         "3 the search ports are held by another program.\n";
+         "Exit status: 0 done (device commands: every chosen device succeeded),\n"
+         "1 could not start (device commands: a device failed, or none was found),\n"
+         "2 invalid command line, 3 the search ports are held by another program.\n";
 }

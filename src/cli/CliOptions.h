@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "operations/RebootWaitController.h"
+
 enum class OutputFormat { table, json, csv };
 
 struct SearchOptions {
@@ -34,13 +36,40 @@ struct SearchOptions {
   bool directed() const { return address || rangeStart; }
 };
 
+// The device commands (locate, unlock, reboot): each searches by broadcast,
+// then acts on the devices chosen by MAC or on all found.
+struct DeviceCommandOptions {
+  std::string command;            // "locate", "unlock", "reboot"
+  std::vector<std::string> macs;  // --mac, as MAC text (upper case, "-"), in the order given
+  bool all = false;               // --all: every device found
+  OutputFormat format = OutputFormat::table;
+  std::optional<int> retries;     // the search, as for `search`
+  std::optional<int> intervalMs;
+  std::optional<std::filesystem::path> dataDir;
+  // locate, reboot: the login password; unlock: the password to unlock
+  // with. Else the ZIV_DEVICE_PASSWORD environment variable.
+  std::optional<std::filesystem::path> devicePasswordFile;
+  // A management start: the credential list gives the login passwords.
+  std::optional<std::filesystem::path> utilityPasswordFile;
+  int locateSeconds = 10;         // locate --seconds
+  bool waitForReboot = false;     // reboot --wait
+  // Not on the command line: the tests shorten the countdown.
+  int rebootCountdownSeconds = RebootWaitController::kDefaultSeconds;
+};
+
 struct ParsedCommandLine {
-  std::string command;  // "search", "help"
+  std::string command;  // "search", "locate", "unlock", "reboot", "help"
   SearchOptions search;
+  DeviceCommandOptions device;
   std::string error;    // set when the command line is not valid
 };
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);
+
+bool isDeviceCommand(const std::string& command);
+// The options after a device command's name, into `options` (whose command
+// is set); the error text, empty when they are valid.
+std::string parseDeviceCommandOptions(const std::vector<std::string>& args, DeviceCommandOptions& options);
 
 // The help, naming `defaultFolder`: the program folder without --data-dir.
 std::string usageText(const std::filesystem::path& defaultFolder);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "cli/OutputText.h"
 #include "discovery/SearchManager.h"
 
 namespace {
@@ -24,26 +25,6 @@ std::string loginText(int loginState) {
   if (loginState == 1) return "logged in";
   if (loginState == 0) return "not logged in";
   return "locked";
-}
-
-std::string printable(const std::string& text) {
-  std::string result = text;
-  for (char& c : result) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) c = '?';
-  }
-  return result;
-}
-
-std::string csvField(const std::string& text) {
-  const bool quote = text.find_first_of(",\"\r\n") != std::string::npos;
-  if (!quote) return text;
-  std::string result = "\"";
-  for (char c : text) {
-    if (c == '"') result += '"';
-    result += c;
-  }
-  return result + "\"";
 }
 
 std::string asJson(const std::vector<CliDeviceRow>& rows) {

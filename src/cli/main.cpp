@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/CliOptions.h"
+#include "cli/DeviceCommands.h"
 #include "cli/SearchCommand.h"
 #include "platform/ProgramFolder.h"
 
@@ -20,5 +21,6 @@ int main(int argc, char** argv) {
     std::cout << usage;
     return 0;
   }
+  if (isDeviceCommand(parsed.command)) return runDeviceCommand(parsed.device, std::cout, std::cerr);
   return runSearchCommand(parsed.search, std::cout, std::cerr);
 }

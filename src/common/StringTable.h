@@ -6,7 +6,12 @@
 namespace StringId {
 constexpr int productName = 100;
 constexpr int productVersion = 101;
+constexpr int assignIpOk = 106;
+constexpr int assignIpFailed = 107;
+constexpr int unlockOk = 108;
+constexpr int unlockFailed = 109;
 constexpr int alreadyUnlocked = 127;
+constexpr int connectionTimeout = 128;
 constexpr int createUtilityPassword = 130;
 constexpr int passwordIncorrect = 134;
 constexpr int passwordTooShort = 135;
@@ -31,6 +36,7 @@ constexpr int unlockDuplicateIp = 174;
 constexpr int refreshAllDuplicateIp = 175;
 constexpr int queryInfoFailed = 178;
 constexpr int confirmStopLogin = 182;
+constexpr int searchDevicesAfter = 269;  // "%s": the seconds left
 // Texts the system shows without a number of their own: 1000 and up.
 constexpr int duplicateIpDetected = 1001;
 constexpr int selectOneItemOnly = 1002;

@@ -15,6 +15,15 @@ RequestId enqueueOn(ZIVDevice& record, ApMessage message, bool noLogin, bool wit
   return record.channel->enqueue(std::move(message), noLogin, withLogin);
 }
 
+// The same, setting the channel's keepOpen in the same hold of the send lock.
+RequestId enqueueKeepingOpen(ZIVDevice& record, ApMessage message, bool keepOpen) {
+  Guard guard(record.sendLock);
+  if (record.channel == nullptr || message.empty()) return std::nullopt;
+  const std::uint32_t id = record.channel->enqueue(std::move(message), false, true);
+  record.channel->keepOpen = keepOpen;
+  return id;
+}
+
 }  // namespace
 
 RequestId sendHello(ZIVDevice& record) {
@@ -45,6 +54,14 @@ RequestId setStaticIp(ZIVDevice& record, const std::string& address, const std::
 }
 
 RequestId setDhcp(ZIVDevice& record) { return setValues(record, {{"netDev1", "dhcp", "ENABLE"}}); }
+
+RequestId sendLocate(ZIVDevice& record, bool stop, bool keepOpen) {
+  return enqueueKeepingOpen(record, buildLocate(record.utilityID, record.deviceID, stop), keepOpen);
+}
+
+RequestId sendReboot(ZIVDevice& record, bool keepOpen) {
+  return enqueueKeepingOpen(record, buildReboot(record.utilityID, record.deviceID, 0), keepOpen);
+}
 
 RequestId queryDynamicInformation(ZIVDevice& record) {
   Guard guard(record.sendLock);

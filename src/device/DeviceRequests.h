@@ -25,6 +25,13 @@ RequestId setValues(ZIVDevice& record, const std::vector<AP_SET_INFO_PAIR>& valu
 RequestId setStaticIp(ZIVDevice& record, const std::string& address, const std::string& mask,
                       const std::string& gateway, const std::string& dns1, const std::string& dns2);
 RequestId setDhcp(ZIVDevice& record);
+// LOCATE with login: `stop` false starts the device's locate signal, true
+// stops it. The channel's keepOpen becomes `keepOpen`: it stays open while
+// the device signals.
+RequestId sendLocate(ZIVDevice& record, bool stop, bool keepOpen);
+// REBOOT (value 0) with login; the channel's keepOpen becomes `keepOpen`.
+// The device does not answer it.
+RequestId sendReboot(ZIVDevice& record, bool keepOpen);
 // The dynamic information, without login; clears the channel's keepOpen and
 // remembers the id in dynaRequestId (none without a channel).
 RequestId queryDynamicInformation(ZIVDevice& record);

@@ -98,6 +98,10 @@ void decodeDynamicInformation(const AP_MSG_HEADER& header, std::span<const std::
   channel.storeResult(header.requestId, 0, header.commandId, "");
 }
 
+void acknowledgeLocate(const AP_MSG_HEADER& header, std::span<const std::uint8_t>, TcpClient& channel) {
+  channel.storeResult(header.requestId, 0, header.commandId, "");
+}
+
 ReplyHandlerTable makeDeviceReplyHandlers(LastGoodPasswords& lastGoodPasswords, KnownLabels& knownLabels) {
   ReplyHandlerTable table;
   table.set(ApGroup::login, ApCommand::helloReply,
@@ -109,6 +113,7 @@ ReplyHandlerTable makeDeviceReplyHandlers(LastGoodPasswords& lastGoodPasswords, 
               takeLoginResult(h, m, c, lastGoodPasswords);
             });
   table.set(ApGroup::query, ApCommand::queryReply, storeQueryValues);
+  table.set(ApGroup::query, ApCommand::locateReply, acknowledgeLocate);
   table.set(ApGroup::set, ApCommand::setReply, storeSetErrors);
   table.set(ApGroup::query, ApCommand::dynaInfoReply,
             [&knownLabels](const AP_MSG_HEADER& h, std::span<const std::uint8_t> m, TcpClient& c) {

@@ -28,6 +28,9 @@ void storeSetErrors(const AP_MSG_HEADER& header, std::span<const std::uint8_t> m
 // under the info lock; the labels into knownLabels; a result marks the answer.
 void decodeDynamicInformation(const AP_MSG_HEADER& header, std::span<const std::uint8_t> message,
                               TcpClient& channel, KnownLabels& knownLabels);
+// Reply 41: an empty result marks the locate request as acknowledged.
+void acknowledgeLocate(const AP_MSG_HEADER& header, std::span<const std::uint8_t> message,
+                       TcpClient& channel);
 
 // The table of these handlers, bound to the shared state they need. Both
 // objects must outlive the table.

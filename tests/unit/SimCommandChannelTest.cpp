@@ -380,6 +380,59 @@ TEST_F(SimCommandResponderTest, LocateKeepsItsStateAndRebootAsksForSilence) {
   EXPECT_FALSE(device_.locating);
 }
 
+// The command record: one line per thing the device did, in order.
+TEST_F(SimCommandResponderTest, RecordsSayWhatTheDeviceDid) {
+  std::vector<std::string> records;
+  const auto take = [&records](const CommandOutcome& outcome) {
+    records.insert(records.end(), outcome.records.begin(), outcome.records.end());
+  };
+  take(send(buildLocate(kUtilityMac, kDeviceMac, false)));
+  nextChallenge_ = 9;
+  take(send(buildHello(kUtilityMac, kDeviceMac)));
+  take(send(buildLogin(kUtilityMac, kDeviceMac, LoginCheck::expectedDigest("admin", "wrong", 9))));
+  login();
+  take(send(buildLocate(kUtilityMac, kDeviceMac, false)));
+  login();
+  take(send(buildLocate(kUtilityMac, kDeviceMac, true)));
+  login();
+  take(send(buildSet(kUtilityMac, kDeviceMac, {{"netDev1", "ipv4dns2", "198.18.0.9"}, {"wlan", "ssid", "a\nb"}})));
+  take(send(buildDynaInfo(kUtilityMac, kDeviceMac)));
+  login();
+  take(send(buildReboot(kUtilityMac, kDeviceMac, 0)));
+  const std::vector<std::string> expected = {
+      "LOCATE without login", "HELLO", "LOGIN refused", "LOCATE start", "LOCATE stop",
+      "SET netDev1|ipv4dns2=198.18.0.9 wlan|ssid=a?b", "DYNA_INFO", "REBOOT"};
+  EXPECT_EQ(records, expected);
+}
+
+TEST_F(SimCommandResponderTest, EnablingDhcpTakesTheLeaseAndWithoutOneKeepsTheAddresses) {
+  login();
+  CommandOutcome outcome = send(buildSet(kUtilityMac, kDeviceMac, {{"netDev1", "dhcp", "ENABLE"}}));
+  EXPECT_FALSE(outcome.searchDataChanged);
+  EXPECT_EQ(device_.deviceIp, "198.18.1.7");
+
+  device_.values["netDev1|dhcp"] = "DISABLE";
+  device_.dhcpLease = DhcpLease{"198.18.1.50", "255.255.0.0", "198.18.0.254", "198.18.0.53", ""};
+  login();
+  // The address fields as shown go along; DHCP decides.
+  outcome = send(buildSet(kUtilityMac, kDeviceMac,
+                          {{"netDev1", "ipv4Addr", "198.18.1.8"}, {"netDev1", "dhcp", "ENABLE"}}));
+  EXPECT_TRUE(outcome.searchDataChanged);
+  EXPECT_EQ(device_.deviceIp, "198.18.1.50");
+  EXPECT_EQ(device_.netMask, "255.255.0.0");
+  EXPECT_EQ(device_.gateway, "198.18.0.254");
+  EXPECT_EQ(device_.values["netDev1|ipv4Addr"], "198.18.1.50");
+  EXPECT_EQ(device_.values["netDev1|ipv4dns1"], "198.18.0.53");
+  ASSERT_EQ(outcome.records.size(), 2u);
+  EXPECT_EQ(outcome.records[1], "DHCP lease 198.18.1.50");
+
+  login();
+  outcome = send(buildSet(kUtilityMac, kDeviceMac,
+                          {{"netDev1", "ipv4Addr", "198.18.1.9"}, {"netDev1", "dhcp", "DISABLE"}}));
+  EXPECT_EQ(device_.deviceIp, "198.18.1.9") << "a static address again";
+  EXPECT_EQ(outcome.records.size(), 1u);
+}
+
 TEST_F(SimCommandResponderTest, UnservedCommandsAreNotAnswered) {
   login();
   const CommandOutcome outcome = send(buildUpgradeRequest(kUtilityMac, kDeviceMac, 1000));
@@ -579,6 +632,20 @@ TEST(SimDeviceSetChannel, ReadsTheChannelFieldsAndDefaultsThem) {
   EXPECT_FALSE(plain.page.has_value());
 }
 
+TEST(SimDeviceSetChannel, ReadsALeaseWithTheDevicesMaskByDefault) {
+  DeviceSet set;
+  ASSERT_TRUE(set.loadJsonText(describeOne(R"(,"dhcpLease":{"deviceIp":"198.18.1.60","gateway":"198.18.1.1"})")))
+      << set.error();
+  const SimDevice& device = set.devices().at(0);
+  ASSERT_TRUE(device.dhcpLease.has_value());
+  EXPECT_EQ(device.dhcpLease->deviceIp, "198.18.1.60");
+  EXPECT_EQ(device.dhcpLease->netMask, device.netMask);
+  EXPECT_EQ(device.dhcpLease->gateway, "198.18.1.1");
+  EXPECT_EQ(device.dhcpLease->dns2, "0.0.0.0");
+  ASSERT_TRUE(set.loadJsonText(describeOne(""))) << set.error();
+  EXPECT_FALSE(set.devices().at(0).dhcpLease.has_value());
+}
+
 TEST(SimDeviceSetChannel, KeepsAPageLargerThanOneUtilityMessage) {
   const std::string longValue(4000, 'v');
   DeviceSet set;
@@ -610,6 +677,10 @@ TEST(SimDeviceSetChannel, RefusesBrokenChannelFields) {
       {R"(,"values":{"netDev1|ipv4Addr":"198.18.1.9"})", "follows the device's own fields"},
       {R"(,"values":{"board|deviceMACAddr":"x"})", "follows the device's own fields"},
       {R"(,"values":{"wlan|ssid":5})", "\"wlan|ssid\" must be a string"},
+      {R"(,"dhcpLease":"198.18.1.60")", "dhcpLease must be an object with at least \"deviceIp\""},
+      {R"(,"dhcpLease":{"netMask":"255.0.0.0"})", "dhcpLease must be an object with at least \"deviceIp\""},
+      {R"(,"dhcpLease":{"deviceIp":"198.18.1"})", "dhcpLease deviceIp \"198.18.1\" is not a dotted IPv4"},
+      {R"(,"dhcpLease":{"deviceIp":"198.18.1.60","gateway":7})", "gateway must be a string"},
       {R"(,"page":[])", "page must be an object"},
       {R"(,"page":{"tabs":{}})", "page.tabs must be an array"},
       {R"(,"page":{"tabs":[{"groups":[]}]})", "page.tabs[0].name is required"},
@@ -687,6 +758,12 @@ TEST(SimOptionsChannel, ReadsTheBehaviourSwitchesOfGeneratedDevices) {
   EXPECT_EQ(options.generate.replyDelayEvery, 1u) << "a delay alone applies to every device";
   EXPECT_EQ(options.generate.password, "kelp");
   EXPECT_EQ(options.generate.rebootTime, std::chrono::seconds(3));
+  EXPECT_EQ(options.recordFile, "");
+
+  ASSERT_TRUE(parseSimOptions({"--devices", "a.json", "--record-commands", "/tmp/r"}, options, error)) << error;
+  EXPECT_EQ(options.recordFile, "/tmp/r");
+  EXPECT_FALSE(parseSimOptions({"--devices", "a.json", "--record-commands="}, options, error));
+  EXPECT_NE(error.find("--record-commands wants a file name"), std::string::npos) << error;
 }
 
 TEST(SimOptionsChannel, RefusesSwitchesThatCannotApply) {

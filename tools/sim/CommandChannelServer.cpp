@@ -53,6 +53,7 @@ CommandChannelServer::~CommandChannelServer() {
 }
 
 bool CommandChannelServer::open(std::uint16_t port, std::string& error) {
+  if (!options_.recordFile.empty() && !record_.open(options_.recordFile, error)) return false;
   port_ = port;
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
   if (epoll_ < 0) {
@@ -272,6 +273,7 @@ bool CommandChannelServer::handleRequest(std::uint64_t id, const ApMessage& mess
                                    : "not answered")
               << '\n';
   }
+  for (const std::string& line : outcome.records) record_.write(deviceName(device), line);
   stats_.refused += outcome.refused ? 1 : 0;
   stats_.unknown += outcome.unknown ? 1 : 0;
   if (outcome.reply) sendReply(id, connection, std::move(*outcome.reply), device.behaviour, now);
@@ -419,6 +421,7 @@ void CommandChannelServer::endReboot(std::uint32_t device, Clock::time_point now
     std::string error;
     if (!openListener(entry->second, error)) std::cerr << "ziv-sim: after a reboot: " << error << '\n';
   }
+  record_.write(deviceName(devices_[device]), "AWAKE");
   if (options_.verbose) std::cerr << "ziv-sim: " << deviceName(devices_[device]) << " is back\n";
 }
 

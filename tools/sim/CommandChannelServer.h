@@ -30,6 +30,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "CommandRecord.h"
 #include "CommandResponder.h"
 #include "RequestFramer.h"
 #include "SearchResponder.h"
@@ -38,6 +39,7 @@
 struct CommandChannelOptions {
   std::string addAddressesInterface;  // set: addresses given by SET are added to it
   bool verbose = false;
+  std::string recordFile;  // set: the command record goes there (CommandRecord)
 };
 
 class CommandChannelServer {
@@ -62,8 +64,9 @@ class CommandChannelServer {
   CommandChannelServer(const CommandChannelServer&) = delete;
   CommandChannelServer& operator=(const CommandChannelServer&) = delete;
 
-  // Opens a listener on `port` of every device address (bound even before
-  // the address is configured); false with `error` set.
+  // Opens the command record when asked for, and a listener on `port` of
+  // every device address (bound even before the address is configured);
+  // false with `error` set.
   bool open(std::uint16_t port, std::string& error);
 
   // Readable while sockets have work: wait on it, then call processEvents.
@@ -130,6 +133,7 @@ class CommandChannelServer {
   CommandChannelOptions options_;
   std::mt19937 random_;
   CommandResponder responder_;
+  CommandRecord record_;
   std::uint16_t port_ = 0;
   int epoll_ = -1;
 

@@ -81,8 +81,24 @@ std::optional<ApMessage> answerQuery(const AP_MSG_HEADER& request, const SimDevi
   return nonEmpty(makeReply(request, device, payload, answered));
 }
 
+// A text for a record line: control characters would split or forge lines.
+std::string recordText(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return text;
+}
+
+std::string commandName(std::uint16_t group, std::uint16_t commandId) {
+  if (group == ApGroup::query && commandId == ApCommand::query) return "QUERY";
+  if (group == ApGroup::query && commandId == ApCommand::locate) return "LOCATE";
+  if (group == ApGroup::set && commandId == ApCommand::set) return "SET";
+  if (group == ApGroup::reboot && commandId == ApCommand::reboot) return "REBOOT";
+  return "command " + std::to_string(commandId) + " of group " + std::to_string(group);
+}
+
 std::optional<ApMessage> answerSet(const AP_MSG_HEADER& request, SimDevice& device,
-                                   std::span<const std::uint8_t> body, bool& searchDataChanged) {
+                                   std::span<const std::uint8_t> body, CommandOutcome& outcome) {
   const auto searchFields = [&device] {
     return std::make_tuple(device.deviceIp, device.netMask, device.gateway, device.dns1, device.dns2);
   };
@@ -93,18 +109,22 @@ std::optional<ApMessage> answerSet(const AP_MSG_HEADER& request, SimDevice& devi
   std::string section;
   std::string key;
   std::string value;
+  std::string record = "SET";
   for (; answered < request.itemCount; ++answered) {
     if (!readItemText(body, position, section) || !readItemText(body, position, key) ||
         !readItemText(body, position, value)) {
       break;
     }
+    record += " " + recordText(section + "|" + key + "=" + value);
     if (const auto error = DeviceValues::apply(device, section + "|" + key, value)) {
       appendReplyItem(payload, section, key, {}, *error);
     } else {
       appendReplyItem(payload, section, key, value, {});
     }
   }
-  searchDataChanged = searchFields() != before;
+  outcome.records.push_back(record);
+  if (DeviceValues::takeLease(device)) outcome.records.push_back("DHCP lease " + device.deviceIp);
+  outcome.searchDataChanged = searchFields() != before;
   return nonEmpty(makeReply(request, device, payload, answered));
 }
 
@@ -142,9 +162,11 @@ CommandOutcome CommandResponder::respond(SimDevice& device, CommandSession& sess
 
   if (needsLogin(request.group, request.commandId) && !granted) {
     outcome.refused = true;
+    outcome.records.push_back(commandName(request.group, request.commandId) + " without login");
     return outcome;
   }
   if (request.group == ApGroup::login && request.commandId == ApCommand::hello) {
+    outcome.records.push_back("HELLO");
     const std::uint32_t challenge = nextChallenge_();
     session.challenge = challenge;
     ApMessage payload;
@@ -156,19 +178,24 @@ CommandOutcome CommandResponder::respond(SimDevice& device, CommandSession& sess
     const bool accepted = challenge && !device.behaviour.refuseLogin &&
                           LoginCheck::accepts(body, device.password, *challenge);
     session.loginGranted = accepted;
+    outcome.records.push_back(accepted ? "LOGIN accepted" : "LOGIN refused");
     const std::uint8_t result = accepted ? loginAccepted : loginRefused;
     outcome.reply = makeReply(request, device, std::span(&result, 1));
   } else if (request.group == ApGroup::query && request.commandId == ApCommand::query) {
+    outcome.records.push_back("QUERY");
     outcome.reply = answerQuery(request, device, body);
   } else if (request.group == ApGroup::query && request.commandId == ApCommand::dynaInfo) {
+    outcome.records.push_back("DYNA_INFO");
     outcome.reply = answerDynaInfo(request, device);
   } else if (request.group == ApGroup::set && request.commandId == ApCommand::set) {
-    outcome.reply = answerSet(request, device, body, outcome.searchDataChanged);
+    outcome.reply = answerSet(request, device, body, outcome);
   } else if (request.group == ApGroup::query && request.commandId == ApCommand::locate) {
     if (!body.empty()) device.locating = body[0] == locateStart;
+    outcome.records.push_back(device.locating ? "LOCATE start" : "LOCATE stop");
     outcome.reply = makeReply(request, device, {});
   } else if (request.group == ApGroup::reboot && request.commandId == ApCommand::reboot) {
     device.locating = false;
+    outcome.records.push_back("REBOOT");
     outcome.reboot = true;
   } else {
     outcome.unknown = true;

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "SimDevice.h"
 #include "protocol/ApMessage.h"
@@ -29,6 +31,11 @@ struct CommandOutcome {
   bool unknown = false;            // a command the device does not serve; not answered
   bool reboot = false;             // REBOOT accepted: close the connections, go silent
   bool searchDataChanged = false;  // a SET changed a field of the search reply
+  // What the device did, one line each, for the command record: "HELLO",
+  // "LOGIN accepted" or "LOGIN refused", "QUERY", "DYNA_INFO",
+  // "SET key=value ...", "DHCP lease ADDRESS", "LOCATE start" or
+  // "LOCATE stop", "REBOOT", or the command's name and "without login".
+  std::vector<std::string> records;
 };
 
 class CommandResponder {

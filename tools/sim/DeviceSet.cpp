@@ -87,6 +87,39 @@ bool readValues(const nlohmann::json& object, SimDevice& device, std::string& pr
   return true;
 }
 
+bool checkAddressField(const char* key, const std::string& value, bool emptyAllowed,
+                       std::string& problem) {
+  if (emptyAllowed && value.empty()) return true;
+  if (parseIpv4(value)) return true;
+  problem = std::string(key) + " \"" + value + "\" is not a dotted IPv4 address";
+  return false;
+}
+
+// "dhcpLease": {"deviceIp": required, "netMask" (the device's), "gateway",
+// "dns1", "dns2" ("0.0.0.0")}.
+bool readLease(const nlohmann::json& object, SimDevice& device, std::string& problem) {
+  const auto found = object.find("dhcpLease");
+  if (found == object.end()) return true;
+  if (!found->is_object() || !found->contains("deviceIp")) {
+    problem = "dhcpLease must be an object with at least \"deviceIp\"";
+    return false;
+  }
+  DhcpLease lease{"", device.netMask, "0.0.0.0", "0.0.0.0", "0.0.0.0"};
+  if (!readText(*found, "deviceIp", lease.deviceIp, problem) ||
+      !readText(*found, "netMask", lease.netMask, problem) ||
+      !readText(*found, "gateway", lease.gateway, problem) ||
+      !readText(*found, "dns1", lease.dns1, problem) || !readText(*found, "dns2", lease.dns2, problem) ||
+      !checkAddressField("dhcpLease deviceIp", lease.deviceIp, false, problem) ||
+      !checkAddressField("dhcpLease netMask", lease.netMask, false, problem) ||
+      !checkAddressField("dhcpLease gateway", lease.gateway, true, problem) ||
+      !checkAddressField("dhcpLease dns1", lease.dns1, true, problem) ||
+      !checkAddressField("dhcpLease dns2", lease.dns2, true, problem)) {
+    return false;
+  }
+  device.dhcpLease = std::move(lease);
+  return true;
+}
+
 // The command channel's fields of one description.
 bool readChannel(const nlohmann::json& object, SimDevice& device, std::string& problem) {
   std::int64_t delayMs = 0;
@@ -99,7 +132,7 @@ bool readChannel(const nlohmann::json& object, SimDevice& device, std::string& p
       !readFlag(object, "garbage", behaviour.garbage, problem) ||
       !readWholeNumber(object, "replyDelayMs", maxReplyDelayMs, delayMs, problem) ||
       !readWholeNumber(object, "rebootSeconds", maxRebootSeconds, rebootSeconds, problem) ||
-      !readValues(object, device, problem)) {
+      !readValues(object, device, problem) || !readLease(object, device, problem)) {
     return false;
   }
   behaviour.replyDelay = std::chrono::milliseconds(delayMs);
@@ -111,14 +144,6 @@ bool readChannel(const nlohmann::json& object, SimDevice& device, std::string& p
     device.page = std::move(read);
   }
   return true;
-}
-
-bool checkAddressField(const char* key, const std::string& value, bool emptyAllowed,
-                       std::string& problem) {
-  if (emptyAllowed && value.empty()) return true;
-  if (parseIpv4(value)) return true;
-  problem = std::string(key) + " \"" + value + "\" is not a dotted IPv4 address";
-  return false;
 }
 
 // Fills `device` from one JSON object; false with `problem` set.

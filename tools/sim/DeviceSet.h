@@ -47,7 +47,9 @@ class DeviceSet {
   // refuseLogin, noAnswer, splitReplies, garbage (false), replyDelayMs (0),
   // rebootSeconds (3), values {"section|key": "value"} besides the standard
   // ones (DeviceValues; the MAC and network keys come from the fields above),
-  // page (PageJson; none: the default page). Unknown keys are ignored so that
+  // page (PageJson; none: the default page), dhcpLease {"deviceIp",
+  // "netMask", "gateway", "dns1", "dns2"} (none: enabling DHCP keeps the
+  // addresses). Unknown keys are ignored so that
   // descriptions can carry fields that later simulator features read.
   // Replaces the set; on failure the set is left empty and error() names the
   // device and field.

@@ -64,3 +64,17 @@ std::optional<std::string> DeviceValues::apply(SimDevice& device, const std::str
   if (std::string* field = mirroredField(device, keyName)) *field = value;
   return std::nullopt;
 }
+
+bool DeviceValues::takeLease(SimDevice& device) {
+  if (!device.dhcpLease || device.values[dhcpKey] != "ENABLE") return false;
+  const DhcpLease& lease = *device.dhcpLease;
+  device.deviceIp = lease.deviceIp;
+  device.netMask = lease.netMask;
+  device.gateway = lease.gateway;
+  device.dns1 = lease.dns1;
+  device.dns2 = lease.dns2;
+  for (const std::string* key : {&addressKey, &maskKey, &gatewayKey, &dns1Key, &dns2Key}) {
+    device.values[*key] = *mirroredField(device, *key);
+  }
+  return true;
+}

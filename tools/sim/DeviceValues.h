@@ -32,4 +32,8 @@ class DeviceValues {
   // device has can be set.
   static std::optional<std::string> apply(SimDevice& device, const std::string& keyName,
                                           const std::string& value);
+
+  // After a SET: with "netDev1|dhcp" ENABLE and a lease, the device's
+  // addresses (fields and values) become the lease's. True when it took one.
+  static bool takeLease(SimDevice& device);
 };

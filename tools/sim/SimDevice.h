@@ -32,6 +32,16 @@ struct ChannelBehaviour {
   bool garbage = false;                    // answers with bytes that are no valid message
 };
 
+// The addresses a DHCP server would give the device: it takes them when a
+// SET leaves DHCP enabled.
+struct DhcpLease {
+  std::string deviceIp;
+  std::string netMask;
+  std::string gateway;
+  std::string dns1;
+  std::string dns2;
+};
+
 struct SimDevice {
   platform::MacAddress macAddr{};
   // The search reply's fields. deviceIp is also the address the device is
@@ -54,4 +64,5 @@ struct SimDevice {
   // The dynamic information page; none: DefaultPage builds one from the values.
   std::optional<SimPage> page;
   bool locating = false;  // LOCATE started and not stopped
+  std::optional<DhcpLease> dhcpLease;  // none: enabling DHCP keeps the addresses
 };

@@ -93,6 +93,7 @@ std::map<std::string, OptionSpec> serveOptions(SimOptions& options) {
       {"--reply-spread-ms",
        {true, numberInto("--reply-spread-ms", 0, 60000,
                          [&](unsigned long v) { options.replySpread = std::chrono::milliseconds(v); })}},
+      {"--record-commands", {true, textInto(options.recordFile)}},
       {"--verbose", {false, [&](const std::string&, std::string&) {
                        options.verbose = true;
                        return true;
@@ -139,6 +140,10 @@ bool checkServe(const SimOptions& options, const std::set<std::string>& given, s
   }
   if (given.contains("--reply-delay-every") && !given.contains("--reply-delay-ms")) {
     error = "--reply-delay-every needs --reply-delay-ms";
+    return false;
+  }
+  if (given.contains("--record-commands") && options.recordFile.empty()) {
+    error = "--record-commands wants a file name";
     return false;
   }
   if (given.contains("--add-addresses") && options.addAddressesInterface.empty()) {
@@ -236,6 +241,8 @@ Devices:
                          "noAnswer":false, "replyDelayMs":0,
                          "splitReplies":false, "garbage":false,
                          "rebootSeconds":)" + rebootSeconds + R"(, "values":{"section|key":"value"},
+                         "dhcpLease":{"deviceIp", "netMask", "gateway", "dns1",
+                         "dns2"},
                          "page":{"title", "tabs":[{"name", "groups":[{"kind",
                          "name", "items":[{"kind", "label", "value"}]}]}]}}]}
   --count N              generate N devices: MAC 00-1C-5A-00-00-01 upwards,
@@ -260,13 +267,20 @@ Serve options:
                          first (needs CAP_NET_ADMIN); otherwise the addresses
                          must already be configured
   --reply-spread-ms N    spread the replies to one request over N ms (default 0)
+  --record-commands FILE append a line "MAC what" to FILE for everything a
+                         device does on its command channel: HELLO, LOGIN
+                         accepted|refused, QUERY, DYNA_INFO, SET key=value...,
+                         DHCP lease ADDR, LOCATE start|stop, REBOOT, AWAKE (the
+                         reboot is over), NAME without login
   --verbose              log requests and failures on stderr
 
 Command channel: QUERY, SET, LOCATE and REBOOT run only right after an
 accepted LOGIN (one login, one request); without it they get no answer.
 DYNA_INFO needs no login. A SET of netDev1|ipv4Addr changes what the next
 search reply reports; the device then answers on its first and its new
-address (the new one is added to IF with --add-addresses). REBOOT closes the
+address (the new one is added to IF with --add-addresses). A SET that leaves
+netDev1|dhcp ENABLE gives a device with a "dhcpLease" the lease's addresses
+(a device without one keeps its addresses). REBOOT closes the
 device's connections; for its reboot time it refuses connections and sends
 no search replies.
 

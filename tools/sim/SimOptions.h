@@ -24,6 +24,7 @@ struct SimOptions {
   std::string addAddressesInterface;  // empty: the caller has configured the addresses
   std::chrono::milliseconds replySpread{0};
   bool verbose = false;
+  std::string recordFile;  // set: the command record (CommandRecord) goes there
 
   // send-log
   LogSendOptions log;

@@ -45,7 +45,7 @@ SimServer::SimServer(std::vector<SimDevice> devices, SimServerOptions options)
       options_(std::move(options)),
       searchResponder_(devices_, options_.replySpread, options_.verbose),
       commandChannel_(devices_, searchResponder_,
-                      {options_.addAddressesInterface, options_.verbose}) {}
+                      {options_.addAddressesInterface, options_.verbose, options_.recordFile}) {}
 
 bool SimServer::start(std::string& error) {
   if (!options_.addAddressesInterface.empty()) {

@@ -18,6 +18,7 @@ struct SimServerOptions {
   std::string addAddressesInterface;  // empty: addresses are configured already
   std::chrono::milliseconds replySpread{0};
   bool verbose = false;
+  std::string recordFile;  // set: the command channel's record goes there
 };
 
 class SimServer {

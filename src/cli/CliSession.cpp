@@ -1,0 +1,192 @@
+#include "cli/CliSession.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "cli/PasswordSource.h"
+#include "device/DeviceSettings.h"
+#include "discovery/SearchController.h"
+#include "operations/DeviceTCPThread.h"
+#include "operations/LoginController.h"
+#include "platform/StopSignal.h"
+
+CliSession::CliSession(const DeviceCommandOptions& options, std::ostream& err)
+    : options_(options), err_(err), startup_(options.dataDir), sink_(err) {}
+
+CliSession::~CliSession() { close(); }
+
+bool CliSession::prepareManagementStart() {
+  std::string utilityPassword;
+  if (!passwordFromFileOrEnvironment(options_.utilityPasswordFile, "ZIV_UTILITY_PASSWORD", utilityPassword, err_)) {
+    return false;
+  }
+  if (utilityPassword.empty() && !options_.utilityPasswordFile) return true;
+  DeviceCredentials loaded;
+  loaded.defaultDevicePassword = manager_.defaultDevicePassword();
+  if (!startup_.managementLogin(utilityPassword, loaded)) {
+    err_ << "ziv-cli: management start refused: " << startup_.error() << std::endl;
+    return false;
+  }
+  credentials_ = std::move(loaded);
+  err_ << "ziv-cli: management start, " << credentials_->devicePasswords.size()
+       << " entries in the device credential list" << std::endl;
+  return true;
+}
+
+std::optional<int> CliSession::start() {
+  if (!startup_.folderError().empty()) {
+    err_ << "ziv-cli: " << startup_.folderError() << std::endl;
+    return 1;
+  }
+  // Before any network activity, as the desktop program's login.
+  if (!prepareManagementStart()) return 1;
+  manager_.setMessageSink(&sink_, &dispatcher_);
+  manager_.setProblemListener([this](const std::string& text) { problems_.add(text); });
+  runtime_ = std::make_unique<ProgramRuntime>(manager_);
+  if (!runtime_->start(startup_.programFolder())) {
+    err_ << "ziv-cli: " << runtime_->startError() << std::endl;
+    return 1;
+  }
+  for (const std::string& record : {startup_.movedFilesRecord(), startup_.firstStartNotice()}) {
+    if (record.empty()) continue;
+    manager_.activityLog().writeRecord("000", record);
+    err_ << "ziv-cli: " << record << std::endl;
+  }
+  startup_.loadSettings(manager_.deviceSettings());
+  for (const std::string& problem : runtime_->socketProblems()) err_ << "ziv-cli: " << problem << std::endl;
+  if (runtime_->searchPortsBusy()) {
+    err_ << "ziv-cli: not searching: the search ports " << ApPort::utilityReceiving << " and "
+         << ApPort::utilitySending << " are in use by another program" << std::endl;
+    return 3;
+  }
+  if (runtime_->receiving().noSocket) {
+    err_ << "ziv-cli: no network adapter with an IPv4 address: nothing can be found" << std::endl;
+  }
+  platform::installStopSignalHandlers();
+  return std::nullopt;
+}
+
+void CliSession::search() {
+  SearchController controller(manager_, runtime_->sending(), runtime_->receiving(),
+                              options_.retries.value_or(settings().retryCount),
+                              options_.intervalMs.value_or(settings().retryIntervalMs));
+  controller.beginBroadcastSearch();
+  controller.show();
+  err_ << "ziv-cli: " << controller.parameterText() << std::endl;
+  while (!controller.closed()) {
+    if (!wait(controller.timerIntervalMs())) {
+      controller.stop();
+      break;
+    }
+    controller.tick();
+    manager_.lock();
+    const std::size_t found = manager_.tableOf(0).size();
+    manager_.unlock();
+    err_ << "search: " << controller.progress() << "% (tick " << controller.count() << " of "
+         << controller.maxCount() << "), " << found << " devices" << std::endl;
+  }
+  controller.endBroadcastSearch();
+  if (const std::string notice = controller.noReplyNotice(); !notice.empty()) manager_.reportProblem(notice);
+  manager_.lock();
+  const std::size_t found = manager_.tableOf(0).size();
+  manager_.unlock();
+  manager_.activityLog().writeRecord("********", "Amount of Search Device: " + std::to_string(found));
+  printProblems();
+}
+
+bool CliSession::choose(std::vector<ZIVDevice*>& chosen) {
+  chosen.clear();
+  std::vector<std::string> others;
+  manager_.lock();
+  const DeviceTable& table = manager_.tableOf(0);
+  std::vector<std::string> missing;
+  for (const std::string& mac : options_.macs) {
+    if (ZIVDevice* record = manager_.find(mac, 0)) {
+      chosen.push_back(record);
+    } else {
+      missing.push_back(mac);
+    }
+  }
+  for (const auto& [mac, record] : table) {
+    if (options_.all) {
+      chosen.push_back(record.get());
+    } else if (std::find(options_.macs.begin(), options_.macs.end(), mac) == options_.macs.end()) {
+      others.push_back(mac);
+    }
+  }
+  manager_.unlock();
+  for (const std::string& mac : missing) err_ << "ziv-cli: " << mac << " was not found by the search" << std::endl;
+  if (!missing.empty()) {
+    chosen.clear();
+    return false;
+  }
+  for (const std::string& mac : others) manager_.remove(mac, 0);
+  return true;
+}
+
+void CliSession::loginPass(const std::optional<std::string>& password) {
+  LoginController::PasswordResolver resolver;
+  if (password) {
+    resolver = [password](DeviceTable& table) {
+      for (auto& [mac, record] : table) record->password = *password;
+    };
+  } else if (credentials_) {
+    resolver = [this](DeviceTable& table) { resolveDevicePasswords(table, *credentials_, false); };
+  }
+  LoginController login(manager_, 0, resolver);
+  login.show();
+  while (!login.closed()) {
+    if (!wait(LoginController::kTimerIntervalMs)) {
+      login.close();
+      break;
+    }
+    login.tick();
+    printProblems();
+    if (!login.closed()) err_ << "login: " << login.progressText() << std::endl;
+  }
+  if (!login.closeReason().empty()) err_ << "login: " << login.closeReason() << std::endl;
+}
+
+std::optional<int> CliSession::prepare(std::vector<ZIVDevice*>& chosen, bool devicePasswordLogsIn) {
+  if (const auto status = start()) return status;
+  std::optional<std::string> password;
+  if (devicePasswordLogsIn && !managementStart()) {
+    std::string text;
+    if (!passwordFromFileOrEnvironment(options_.devicePasswordFile, "ZIV_DEVICE_PASSWORD", text, err_)) return 1;
+    if (!text.empty() || options_.devicePasswordFile) password = text;
+  }
+  search();
+  if (stopRequested() || !choose(chosen)) return 1;
+  if (chosen.empty()) {
+    err_ << "ziv-cli: no device was found" << std::endl;
+    return 1;
+  }
+  loginPass(password);
+  if (stopRequested()) return 1;
+  return std::nullopt;
+}
+
+bool CliSession::wait(int intervalMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::milliseconds(intervalMs);
+  while (!platform::stopSignalReceived() && Clock::now() < end) {
+    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(20), end - Clock::now()));
+  }
+  return !platform::stopSignalReceived();
+}
+
+int CliSession::connectTimeoutSeconds() const {
+  return std::max(1, manager_.deviceSettings().connectTimeoutSeconds.load());
+}
+
+bool CliSession::stopRequested() const { return platform::stopSignalReceived(); }
+
+void CliSession::close() {
+  if (closed_) return;
+  closed_ = true;
+  if (runtime_) runtime_->close();
+  printProblems();
+  manager_.setProblemListener({});
+  manager_.setMessageSink(nullptr, nullptr);
+}

@@ -1,0 +1,22 @@
+#include "operations/RecordChannel.h"
+
+#include <memory>
+#include <string>
+
+#include "device/TcpClient.h"
+#include "device/ZIVDevice.h"
+#include "discovery/SearchManager.h"
+
+void ensureChannel(ZIVDevice& record, SearchManager& manager) {
+  using Guard = platform::LockWithEntryCounter::Guard;
+  std::string address;
+  {
+    Guard guard(record.infoLock);
+    address = record.deviceIp;
+  }
+  Guard guard(record.sendLock);
+  if (!record.channel) {
+    record.channel =
+        std::make_unique<TcpClient>(address, ApPort::deviceCommand, manager.replyHandlers(), manager.deviceSettings());
+  }
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+// A device command queues its requests on the record's channel; a record
+// that never had one (no login pass ran over it) gets one here, not yet
+// connected, as the login pass gives it.
+
+class SearchManager;
+class ZIVDevice;
+
+// Creates the record's channel (host deviceIp, port 5801, the manager's
+// reply handlers) when it has none.
+void ensureChannel(ZIVDevice& record, SearchManager& manager);

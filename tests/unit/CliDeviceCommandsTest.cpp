@@ -1,0 +1,110 @@
+// The device commands' command line and the printing of their results.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/CliOptions.h"
+#include "cli/DeviceResultOutput.h"
+
+namespace {
+
+const std::string kMac = "00-1C-5A-00-00-01";
+const std::string kOther = "00-1C-5A-00-00-02";
+
+TEST(CliDeviceCommandLineTest, ReadsTheDevicesAndEachCommandsOwnOptions) {
+  auto parsed = parseCommandLine({"locate", "--mac", "00-1c-5a-00-00-01", "--seconds=3", "--format", "csv",
+                                  "--retries", "2", "--interval", "300", "--data-dir", "/tmp/d"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.command, "locate");
+  EXPECT_EQ(parsed.device.command, "locate");
+  EXPECT_EQ(parsed.device.macs, std::vector<std::string>{kMac}) << "as the device tables spell it";
+  EXPECT_EQ(parsed.device.locateSeconds, 3);
+  EXPECT_EQ(parsed.device.format, OutputFormat::csv);
+  EXPECT_EQ(parsed.device.retries, 2);
+  EXPECT_EQ(parsed.device.intervalMs, 300);
+  EXPECT_EQ(parsed.device.dataDir->string(), "/tmp/d");
+
+  parsed = parseCommandLine({"locate", "--all"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_TRUE(parsed.device.all);
+  EXPECT_EQ(parsed.device.locateSeconds, 10);
+
+  parsed = parseCommandLine({"reboot", "--mac", kOther, "--mac", kMac, "--wait"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.device.macs, (std::vector<std::string>{kOther, kMac}));
+  EXPECT_TRUE(parsed.device.waitForReboot);
+  EXPECT_EQ(parsed.device.rebootCountdownSeconds, 45);
+
+  // The unlock password is not the login password: both may be given.
+  parsed = parseCommandLine({"unlock", "--mac", kMac, "--device-password-file", "/tmp/p",
+                             "--utility-password-file", "/tmp/u"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.device.devicePasswordFile->string(), "/tmp/p");
+}
+
+TEST(CliDeviceCommandLineTest, RefusesWhatItCannotUseWithAReason) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"locate"}, "locate needs the devices: --mac M (repeatable) or --all"},
+      {{"unlock", "--mac", kMac, "--all"}, "unlock needs the devices"},
+      {{"reboot", "--mac", "00:1C:5A:00:00:01"}, "--mac takes a MAC address such as 00-1C-5A-00-00-01"},
+      {{"reboot", "--mac"}, "--mac needs a value"},
+      {{"locate", "--mac", kMac, "--mac", "00-1c-5a-00-00-01"}, "--mac 00-1C-5A-00-00-01 is given twice"},
+      {{"locate", "--mac", kMac, "--seconds", "0"}, "--seconds takes a whole number from 1 to 3600"},
+      {{"locate", "--mac", kMac, "--wait"}, "unknown option '--wait' for locate"},
+      {{"reboot", "--mac", kMac, "--seconds", "5"}, "unknown option '--seconds' for reboot"},
+      {{"unlock", "--mac", kMac, "--device-password", "x"}, "visible to every user"},
+      {{"unlock", "--mac", kMac, "--utility-password=x"}, "visible to every user"},
+      {{"locate", "--mac", kMac, "--format", "xml"}, "--format is table, json or csv"},
+      {{"locate", "--mac", kMac, "--retries", "0"}, "--retries takes a whole number of at least 1"},
+      {{"reboot", "--mac", kMac, "--device-password-file", "/tmp/p", "--utility-password-file", "/tmp/u"},
+       "exclude each other"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const std::string error = parseCommandLine(c.args).error;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+}
+
+std::vector<CliDeviceResult> results() {
+  return {{kMac, "198.18.1.1", "ZIV-AP,\"100\"", true, "rebooted and found again"},
+          {kOther, "198.18.1.2", "ZIV\x1b[2J", false, "Unlock failed."}};
+}
+
+TEST(DeviceResultOutputTest, EveryFormatHasOneRowPerDeviceWithItsResult) {
+  const nlohmann::json json = nlohmann::json::parse(formatDeviceResults(results(), OutputFormat::json));
+  ASSERT_EQ(json.size(), 2u);
+  EXPECT_EQ(json[0], (nlohmann::json{{"macAddr", kMac},
+                                      {"deviceIp", "198.18.1.1"},
+                                      {"modelName", "ZIV-AP,\"100\""},
+                                      {"result", "OK"},
+                                      {"detail", "rebooted and found again"}}));
+  EXPECT_EQ(json[1]["result"], "Fail");
+
+  EXPECT_EQ(formatDeviceResults(results(), OutputFormat::csv),
+            "macAddr,deviceIp,modelName,result,detail\r\n"
+            "00-1C-5A-00-00-01,198.18.1.1,\"ZIV-AP,\"\"100\"\"\",OK,rebooted and found again\r\n"
+            "00-1C-5A-00-00-02,198.18.1.2,ZIV\x1b[2J,Fail,Unlock failed.\r\n");
+
+  const std::string table = formatDeviceResults(results(), OutputFormat::table);
+  EXPECT_EQ(table.find('\x1b'), std::string::npos) << "no terminal control from a device text";
+  EXPECT_NE(table.find("MAC address        IP address  Model name    Result  Detail\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("00-1C-5A-00-00-02  198.18.1.2  ZIV?[2J       Fail    Unlock failed.\n"),
+            std::string::npos)
+      << table;
+}
+
+TEST(DeviceResultOutputTest, SuccessIsEveryChosenDeviceSucceeding) {
+  std::vector<CliDeviceResult> rows = results();
+  EXPECT_EQ(exitStatusOf(rows), 1);
+  rows[1].ok = true;
+  EXPECT_EQ(exitStatusOf(rows), 0);
+  EXPECT_EQ(exitStatusOf({}), 1) << "nothing was done";
+}
+
+}  // namespace
