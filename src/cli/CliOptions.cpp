@@ -17,7 +17,7 @@ std::string refusal(const std::string& option, const std::string& value, const D
   return text;
 }
 
-void takeAddress(const std::string& value, SearchOptions& options, std::string& error) {
+void takeAddress(const std::string& value, DirectedSearchTarget& options, std::string& error) {
   if (const DirectedInputCheck check = checkSearchAddress(value); !check.accepted()) {
     error = refusal("--ip", value, check);
     return;
@@ -25,7 +25,7 @@ void takeAddress(const std::string& value, SearchOptions& options, std::string& 
   options.address = value;
 }
 
-void takeRange(const std::string& value, SearchOptions& options, std::string& error) {
+void takeRange(const std::string& value, DirectedSearchTarget& options, std::string& error) {
   const std::size_t dash = value.find('-');
   if (dash == std::string::npos || value.find('-', dash + 1) != std::string::npos) {
     error = "--range takes two dotted IPv4 addresses joined by '-', not '" + value + "'";
@@ -42,6 +42,22 @@ void takeRange(const std::string& value, SearchOptions& options, std::string& er
 }
 
 }  // namespace
+
+bool takeDirectedSearchOption(const std::vector<std::string>& args, std::size_t& i, DirectedSearchTarget& target,
+                              std::string& error) {
+  std::string value;
+  if (takeValue(args, i, "--ip", value, error)) {
+    if (error.empty()) takeAddress(value, target, error);
+  } else if (takeValue(args, i, "--range", value, error)) {
+    if (error.empty()) takeRange(value, target, error);
+  } else {
+    return false;
+  }
+  if (error.empty() && target.address && target.rangeStart) {
+    error = "--ip and --range exclude each other: one directed search at a time";
+  }
+  return true;
+}
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   ParsedCommandLine parsed;
@@ -92,10 +108,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
       parsed.error =
           "a password on the command line is visible to every user of this machine: use "
           "--utility-password-file FILE or the ZIV_UTILITY_PASSWORD environment variable";
-    } else if (takeValue(args, i, "--ip", value, parsed.error)) {
-      if (parsed.error.empty()) takeAddress(value, options, parsed.error);
-    } else if (takeValue(args, i, "--range", value, parsed.error)) {
-      if (parsed.error.empty()) takeRange(value, options, parsed.error);
+    } else if (takeDirectedSearchOption(args, i, options, parsed.error)) {
     } else if (takeValue(args, i, "--format", value, parsed.error)) {
       if (value == "table") {
         options.format = OutputFormat::table;
@@ -114,9 +127,6 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     parsed.error = "--device-password-file and --utility-password-file exclude each other: in a management "
                    "start the credential list gives the device passwords";
   }
-  if (parsed.error.empty() && options.address && options.rangeStart) {
-    parsed.error = "--ip and --range exclude each other: one directed search at a time";
-  }
   return parsed;
 }
 
@@ -125,7 +135,6 @@ std::string usageText(const std::filesystem::path& defaultFolder) {
          "  ziv-cli search [--retries N] [--interval MS] [--data-dir DIR]\n"
          "                 [--format table|json|csv] [--login [--device-password-file FILE]]\n"
          "                 [--utility-password-file FILE] [--ip A | --range A-B]\n"
-         "                 [--utility-password-file FILE]\n"
          "  ziv-cli locate (--mac M)... [--seconds N] [device options]\n"
          "  ziv-cli unlock (--mac M)... [--device-password-file FILE] [device options]\n"
          "  ziv-cli reboot (--mac M)... [--wait] [device options]\n"
@@ -161,12 +170,13 @@ std::string usageText(const std::filesystem::path& defaultFolder) {
          "                  is created by ziv-search on its first start; until then\n"
          "                  a management start is refused\n"
          "\n"
-         "Device commands: each searches by broadcast first, logs in to the chosen\n"
-         "devices, then acts on them and prints one result per device (OK or Fail).\n"
+         "Device commands: each searches first (by broadcast, or --ip/--range as\n"
+         "above), logs in to the chosen devices, then acts on them and prints one\n"
+         "result per device (OK or Fail).\n"
          "  --mac M         a device by its MAC address (00-1C-5A-00-00-01), repeatable;\n"
          "                  a MAC the search did not find is an error, and nothing is done\n"
          "  --all           every device found\n"
-         "  --retries N, --interval MS, --data-dir DIR, --format F,\n"
+         "  --ip A, --range A-B, --retries N, --interval MS, --data-dir DIR, --format F,\n"
          "  --utility-password-file FILE   as for search\n"
          "  --device-password-file FILE\n"
          "                  locate, reboot: the login password (else ZIV_DEVICE_PASSWORD,\n"

@@ -11,7 +11,18 @@
 
 enum class OutputFormat { table, json, csv };
 
-struct SearchOptions {
+// A directed search instead of the broadcast: the device at one address
+// (--ip), or the devices of a range (--range START-END). Both have passed the
+// checks of the search windows.
+struct DirectedSearchTarget {
+  std::optional<std::string> address;
+  std::optional<std::string> rangeStart;
+  std::optional<std::string> rangeEnd;
+
+  bool directed() const { return address || rangeStart; }
+};
+
+struct SearchOptions : DirectedSearchTarget {
   // Progress ticks and the time between them; none: the "cnt" and "rty"
   // settings, as in the desktop program.
   std::optional<int> retries;
@@ -26,19 +37,11 @@ struct SearchOptions {
   // the ZIV_UTILITY_PASSWORD environment variable) opens the device
   // credential list of the data folder.
   std::optional<std::filesystem::path> utilityPasswordFile;
-  // A directed search instead of the broadcast: the device at one address
-  // (--ip), or the devices of a range (--range START-END). Both have passed
-  // the checks of the search windows.
-  std::optional<std::string> address;
-  std::optional<std::string> rangeStart;
-  std::optional<std::string> rangeEnd;
-
-  bool directed() const { return address || rangeStart; }
 };
 
-// The device commands (locate, unlock, reboot): each searches by broadcast,
-// then acts on the devices chosen by MAC or on all found.
-struct DeviceCommandOptions {
+// The device commands (locate, unlock, reboot): each searches (by broadcast,
+// or directed), then acts on the devices chosen by MAC or on all found.
+struct DeviceCommandOptions : DirectedSearchTarget {
   std::string command;            // "locate", "unlock", "reboot"
   std::vector<std::string> macs;  // --mac, as MAC text (upper case, "-"), in the order given
   bool all = false;               // --all: every device found
@@ -56,6 +59,12 @@ struct DeviceCommandOptions {
   // Not on the command line: the tests shorten the countdown.
   int rebootCountdownSeconds = RebootWaitController::kDefaultSeconds;
 };
+
+// --ip A or --range A-B at args[i] (either form of takeValue): true when it
+// is one of them; an address the search windows would refuse, or both
+// options together, sets `error` with the windows' message.
+bool takeDirectedSearchOption(const std::vector<std::string>& args, std::size_t& i, DirectedSearchTarget& target,
+                              std::string& error);
 
 struct ParsedCommandLine {
   std::string command;  // "search", "locate", "unlock", "reboot", "help"

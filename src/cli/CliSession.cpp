@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "cli/DirectedSearchRun.h"
 #include "cli/PasswordSource.h"
 #include "device/DeviceSettings.h"
 #include "discovery/SearchController.h"
@@ -68,6 +69,15 @@ std::optional<int> CliSession::start() {
 }
 
 void CliSession::search() {
+  if (options_.directed()) {
+    // The login pass comes after the choice, over the chosen devices only.
+    AppSettings settings = startup_.settings();
+    settings.retryCount = options_.retries.value_or(settings.retryCount);
+    settings.retryIntervalMs = options_.intervalMs.value_or(settings.retryIntervalMs);
+    runDirectedSearch(options_, manager_, *runtime_, settings, sink_, {}, {}, err_);
+    printProblems();
+    return;
+  }
   SearchController controller(manager_, runtime_->sending(), runtime_->receiving(),
                               options_.retries.value_or(settings().retryCount),
                               options_.intervalMs.value_or(settings().retryIntervalMs));

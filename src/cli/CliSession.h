@@ -33,9 +33,10 @@ class CliSession {
   // the search ports; it is left alone). None once it runs.
   std::optional<int> start();
 
-  // One broadcast search with --retries and --interval (else the settings),
-  // progress on standard error; then the activity log record of the number
-  // of devices found, as the desktop program's list update writes it.
+  // One search, broadcast or directed (--ip, --range), with --retries and
+  // --interval (else the settings), progress on standard error; then the
+  // activity log record of the number of devices found, as the desktop
+  // program's list update writes it.
   void search();
 
   // The chosen records: every one found (--all), else the record of each

@@ -36,6 +36,8 @@ bool takeOption(const std::vector<std::string>& args, std::size_t& i, DeviceComm
     const auto mac = platform::parseMacText(value);
     if (error.empty() && !mac) error = "--mac takes a MAC address such as 00-1C-5A-00-00-01, not '" + value + "'";
     if (mac) options.macs.push_back(platform::formatMacText(*mac));
+  } else if (takeDirectedSearchOption(args, i, options, error)) {
+    // checked as the search windows check it
   } else if (arg == "--all") {
     options.all = true;
   } else if (takeValue(args, i, "--retries", value, error)) {

@@ -76,19 +76,19 @@ class CommandLineView : public DirectedSearchView {
 
 }  // namespace
 
-void runDirectedSearch(const SearchOptions& options, SearchManager& manager, ProgramRuntime& runtime,
+void runDirectedSearch(const DirectedSearchTarget& target, SearchManager& manager, ProgramRuntime& runtime,
                        const AppSettings& settings, MessageSink& messages,
                        LoginController::PasswordResolver resolvePasswords,
                        const std::function<void(LoginController&)>& runLogin, std::ostream& err) {
   CommandLineView view(manager, runLogin, err);
   DirectedSearchController directed(manager, runtime.sending(), runtime.receiving(), settings, messages, view,
                                     std::move(resolvePasswords));
-  if (options.address) {
-    err << "ziv-cli: search for the device at " << *options.address << std::endl;
-    directed.searchAddress(*options.address);
+  if (target.address) {
+    err << "ziv-cli: search for the device at " << *target.address << std::endl;
+    directed.searchAddress(*target.address);
     return;
   }
-  err << "ziv-cli: range search over " << rangeAddressList(*options.rangeStart, *options.rangeEnd).size()
+  err << "ziv-cli: range search over " << rangeAddressList(*target.rangeStart, *target.rangeEnd).size()
       << " addresses, 10 ms apart" << std::endl;
-  directed.searchRange(*options.rangeStart, *options.rangeEnd);
+  directed.searchRange(*target.rangeStart, *target.rangeEnd);
 }

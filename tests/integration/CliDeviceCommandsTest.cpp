@@ -68,6 +68,26 @@ TEST_F(CliDeviceCommandsTest, LocateSignalsForTheSecondsGivenThenStops) {
   EXPECT_NE(err.find("locate: 0 s left"), std::string::npos) << err;
 }
 
+TEST_F(CliDeviceCommandsTest, ADirectedSearchFindsOnlyTheDevicesItAsks) {
+  startDevices({"--count", "3", "--net", "198.18.1.0/24"});
+  std::string out;
+  std::string err;
+  ASSERT_EQ(run({"locate", "--all", "--range", "198.18.1.2-198.18.1.3", "--seconds", "1", "--format", "json"}, out,
+                err),
+            0)
+      << err;
+  json rows = json::parse(out);
+  ASSERT_EQ(rows.size(), 2u) << out;
+  EXPECT_EQ(rows[0]["deviceIp"], "198.18.1.2");
+  EXPECT_EQ(rows[1]["deviceIp"], "198.18.1.3");
+  EXPECT_EQ(testing_support::readFile(record_.file()).find(kFirst), std::string::npos)
+      << "198.18.1.1 lies outside the range";
+
+  // The device at the one address asked for is found; another MAC is not.
+  EXPECT_EQ(run({"reboot", "--mac", kFirst, "--ip", "198.18.1.2"}, out, err), 1);
+  EXPECT_NE(err.find(kFirst + " was not found by the search"), std::string::npos) << err;
+}
+
 TEST_F(CliDeviceCommandsTest, AChosenMacTheSearchDidNotFindIsNamedAndNothingIsDone) {
   startDevices({"--count", "2", "--net", "198.18.1.0/24"});
   std::string out;

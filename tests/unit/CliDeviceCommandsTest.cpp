@@ -41,6 +41,17 @@ TEST(CliDeviceCommandLineTest, ReadsTheDevicesAndEachCommandsOwnOptions) {
                              "--utility-password-file", "/tmp/u"});
   ASSERT_EQ(parsed.error, "");
   EXPECT_EQ(parsed.device.devicePasswordFile->string(), "/tmp/p");
+
+  // Any device command can search one address or a range instead of the broadcast.
+  parsed = parseCommandLine({"reboot", "--all", "--range", "198.18.1.1-198.18.1.20"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.device.rangeStart, "198.18.1.1");
+  EXPECT_EQ(parsed.device.rangeEnd, "198.18.1.20");
+  parsed = parseCommandLine({"locate", "--mac", kMac, "--ip=198.18.1.7"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.device.address, "198.18.1.7");
+  EXPECT_TRUE(parsed.device.directed());
+  EXPECT_FALSE(parseCommandLine({"locate", "--all"}).device.directed());
 }
 
 TEST(CliDeviceCommandLineTest, RefusesWhatItCannotUseWithAReason) {
@@ -63,6 +74,9 @@ TEST(CliDeviceCommandLineTest, RefusesWhatItCannotUseWithAReason) {
       {{"locate", "--mac", kMac, "--retries", "0"}, "--retries takes a whole number of at least 1"},
       {{"reboot", "--mac", kMac, "--device-password-file", "/tmp/p", "--utility-password-file", "/tmp/u"},
        "exclude each other"},
+      {{"unlock", "--all", "--ip", "198.18.1"}, "--ip 198.18.1: "},
+      {{"locate", "--all", "--range", "198.18.1.9-198.18.1.2"}, "--range 198.18.1.9-198.18.1.2: "},
+      {{"reboot", "--all", "--ip", "198.18.1.2", "--range", "198.18.1.1-198.18.1.3"}, "exclude each other"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
