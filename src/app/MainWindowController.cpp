@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/DeviceListRows.h"
+#include "app/DirectedSearchController.h"
 #include "app/MainWindowView.h"
 #include "app/ProgramRuntime.h"
 #include "common/MessageSink.h"
@@ -10,7 +11,9 @@
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
 #include "operations/HostEntries.h"
+#include "operations/LocateController.h"
 #include "operations/RefreshAction.h"
+#include "operations/UnlockController.h"
 #include "platform/DesktopOpener.h"
 
 namespace {
@@ -49,6 +52,9 @@ MainWindowController::MainWindowController(DesktopServices services, MainWindowV
   }
   refresh_ = std::make_unique<RefreshAction>(services_.manager, services_.dispatcher, services_.messages,
                                              [this] { return view_.createQueryWaitWindow(); });
+  directed_ = std::make_unique<DirectedSearchController>(services_.manager, services_.runtime.sending(),
+                                                         services_.runtime.receiving(), services_.settings,
+                                                         services_.messages, view_, passwordResolver());
 }
 
 MainWindowController::~MainWindowController() = default;
@@ -201,26 +207,50 @@ void MainWindowController::refreshAll() {
   updateList();
 }
 
-// --- Commands whose windows come with later versions -------------------------------------
+// --- Directed search ---------------------------------------------------------------
+
+void MainWindowController::searchIp() {
+  searchExChoice_.searchIpChosen();
+  view_.showSearchExChoice(searchExChoice_);
+  view_.runSearchIpWindow(*directed_);
+}
+
+void MainWindowController::searchRange() {
+  searchExChoice_.searchRangeChosen();
+  view_.showSearchExChoice(searchExChoice_);
+  view_.runSearchRangeWindow(*directed_);
+}
+
+void MainWindowController::searchEx() {
+  if (searchExChoice_.searchExRuns() == DirectedSearchKind::byAddress) {
+    searchIp();
+  } else {
+    searchRange();
+  }
+}
+
+// --- Locate and unlock -------------------------------------------------------------
+
+void MainWindowController::locate() {
+  ZIVDevice* record = selectedDevice(false);
+  if (!record) return;
+  LocateController locate(*record, services_.manager);
+  view_.runLocateWindow(locate);
+}
 
 void MainWindowController::unlock() {
   const std::vector<int> selected = view_.selectedRows();
   if (selected.empty()) return;
-  const DeviceListRows& rows = view_.listRows();
-  if (rows.hasDuplicateIp(selected)) {
-    services_.messages.warning(stringResource(StringId::unlockDuplicateIp));
-    return;
+  std::vector<ZIVDevice*> records;
+  for (int row : selected) {
+    if (ZIVDevice* record = view_.listRows().deviceOfRow(row)) records.push_back(record);
   }
-  if (selected.size() > 1) {
-    for (const SelectedRowState& row : rows.selectionStates(selected)) {
-      if (row.hasDevice && row.loginState == 1) {
-        services_.messages.warning(stringResource(StringId::alreadyUnlocked));
-        return;
-      }
-    }
-  }
-  notYetAvailable("Unlock");
+  UnlockController unlock(services_.manager, records);
+  if (!unlock.mayOpen(services_.messages)) return;
+  if (view_.runUnlockWindow(unlock)) view_.selectRecords(unlock.waitList());
 }
+
+// --- Commands whose windows come with later versions -------------------------------------
 
 void MainWindowController::upgrade() {
   const std::vector<int> selected = view_.selectedRows();

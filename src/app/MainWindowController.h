@@ -18,8 +18,10 @@
 #include "app/DesktopServices.h"
 #include "app/DeviceUrl.h"
 #include "app/MainWindowRules.h"
+#include "app/SearchExChoice.h"
 #include "operations/LoginController.h"
 
+class DirectedSearchController;
 class MainWindowView;
 class RefreshAction;
 class ZIVDevice;
@@ -90,9 +92,21 @@ class MainWindowController {
   // "Refresh All": refused while two rows share an address.
   void refreshAll();
 
+  // "Search IP" and "Search Range": each becomes what Search Ex runs and
+  // opens its dialog. "Search Ex": the one chosen last.
+  void searchIp();
+  void searchRange();
+  void searchEx();
+  const SearchExChoice& searchExChoice() const { return searchExChoice_; }
+
+  // "Locate": the first selected device signals while its dialog is open.
+  void locate();
+  // "Unlock": after its refusals, the typed password for every selected
+  // device; those that then log in end selected and shown unlocked.
+  void unlock();
+
   // Commands whose windows come with later versions: after their refusals
   // they say so.
-  void unlock();
   void upgrade();
   void assignIp();
   void notYetAvailable(const std::string& command);
@@ -114,6 +128,8 @@ class MainWindowController {
   // The device passwords of a management start; otherwise only the default.
   DeviceCredentials credentials_;
   std::unique_ptr<RefreshAction> refresh_;
+  std::unique_ptr<DirectedSearchController> directed_;
+  SearchExChoice searchExChoice_;
   CommandEnabling enabling_;
   DeviceUrlKind webKind_ = DeviceUrlKind::web;
   // The next selection change after a search or Refresh All follows the

@@ -11,34 +11,42 @@
 #include <vector>
 
 #include "app/DeviceUrl.h"
+#include "app/DirectedSearchView.h"
 #include "app/MainWindowRules.h"
 
-class DeviceListRows;
-class LoginController;
+class DirectedSearchController;
+class LocateController;
 class QueryWaitWindow;
-class SearchController;
+class SearchExChoice;
+class UnlockController;
 class ZIVDevice;
 
-class MainWindowView {
+// The search and login progress windows, the list's rows, focus, append,
+// clear and update come with the directed search's view.
+class MainWindowView : public DirectedSearchView {
  public:
-  virtual ~MainWindowView() = default;
+  // "Search IP" and "Search Range": their dialogs over `search`, shown
+  // modally; each returns once its dialog has closed.
+  virtual void runSearchIpWindow(DirectedSearchController& search) = 0;
+  virtual void runSearchRangeWindow(DirectedSearchController& search) = 0;
+  // The check marks of the Search IP / Search Range items of the three menus.
+  virtual void showSearchExChoice(const SearchExChoice& choice) = 0;
+  // Locate's dialog over `locate`: starts the signal, shows it modally and
+  // stops it again on closing.
+  virtual void runLocateWindow(LocateController& locate) = 0;
+  // Unlock's dialog and then its processing window; true when every device
+  // ended logged in.
+  virtual bool runUnlockWindow(UnlockController& unlock) = 0;
+  // Selects exactly the rows of `records` and shows their current state.
+  virtual void selectRecords(const std::vector<ZIVDevice*>& records) = 0;
 
-  // The search progress window over `search`, shown modally; returns once
-  // it has closed.
-  virtual void runSearch(SearchController& search) = 0;
-  // The login progress window over `login`, shown modally; returns once it
-  // has closed.
-  virtual void runLogin(LoginController& login) = 0;
   // A new wait window for Refresh and Refresh All.
   virtual std::unique_ptr<QueryWaitWindow> createQueryWaitWindow() = 0;
 
-  // The rows the device list shows.
-  virtual const DeviceListRows& listRows() const = 0;
   // The selected rows, in list order.
   virtual std::vector<int> selectedRows() const = 0;
   // The row at the top of the visible area, or -1 for an empty list.
   virtual int firstVisibleRow() const = 0;
-  virtual void clearList() = 0;
   // Rebuilds the list from the main table with the user's column set.
   virtual void rebuildList() = 0;
   // Fills the row of `macText` again from its record.

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <chrono>
 #include <filesystem>
@@ -193,6 +194,38 @@ TEST_F(AppFormTest, WebHttpsAndTelnetThatCannotOpenSaySo) {
   ASSERT_EQ(messages_.warnings.size(), before + 1);
   EXPECT_NE(messages_.warnings.back().find("telnet://198.18.1.1"), std::string::npos) << messages_.warnings.back();
   EXPECT_NE(messages_.warnings.back().find("status 3"), std::string::npos) << messages_.warnings.back();
+}
+
+}  // namespace
+
+namespace {
+
+// The Search IP / Search Range items open their dialogs (closed here by
+// Cancel) and the one chosen last keeps its mark, though Qt toggles a
+// checkable item on every click.
+TEST_F(AppFormTest, DirectedSearchItemsOpenTheirDialogsAndMoveTheMarks) {
+  const auto runAndCancel = [](QAction* action) {
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (dialog == nullptr) return;
+      shown = dialog->windowTitle();
+      dialog->close();
+    });
+    action->trigger();
+    return shown.toStdString();
+  };
+  AppActions& actions = form_.actions();
+  EXPECT_EQ(runAndCancel(actions.SearchRangeAction), "Search Range");
+  EXPECT_FALSE(actions.SearchIPAction->isChecked());
+  EXPECT_TRUE(actions.SearchRangeAction->isChecked());
+  EXPECT_EQ(runAndCancel(actions.SearchRangeAction), "Search Range");
+  EXPECT_TRUE(actions.SearchRangeAction->isChecked()) << "a second click keeps the mark";
+  EXPECT_EQ(runAndCancel(actions.SearchExAction), "Search Range");
+  EXPECT_EQ(runAndCancel(actions.SearchIPAction), "Search IP");
+  EXPECT_TRUE(actions.SearchIPAction->isChecked());
+  EXPECT_FALSE(actions.SearchRangeAction->isChecked());
+  EXPECT_EQ(runAndCancel(actions.SearchExAction), "Search IP");
 }
 
 }  // namespace

@@ -16,9 +16,12 @@
 
 #include "app/DeviceListRows.h"
 #include "app/MainWindowView.h"
+#include "app/SearchExChoice.h"
 #include "device/ZIVDevice.h"
 #include "discovery/SearchManager.h"
+#include "operations/LocateController.h"
 #include "operations/QueryWaitWindow.h"
+#include "operations/UnlockController.h"
 
 namespace testing_support {
 
@@ -54,8 +57,26 @@ class RecordingMainWindow : public MainWindowView {
   void showStatus(const std::string& text) override { events.push_back("status " + text); }
   void setCommandEnabling(const CommandEnabling& enabling) override { shownEnabling = enabling; }
   void showWebKind(DeviceUrlKind kind) override { webKind = kind; }
+  void focusRow(int row) override { events.push_back("focus " + std::to_string(row)); }
+  void appendRow(const std::string& macText) override { rows.appendRow(macText); }
+  void updateList() override { events.push_back("list update"); }
+  void runSearchIpWindow(DirectedSearchController&) override { events.push_back("search ip window"); }
+  void runSearchRangeWindow(DirectedSearchController&) override { events.push_back("search range window"); }
+  void showSearchExChoice(const SearchExChoice& choice) override {
+    events.push_back(std::string("marks ") + (choice.searchIpChecked(SearchExMenu::toolButton) ? "ip" : "range"));
+  }
+  // The dialogs would reach the device: they only note what they were given.
+  void runLocateWindow(LocateController& locate) override { events.push_back("locate window for " + locate.macAddr()); }
+  bool runUnlockWindow(UnlockController&) override {
+    events.push_back("unlock window");
+    return unlockSucceeds;
+  }
+  void selectRecords(const std::vector<ZIVDevice*>& records) override {
+    events.push_back("select " + std::to_string(records.size()) + " records");
+  }
 
   DeviceListRows rows;
+  bool unlockSucceeds = false;
   // Called while the search window is up.
   std::function<void(SearchController&)> duringSearch;
   std::vector<std::string> events;

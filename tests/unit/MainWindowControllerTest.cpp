@@ -258,8 +258,6 @@ TEST_F(MainWindowControllerTest, CommandsThatWouldClashOrRepeatAreRefused) {
       {"upgrade", &MainWindowController::upgrade, shared, 1, {0, 1}, stringResource(StringId::upgradeDuplicateIp)},
       {"unlock several", &MainWindowController::unlock, "198.18.1.2", 1, {0, 1},
        stringResource(StringId::alreadyUnlocked)},
-      {"unlock one", &MainWindowController::unlock, "198.18.1.2", 1, {0},
-       "Unlock is not available in this version of the program."},
       {"upgrade apart", &MainWindowController::upgrade, "198.18.1.2", 1, {0, 1},
        "Upgrade is not available in this version of the program."},
       {"unlock nothing", &MainWindowController::unlock, "198.18.1.2", 0, {}, ""},
@@ -278,6 +276,53 @@ TEST_F(MainWindowControllerTest, CommandsThatWouldClashOrRepeatAreRefused) {
     EXPECT_EQ(messages_.all.size(), c.message.empty() ? 0u : 1u);
     EXPECT_TRUE(window_.events.empty());  // neither the panel nor the list moved
     manager_.clearMainTable();
+  }
+}
+
+TEST_F(MainWindowControllerTest, UnlockOpensItsWindowPastTheRefusalsAndSelectsWhatLoggedIn) {
+  addDevice(kMacA, "198.18.1.1", 1);  // a single logged-in device may be unlocked again
+  addDevice(kMacB, "198.18.1.2", 0);
+  auto controller = makeController();
+  controller->updateList();
+  window_.selection = {0};
+  for (const bool succeeds : {false, true}) {
+    window_.unlockSucceeds = succeeds;
+    window_.events.clear();
+    controller->unlock();
+    EXPECT_EQ(window_.events, succeeds ? (std::vector<std::string>{"unlock window", "select 0 records"})
+                                       : std::vector<std::string>{"unlock window"});
+  }
+  EXPECT_TRUE(messages_.all.empty());
+}
+
+TEST_F(MainWindowControllerTest, SearchExRunsTheDirectedSearchChosenLastAndLocateTheFirstSelected) {
+  auto controller = makeController();
+  const struct {
+    void (MainWindowController::*run)();
+    std::vector<std::string> events;
+  } steps[] = {
+      {&MainWindowController::searchEx, {"marks ip", "search ip window"}},
+      {&MainWindowController::searchRange, {"marks range", "search range window"}},
+      {&MainWindowController::searchEx, {"marks range", "search range window"}},
+      {&MainWindowController::searchIp, {"marks ip", "search ip window"}},
+      {&MainWindowController::searchEx, {"marks ip", "search ip window"}},
+  };
+  for (const auto& step : steps) {
+    window_.events.clear();
+    (controller.get()->*step.run)();
+    EXPECT_EQ(window_.events, step.events);
+  }
+
+  addDevice(kMacA, "198.18.1.1", 1);
+  addDevice(kMacB, "198.18.1.2", 1);
+  controller->updateList();
+  for (const auto& [selection, events] :
+       {std::pair{std::vector<int>{}, std::vector<std::string>{}},
+        std::pair{std::vector<int>{1, 0}, std::vector<std::string>{"locate window for " + kMacB}}}) {
+    window_.selection = selection;
+    window_.events.clear();
+    controller->locate();
+    EXPECT_EQ(window_.events, events);
   }
 }
 

@@ -21,8 +21,12 @@
 #include "gui/app/TAdvancedForm.h"
 #include "gui/app/TCustomizeListForm.h"
 #include "gui/device/TDefaultLoginForm.h"
+#include "gui/discovery/TSearchIPForm.h"
+#include "gui/discovery/TSearchRangeForm.h"
 #include "gui/discovery/TSearchingForm.h"
 #include "gui/operations/TDynaForm.h"
+#include "gui/operations/TLocateForm.h"
+#include "gui/operations/TUnLockForm.h"
 #include "gui/operations/TQueryInfoFrom.h"
 
 TAppForm::TAppForm(DesktopServices given, QWidget* parent)
@@ -187,8 +191,11 @@ void TAppForm::connectActions() {
   connect(actions_.AssignIPAction, &QAction::triggered, this, &TAppForm::AssignIPActionExecute);
   connect(actions_.SelectAllAction, &QAction::triggered, this, &TAppForm::SelectAllActionExecute);
   connect(actions_.ExitAction, &QAction::triggered, this, &QWidget::close);
-  for (auto [action, name] : {std::pair{actions_.SearchExAction, "Search Ex"}, {actions_.LocateAction, "Locate"},
-                              {actions_.ConfigFileExportAction, "Export"}, {actions_.ConfigFileImportAction, "Import"},
+  connect(actions_.SearchExAction, &QAction::triggered, this, [this] { controller_.searchEx(); });
+  connect(actions_.SearchIPAction, &QAction::triggered, this, [this] { controller_.searchIp(); });
+  connect(actions_.SearchRangeAction, &QAction::triggered, this, [this] { controller_.searchRange(); });
+  connect(actions_.LocateAction, &QAction::triggered, this, [this] { controller_.locate(); });
+  for (auto [action, name] : {std::pair{actions_.ConfigFileExportAction, "Export"}, {actions_.ConfigFileImportAction, "Import"},
                               {actions_.ManagementTool, "Manage"}}) {
     const std::string command = name;
     connect(action, &QAction::triggered, this, [this, command] { controller_.notYetAvailable(command); });
@@ -297,6 +304,48 @@ std::vector<int> TAppForm::selectedRows() const { return DeviceListView_->select
 int TAppForm::firstVisibleRow() const { return DeviceListView_->firstVisibleRow(); }
 
 void TAppForm::clearList() { model_->clear(); }
+
+void TAppForm::focusRow(int row) { DeviceListView_->focusRow(row); }
+
+void TAppForm::appendRow(const std::string& macText) { model_->appendRow(macText); }
+
+void TAppForm::updateList() { controller_.updateList(); }
+
+void TAppForm::runSearchIpWindow(DirectedSearchController& search) {
+  TSearchIPForm form(search, this);
+  form.exec();
+}
+
+void TAppForm::runSearchRangeWindow(DirectedSearchController& search) {
+  TSearchRangeForm form(search, this);
+  form.exec();
+}
+
+void TAppForm::showSearchExChoice(const SearchExChoice& choice) {
+  // One action serves all three menus; Qt has already toggled it on the click.
+  actions_.SearchIPAction->setChecked(choice.searchIpChecked(SearchExMenu::toolButton));
+  actions_.SearchRangeAction->setChecked(choice.searchRangeChecked(SearchExMenu::toolButton));
+}
+
+void TAppForm::runLocateWindow(LocateController& locate) {
+  TLocateForm form(locate, services_.messages, this);
+  form.runLocate();
+}
+
+bool TAppForm::runUnlockWindow(UnlockController& unlock) {
+  TUnLockForm form(unlock, services_.messages, this);
+  return form.runUnlock();
+}
+
+void TAppForm::selectRecords(const std::vector<ZIVDevice*>& records) {
+  QItemSelection selection;
+  for (const ZIVDevice* record : records) {
+    // The row shows the record's new login state, then is selected.
+    const int row = model_->refreshRow(record->macAddr);
+    if (row >= 0) selection.select(model_->index(row, 0), model_->index(row, model_->columnCount() - 1));
+  }
+  DeviceListView_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
 
 void TAppForm::rebuildList() {
   model_->rebuildWithUserColumns(customizeListForm_->chosenLabels());

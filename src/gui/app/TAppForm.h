@@ -78,6 +78,15 @@ class TAppForm : public QMainWindow, private MainWindowView {
   void showStatus(const std::string& text) override;
   void setCommandEnabling(const CommandEnabling& enabling) override;
   void showWebKind(DeviceUrlKind kind) override;
+  void focusRow(int row) override;
+  void appendRow(const std::string& macText) override;
+  void updateList() override;
+  void runSearchIpWindow(DirectedSearchController& search) override;
+  void runSearchRangeWindow(DirectedSearchController& search) override;
+  void showSearchExChoice(const SearchExChoice& choice) override;
+  void runLocateWindow(LocateController& locate) override;
+  bool runUnlockWindow(UnlockController& unlock) override;
+  void selectRecords(const std::vector<ZIVDevice*>& records) override;
 
   MainWindowController controller_;
   DesktopServices& services_;  // the controller's
