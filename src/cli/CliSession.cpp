@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "cli/DirectedSearchRun.h"
+#include "cli/IntervalWait.h"
+#include "cli/ManagementStart.h"
 #include "cli/PasswordSource.h"
 #include "device/DeviceSettings.h"
 #include "discovery/SearchController.h"
@@ -17,31 +19,13 @@ CliSession::CliSession(const DeviceCommandOptions& options, std::ostream& err)
 
 CliSession::~CliSession() { close(); }
 
-bool CliSession::prepareManagementStart() {
-  std::string utilityPassword;
-  if (!passwordFromFileOrEnvironment(options_.utilityPasswordFile, "ZIV_UTILITY_PASSWORD", utilityPassword, err_)) {
-    return false;
-  }
-  if (utilityPassword.empty() && !options_.utilityPasswordFile) return true;
-  DeviceCredentials loaded;
-  loaded.defaultDevicePassword = manager_.defaultDevicePassword();
-  if (!startup_.managementLogin(utilityPassword, loaded)) {
-    err_ << "ziv-cli: management start refused: " << startup_.error() << std::endl;
-    return false;
-  }
-  credentials_ = std::move(loaded);
-  err_ << "ziv-cli: management start, " << credentials_->devicePasswords.size()
-       << " entries in the device credential list" << std::endl;
-  return true;
-}
-
 std::optional<int> CliSession::start() {
   if (!startup_.folderError().empty()) {
     err_ << "ziv-cli: " << startup_.folderError() << std::endl;
     return 1;
   }
   // Before any network activity, as the desktop program's login.
-  if (!prepareManagementStart()) return 1;
+  if (!loadManagementCredentials(options_.utilityPasswordFile, startup_, manager_, credentials_, err_)) return 1;
   manager_.setMessageSink(&sink_, &dispatcher_);
   manager_.setProblemListener([this](const std::string& text) { problems_.add(text); });
   runtime_ = std::make_unique<ProgramRuntime>(manager_);
@@ -177,14 +161,7 @@ std::optional<int> CliSession::prepare(std::vector<ZIVDevice*>& chosen, bool dev
   return std::nullopt;
 }
 
-bool CliSession::wait(int intervalMs) {
-  using Clock = std::chrono::steady_clock;
-  const auto end = Clock::now() + std::chrono::milliseconds(intervalMs);
-  while (!platform::stopSignalReceived() && Clock::now() < end) {
-    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(20), end - Clock::now()));
-  }
-  return !platform::stopSignalReceived();
-}
+bool CliSession::wait(int intervalMs) { return waitInterval(intervalMs); }
 
 int CliSession::connectTimeoutSeconds() const {
   return std::max(1, manager_.deviceSettings().connectTimeoutSeconds.load());

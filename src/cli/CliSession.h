@@ -75,8 +75,6 @@ class CliSession {
   void close();
 
  private:
-  bool prepareManagementStart();
-
   const DeviceCommandOptions& options_;
   std::ostream& err_;
   ProgramStartup startup_;

@@ -10,20 +10,12 @@
 #include "app/DirectedSearchController.h"
 #include "app/DirectedSearchView.h"
 #include "app/ProgramRuntime.h"
+#include "cli/IntervalWait.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
 #include "platform/StopSignal.h"
 
 namespace {
-
-// Waits one timer interval; a stop signal cuts it short.
-void waitInterval(int intervalMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(intervalMs);
-  while (!platform::stopSignalReceived() && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-        std::chrono::milliseconds(20), end - std::chrono::steady_clock::now()));
-  }
-}
 
 class CommandLineView : public DirectedSearchView {
  public:
@@ -34,8 +26,7 @@ class CommandLineView : public DirectedSearchView {
     search.show();
     err_ << "ziv-cli: " << search.parameterText() << std::endl;
     while (!search.closed()) {
-      waitInterval(search.timerIntervalMs());
-      if (platform::stopSignalReceived()) {
+      if (!waitInterval(search.timerIntervalMs())) {
         search.stop();
         break;
       }

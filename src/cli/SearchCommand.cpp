@@ -1,19 +1,18 @@
 #include "cli/SearchCommand.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "access/DeviceCredentials.h"
 #include "app/AppSettings.h"
 #include "app/ProgramRuntime.h"
 #include "app/ProgramStartup.h"
+#include "cli/CliReporting.h"
 #include "cli/DirectedSearchRun.h"
+#include "cli/IntervalWait.h"
+#include "cli/ManagementStart.h"
+#include "cli/PasswordSource.h"
 #include "cli/DeviceListOutput.h"
 #include "common/MessageSink.h"
 #include "discovery/SearchController.h"
@@ -23,93 +22,6 @@
 #include "platform/StopSignal.h"
 
 namespace {
-
-// On the command line a message box is a line on standard error.
-class StderrMessageSink : public MessageSink {
- public:
-  explicit StderrMessageSink(std::ostream& err) : err_(err) {}
-  void warning(std::string_view text) override { err_ << "ziv-cli: warning: " << text << std::endl; }
-  void information(std::string_view text) override { err_ << "ziv-cli: " << text << std::endl; }
-  bool question(std::string_view text) override {
-    err_ << "ziv-cli: " << text << " (answered No)" << std::endl;
-    return false;
-  }
-
- private:
-  std::ostream& err_;
-};
-
-// Problems the core reports on its threads (a refused route change) wait
-// here until the main thread, the one that writes to standard error, says
-// them.
-class PendingProblems {
- public:
-  void add(const std::string& text) {
-    std::lock_guard hold(lock_);
-    lines_.push_back(text);
-  }
-  void printTo(std::ostream& err) {
-    std::vector<std::string> lines;
-    {
-      std::lock_guard hold(lock_);
-      lines.swap(lines_);
-    }
-    for (const std::string& line : lines) err << "ziv-cli: " << line << std::endl;
-  }
-
- private:
-  std::mutex lock_;
-  std::vector<std::string> lines_;
-};
-
-// Waits one timer interval; a stop signal cuts it short.
-void waitInterval(int intervalMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(intervalMs);
-  while (!platform::stopSignalReceived() && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-        std::chrono::milliseconds(20), end - std::chrono::steady_clock::now()));
-  }
-}
-
-// A password from the first line of `path`, else from the environment
-// variable `variable`, else empty.
-bool passwordFromFileOrEnvironment(const std::optional<std::filesystem::path>& path, const char* variable,
-                                   std::string& password, std::ostream& err) {
-  if (path) {
-    std::ifstream file(*path);
-    if (!file) {
-      err << "ziv-cli: cannot read the password file " << path->string() << std::endl;
-      return false;
-    }
-    std::getline(file, password);
-    if (!password.empty() && password.back() == '\r') password.pop_back();
-    return true;
-  }
-  if (const char* fromEnvironment = std::getenv(variable)) password = fromEnvironment;
-  return true;
-}
-
-// A management start, like the desktop program's login: the utility
-// password opens the credential list. No utility password given: a plain
-// start, `credentials` stays empty.
-bool prepareManagementStart(const SearchOptions& options, ProgramStartup& startup, const SearchManager& manager,
-                            std::optional<DeviceCredentials>& credentials, std::ostream& err) {
-  std::string utilityPassword;
-  if (!passwordFromFileOrEnvironment(options.utilityPasswordFile, "ZIV_UTILITY_PASSWORD", utilityPassword, err)) {
-    return false;
-  }
-  if (utilityPassword.empty() && !options.utilityPasswordFile) return true;
-  DeviceCredentials loaded;
-  loaded.defaultDevicePassword = manager.defaultDevicePassword();
-  if (!startup.managementLogin(utilityPassword, loaded)) {
-    err << "ziv-cli: management start refused: " << startup.error() << std::endl;
-    return false;
-  }
-  credentials = std::move(loaded);
-  err << "ziv-cli: management start, " << credentials->devicePasswords.size()
-      << " entries in the device credential list" << std::endl;
-  return true;
-}
 
 LoginController::PasswordResolver loginResolver(const std::string& password,
                                                 const std::optional<DeviceCredentials>& credentials) {
@@ -125,8 +37,7 @@ LoginController::PasswordResolver loginResolver(const std::string& password,
 void runLoginLoop(LoginController& login, PendingProblems& problems, std::ostream& err) {
   login.show();
   while (!login.closed()) {
-    waitInterval(LoginController::kTimerIntervalMs);
-    if (platform::stopSignalReceived()) {
+    if (!waitInterval(LoginController::kTimerIntervalMs)) {
       login.close();
       break;
     }
@@ -183,7 +94,7 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
   SearchManager manager;
   // Before any network activity, as the desktop program's login.
   std::optional<DeviceCredentials> credentials;
-  if (!prepareManagementStart(options, startup, manager, credentials, err)) return 1;
+  if (!loadManagementCredentials(options.utilityPasswordFile, startup, manager, credentials, err)) return 1;
   StderrMessageSink sink(err);
   DirectDispatcher dispatcher;
   manager.setMessageSink(&sink, &dispatcher);
@@ -226,8 +137,7 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
   controller.show();
   err << "ziv-cli: " << controller.parameterText() << std::endl;
   while (!controller.closed()) {
-    waitInterval(controller.timerIntervalMs());
-    if (platform::stopSignalReceived()) {
+    if (!waitInterval(controller.timerIntervalMs())) {
       controller.stop();
       break;
     }

@@ -1,0 +1,27 @@
+#include "cli/ManagementStart.h"
+
+#include <string>
+
+#include "app/ProgramStartup.h"
+#include "cli/PasswordSource.h"
+#include "discovery/SearchManager.h"
+
+bool loadManagementCredentials(const std::optional<std::filesystem::path>& utilityPasswordFile,
+                               ProgramStartup& startup, const SearchManager& manager,
+                               std::optional<DeviceCredentials>& credentials, std::ostream& err) {
+  std::string utilityPassword;
+  if (!passwordFromFileOrEnvironment(utilityPasswordFile, "ZIV_UTILITY_PASSWORD", utilityPassword, err)) {
+    return false;
+  }
+  if (utilityPassword.empty() && !utilityPasswordFile) return true;
+  DeviceCredentials loaded;
+  loaded.defaultDevicePassword = manager.defaultDevicePassword();
+  if (!startup.managementLogin(utilityPassword, loaded)) {
+    err << "ziv-cli: management start refused: " << startup.error() << std::endl;
+    return false;
+  }
+  credentials = std::move(loaded);
+  err << "ziv-cli: management start, " << credentials->devicePasswords.size()
+      << " entries in the device credential list" << std::endl;
+  return true;
+}
