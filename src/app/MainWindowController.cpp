@@ -10,8 +10,10 @@
 #include "device/ZIVDevice.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
+#include "operations/AssignIpController.h"
 #include "operations/HostEntries.h"
 #include "operations/LocateController.h"
+#include "operations/MultiAssignIpController.h"
 #include "operations/RefreshAction.h"
 #include "operations/UnlockController.h"
 #include "platform/DesktopOpener.h"
@@ -250,6 +252,32 @@ void MainWindowController::unlock() {
   if (view_.runUnlockWindow(unlock)) view_.selectRecords(unlock.waitList());
 }
 
+// --- Assign IP ---------------------------------------------------------------------------
+
+void MainWindowController::assignIp() {
+  const std::vector<int> selected = view_.selectedRows();
+  if (selected.empty()) return;
+  bool searchAfter = false;
+  // The dialog, and the duplicate-address worker of the multi dialog, are
+  // gone before the search replaces the records they borrow.
+  if (selected.size() == 1) {
+    ZIVDevice* record = view_.listRows().deviceOfRow(selected.front());
+    if (record == nullptr) return;
+    AssignIpController assign(*record, services_.manager);
+    view_.runAssignIp(assign);
+    searchAfter = assign.searchRequested();
+  } else {
+    std::vector<ZIVDevice*> records;
+    for (const int row : selected) {
+      if (ZIVDevice* record = view_.listRows().deviceOfRow(row)) records.push_back(record);
+    }
+    MultiAssignIpController assign(services_.manager, std::move(records));
+    view_.runMultiAssignIp(assign);
+    searchAfter = assign.searchRequested();
+  }
+  if (searchAfter) search();
+}
+
 // --- Commands whose windows come with later versions -------------------------------------
 
 void MainWindowController::upgrade() {
@@ -261,8 +289,6 @@ void MainWindowController::upgrade() {
   }
   notYetAvailable("Upgrade");
 }
-
-void MainWindowController::assignIp() { notYetAvailable("Assign IP"); }
 
 void MainWindowController::notYetAvailable(const std::string& command) {
   services_.messages.information(command + " is not available in this version of the program.");

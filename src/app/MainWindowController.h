@@ -105,10 +105,13 @@ class MainWindowController {
   // device; those that then log in end selected and shown unlocked.
   void unlock();
 
+  // "Assign IP": the dialog of the one selected device, or the dialog of
+  // several; a search follows when the dialog asked for one.
+  void assignIp();
+
   // Commands whose windows come with later versions: after their refusals
   // they say so.
   void upgrade();
-  void assignIp();
   void notYetAvailable(const std::string& command);
 
   // The window closes: nothing may point at a record once the table is

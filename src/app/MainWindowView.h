@@ -14,8 +14,10 @@
 #include "app/DirectedSearchView.h"
 #include "app/MainWindowRules.h"
 
+class AssignIpController;
 class DirectedSearchController;
 class LocateController;
+class MultiAssignIpController;
 class QueryWaitWindow;
 class SearchExChoice;
 class UnlockController;
@@ -42,6 +44,10 @@ class MainWindowView : public DirectedSearchView {
 
   // A new wait window for Refresh and Refresh All.
   virtual std::unique_ptr<QueryWaitWindow> createQueryWaitWindow() = 0;
+  // The IP dialog of one device, and of several, over their controllers,
+  // shown modally; each returns once its dialog has closed.
+  virtual void runAssignIp(AssignIpController& assign) = 0;
+  virtual void runMultiAssignIp(MultiAssignIpController& assign) = 0;
 
   // The selected rows, in list order.
   virtual std::vector<int> selectedRows() const = 0;

@@ -24,18 +24,30 @@ constexpr int currentPasswordIncorrect = 147;
 constexpr int passwordEmpty = 148;
 constexpr int passwordUpdated = 149;
 constexpr int deviceExistsInList = 150;
+constexpr int macAddressTitle = 151;
+constexpr int ipAddressTitle = 152;
+constexpr int subnetMaskTitle = 153;
+constexpr int gatewayTitle = 154;
+constexpr int staticIpAddress = 155;
+constexpr int dhcpForAll = 156;
+constexpr int assignSequentially = 157;
+constexpr int ipsNotEnough = 158;
 constexpr int ipInvalid = 159;
 constexpr int retryCountLabel = 162;
 constexpr int retryIntervalLabel = 163;
 constexpr int connectionTimeoutLabel = 164;
 constexpr int upgradeTimeoutLabel = 165;
 constexpr int protocolTimeoutLabel = 166;
+constexpr int primaryDnsTitle = 168;
+constexpr int secondaryDnsTitle = 169;
 constexpr int confirmPassword = 172;
 constexpr int upgradeDuplicateIp = 173;
 constexpr int unlockDuplicateIp = 174;
 constexpr int refreshAllDuplicateIp = 175;
 constexpr int queryInfoFailed = 178;
 constexpr int confirmStopLogin = 182;
+constexpr int searchTitle = 264;
+constexpr int searchDevicesQuestion = 265;
 constexpr int searchDevicesAfter = 269;  // "%s": the seconds left
 // Texts the system shows without a number of their own: 1000 and up.
 constexpr int duplicateIpDetected = 1001;
@@ -47,6 +59,8 @@ constexpr int ipRangeNotClassC = 1041;
 constexpr int ipRangeIncorrect = 1042;
 constexpr int specificDeviceNotFound = 1043;
 constexpr int noDeviceInRange = 1044;
+// The multi-device IP dialog's closing question.
+constexpr int searchDeviceQuestion = 1050;
 }  // namespace StringId
 
 // The text of a numbered string; "" for a number the table does not hold.

@@ -3,7 +3,8 @@
 // A main window without a screen for the tests of MainWindowController: a
 // list of core rows and a selection that the test sets, and a record, in
 // order, of what the controller asked it to show. The progress windows
-// only note that they ran (the search's can be driven by the test); a
+// and dialogs only note that they ran (the search's and the IP dialogs'
+// can be driven by the test); a
 // refresh, which would reach the devices, is never expected.
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include "app/SearchExChoice.h"
 #include "device/ZIVDevice.h"
 #include "discovery/SearchManager.h"
+#include "operations/AssignIpController.h"
+#include "operations/MultiAssignIpController.h"
 #include "operations/LocateController.h"
 #include "operations/QueryWaitWindow.h"
 #include "operations/UnlockController.h"
@@ -37,6 +40,14 @@ class RecordingMainWindow : public MainWindowView {
   std::unique_ptr<QueryWaitWindow> createQueryWaitWindow() override {
     ADD_FAILURE() << "a refresh reaches devices: no test here runs one";
     return nullptr;
+  }
+  void runAssignIp(AssignIpController& assign) override {
+    events.push_back("assign ip window");
+    if (duringAssignIp) duringAssignIp(assign);
+  }
+  void runMultiAssignIp(MultiAssignIpController& assign) override {
+    events.push_back("multi assign ip window over " + std::to_string(assign.rows().size()) + " rows");
+    if (duringMultiAssignIp) duringMultiAssignIp(assign);
   }
   const DeviceListRows& listRows() const override { return rows; }
   std::vector<int> selectedRows() const override { return selection; }
@@ -79,6 +90,9 @@ class RecordingMainWindow : public MainWindowView {
   bool unlockSucceeds = false;
   // Called while the search window is up.
   std::function<void(SearchController&)> duringSearch;
+  // Called while the IP dialogs are up.
+  std::function<void(AssignIpController&)> duringAssignIp;
+  std::function<void(MultiAssignIpController&)> duringMultiAssignIp;
   std::vector<std::string> events;
   std::vector<int> selection;
   ZIVDevice* panel = nullptr;

@@ -326,6 +326,46 @@ TEST_F(MainWindowControllerTest, SearchExRunsTheDirectedSearchChosenLastAndLocat
   }
 }
 
+// One selected row opens the dialog of its device, several the grid of all
+// of them in list order; nothing selected opens nothing. Neither dialog
+// sends anything here: the test closes them unanswered.
+TEST_F(MainWindowControllerTest, AssignIpOpensTheDialogThatFitsTheSelection) {
+  const struct {
+    std::vector<int> selection;
+    Events events;
+    std::vector<std::string> macs;
+  } cases[] = {
+      {{1}, {"assign ip window"}, {kMacB}},
+      {{1, 0}, {"multi assign ip window over 2 rows"}, {kMacB, kMacA}},
+      {{}, {}, {}},
+  };
+  addDevice(kMacA, "198.18.1.1", 1);
+  addDevice(kMacB, "198.18.1.2", 1);
+  auto controller = makeController();
+  controller->updateList();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.events.empty() ? "none" : c.events.front());
+    window_.events.clear();
+    window_.selection = c.selection;
+    std::vector<std::string> shown;
+    window_.duringAssignIp = [&](AssignIpController& assign) {
+      assign.formShow();
+      shown.push_back(assign.fields.address);
+    };
+    window_.duringMultiAssignIp = [&](MultiAssignIpController& assign) {
+      for (const AssignGridRow& row : assign.rows()) shown.push_back(row.cell(AssignGridColumn::macAddr));
+    };
+    controller->assignIp();
+    EXPECT_EQ(window_.events, c.events);
+    if (c.macs.size() == 1) {
+      EXPECT_EQ(shown, std::vector<std::string>{"0.0.0.0"});  // never queried
+    } else {
+      EXPECT_EQ(shown, c.macs);
+    }
+    EXPECT_TRUE(messages_.all.empty());
+  }
+}
+
 TEST_F(MainWindowControllerTest, TheListWarnsOfDevicesThatShareAnAddress) {
   addDevice(kMacB, "192.168.127.253", 1);
   addDevice(kMacA, "192.168.127.253", 0);

@@ -24,10 +24,12 @@
 #include "gui/discovery/TSearchIPForm.h"
 #include "gui/discovery/TSearchRangeForm.h"
 #include "gui/discovery/TSearchingForm.h"
+#include "gui/operations/TAssignIPForm.h"
 #include "gui/operations/TDynaForm.h"
 #include "gui/operations/TLocateForm.h"
-#include "gui/operations/TUnLockForm.h"
+#include "gui/operations/TMultiAssignIPForm.h"
 #include "gui/operations/TQueryInfoFrom.h"
+#include "gui/operations/TUnLockForm.h"
 
 TAppForm::TAppForm(DesktopServices given, QWidget* parent)
     : QMainWindow(parent),
@@ -296,6 +298,16 @@ void TAppForm::runLogin(LoginController& login) {
 }
 
 std::unique_ptr<QueryWaitWindow> TAppForm::createQueryWaitWindow() { return std::make_unique<TQueryInfoFrom>(this); }
+
+void TAppForm::runAssignIp(AssignIpController& assign) {
+  TAssignIPForm form(assign, services_.messages, this);
+  form.exec();
+}
+
+void TAppForm::runMultiAssignIp(MultiAssignIpController& assign) {
+  TMultiAssignIPForm form(assign, services_.messages, this);
+  form.exec();
+}
 
 const DeviceListRows& TAppForm::listRows() const { return model_->rows(); }
 

@@ -68,6 +68,8 @@ class TAppForm : public QMainWindow, private MainWindowView {
   void runSearch(SearchController& search) override;
   void runLogin(LoginController& login) override;
   std::unique_ptr<QueryWaitWindow> createQueryWaitWindow() override;
+  void runAssignIp(AssignIpController& assign) override;
+  void runMultiAssignIp(MultiAssignIpController& assign) override;
   const DeviceListRows& listRows() const override;
   std::vector<int> selectedRows() const override;
   int firstVisibleRow() const override;
