@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "cli/AssignIpOptions.h"
 #include "cli/CliArguments.h"
 #include "common/StringTable.h"
 #include "discovery/DirectedSearchInput.h"
@@ -138,6 +139,8 @@ std::string usageText(const std::filesystem::path& defaultFolder) {
          "  ziv-cli locate (--mac M)... [--seconds N] [device options]\n"
          "  ziv-cli unlock (--mac M)... [--device-password-file FILE] [device options]\n"
          "  ziv-cli reboot (--mac M)... [--wait] [device options]\n"
+         "  ziv-cli assign-ip (--mac M)... | --all (--ip A | --start A | --dhcp) [...]\n"
+         "  ziv-cli assign-ip --plan FILE.csv [--dry-run] [device options]\n"
          "\n"
          "Searches every network adapter for ZIV devices by broadcast (or asks only\n"
          "the addresses of --ip or --range) and prints one device per line in MAC\n"
@@ -187,7 +190,8 @@ std::string usageText(const std::filesystem::path& defaultFolder) {
          "  unlock          logs in with the given password; a device refusing it\n"
          "                  stays locked (\"Unlock failed.\")\n"
          "  reboot          restarts the devices; with --wait, counts down 45 seconds,\n"
-         "                  searches again and reports which devices came back\n"
+         "                  searches again and reports which devices came back\n" +
+         assignIpUsageText() +
          "\n"
          "Program folder (without --data-dir): " +
          defaultFolder.string() +

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/AssignIpCommand.h"
 #include "cli/CliOptions.h"
 #include "cli/DeviceCommands.h"
 #include "cli/SearchCommand.h"
@@ -12,7 +13,16 @@
 
 int main(int argc, char** argv) {
   const std::string usage = usageText(platform::defaultProgramFolder(platform::currentProgramFolderEnvironment()));
-  const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args.front() == "assign-ip") {
+    AssignIpOptions options;
+    if (const std::string error = parseAssignIpOptions({args.begin() + 1, args.end()}, options); !error.empty()) {
+      std::cerr << "ziv-cli: " << error << "\n\n" << usage;
+      return 2;
+    }
+    return runAssignIpCommand(options, std::cout, std::cerr);
+  }
+  const ParsedCommandLine parsed = parseCommandLine(args);
   if (!parsed.error.empty()) {
     std::cerr << "ziv-cli: " << parsed.error << "\n\n" << usage;
     return 2;
