@@ -77,9 +77,16 @@ bool MultiAssignIpController::ok(MessageSink& messages) {
     rows_[i].cell(Column::number) = std::to_string(i + 1);
     rows_[i].outcome = AssignOutcome::notSent;
   }
-
   std::vector<std::string> numbered;
-  if (staticIp_ && sequential_) {
+  if (!checkGrid(messages, numbered)) return false;
+  send(numbered);
+  timerRunning_ = true;
+  return true;
+}
+
+bool MultiAssignIpController::checkGrid(MessageSink& messages, std::vector<std::string>& numbered) const {
+  if (!staticIp_) return true;
+  if (sequential_) {
     SequentialAddresses sequence = sequentialAddresses(startAddress_, rows_.size());
     if (sequence.refusal == NumberingRefusal::notEnough) {
       messages.warning(stringResource(StringId::ipsNotEnough));
@@ -91,13 +98,14 @@ bool MultiAssignIpController::ok(MessageSink& messages) {
     }
     numbered = std::move(sequence.addresses);
   }
-  if (staticIp_) {
-    if (const std::string invalid = firstInvalidCell(); !invalid.empty()) {
-      messages.warning(invalid);
-      return false;
-    }
+  if (const std::string invalid = firstInvalidCell(); !invalid.empty()) {
+    messages.warning(invalid);
+    return false;
   }
+  return true;
+}
 
+void MultiAssignIpController::send(const std::vector<std::string>& numbered) {
   // Judged on the addresses as they are, before numbering rewrites them.
   const std::vector<bool> duplicate = duplicateRows();
   std::vector<AssignTarget> targets;
@@ -119,8 +127,6 @@ bool MultiAssignIpController::ok(MessageSink& messages) {
   for (std::size_t target = 0; target < rowOfTarget_.size(); ++target) {
     rows_[rowOfTarget_[target]].outcome = run_->outcome(target);
   }
-  timerRunning_ = true;
-  return true;
 }
 
 std::string MultiAssignIpController::firstInvalidCell() const {

@@ -96,6 +96,11 @@ class MultiAssignIpController {
   const AssignSameIPThread* duplicateWorker() const { return run_ ? run_->duplicateWorker() : nullptr; }
 
  private:
+  // The numbering and the cells of a static assignment; false after the
+  // refusal's warning. `numbered` gets the addresses of the numbering.
+  bool checkGrid(MessageSink& messages, std::vector<std::string>& numbered) const;
+  // Queues every row's request; the numbered addresses go into the grid.
+  void send(const std::vector<std::string>& numbered);
   // The first cell that is not a valid address, as "title: text is not
   // valid.", or empty.
   std::string firstInvalidCell() const;
