@@ -69,7 +69,14 @@ std::string parseAssignIpOptions(const std::vector<std::string>& args, AssignIpO
   std::vector<std::string> deviceArgs;
   std::string error;
   for (std::size_t i = 0; i < args.size() && error.empty(); ++i) {
-    if (!takeAssignOption(args, i, options, error)) deviceArgs.push_back(args[i]);
+    std::string value;
+    if (takeValue(args, i, "--search-ip", value, error)) {
+      // Here --ip is the new address: the search of one address is spelt
+      // apart and handed on as the device commands' --ip.
+      deviceArgs.insert(deviceArgs.end(), {"--ip", value});
+    } else if (!takeAssignOption(args, i, options, error)) {
+      deviceArgs.push_back(args[i]);
+    }
   }
   if (!error.empty()) return error;
   if (options.plan) {
@@ -94,7 +101,9 @@ std::string parseAssignIpOptions(const std::vector<std::string>& args, AssignIpO
 }
 
 std::string assignIpUsageText() {
-  return "  assign-ip       gives the devices new addresses, as the Assign IP dialogs:\n"
+  return "  assign-ip       gives the devices new addresses, as the Assign IP dialogs\n"
+         "                  (search one address with --search-ip A, a range with\n"
+         "                  --range A-B; --ip is the new address here):\n"
          "                  --mac M --ip A [--mask M] [--gateway G] [--dns1 D] [--dns2 D]\n"
          "                    one device, static; the options not given keep the values\n"
          "                    the device has (an empty value clears one)\n"

@@ -6,6 +6,8 @@
 //   (--mac M... | --all) --start A [--mask M] [--gateway G] [--dns1 D] [--dns2 D]
 //   (--mac M... | --all) --dhcp
 //   --plan FILE.csv [--dry-run]
+// Since --ip names the new address, a search of one address is
+// --search-ip A; --range A-B searches a range as for the other commands.
 
 #include <filesystem>
 #include <optional>

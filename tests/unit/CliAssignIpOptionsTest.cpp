@@ -28,6 +28,14 @@ TEST(CliAssignIpOptionsTest, ReadsEachWayOfGivingAddresses) {
   EXPECT_TRUE(numbered.device.all);
   EXPECT_EQ(numbered.start, "198.18.2.250");
 
+  AssignIpOptions searched;
+  ASSERT_EQ(parseAssignIpOptions({"--search-ip", "198.18.1.7", "--mac", kMac, "--ip", "198.18.2.1"}, searched), "");
+  EXPECT_EQ(searched.device.address, "198.18.1.7") << "the one address searched";
+  EXPECT_EQ(searched.ip, "198.18.2.1") << "the new address";
+  AssignIpOptions ranged;
+  ASSERT_EQ(parseAssignIpOptions({"--range", "198.18.1.1-198.18.1.9", "--all", "--dhcp"}, ranged), "");
+  EXPECT_EQ(ranged.device.rangeEnd, "198.18.1.9");
+
   AssignIpOptions plan;
   ASSERT_EQ(parseAssignIpOptions({"--plan", "/tmp/plan.csv", "--dry-run", "--retries", "2"}, plan), "");
   EXPECT_EQ(plan.plan->string(), "/tmp/plan.csv");
