@@ -47,6 +47,7 @@ void SearchController::endBroadcastSearch() {
 
 void SearchController::show() {
   count_ = 0;
+  firstPassEnded_ = false;
   ranToEnd_ = false;
   if (!rows_.empty()) ++rowsVersion_;
   rows_.clear();
@@ -90,8 +91,12 @@ void SearchController::stop() {
   closed_ = true;
 }
 
-bool SearchController::waitingForAddressList() const {
-  return mode_ == SearchMode::addressList && !sending_.isListSent();
+bool SearchController::waitingForAddressList() {
+  // The sending thread clears its flag again at the start of every later
+  // pass; once the first pass has ended, every tick counts.
+  if (mode_ != SearchMode::addressList || firstPassEnded_) return false;
+  firstPassEnded_ = sending_.isListSent();
+  return !firstPassEnded_;
 }
 
 void SearchController::rebuildRows() {

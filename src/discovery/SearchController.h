@@ -83,7 +83,7 @@ class SearchController {
  private:
   // Waiting for the first pass over the address list to end. Not for the
   // first reply: the rest of a long range would then never be asked.
-  bool waitingForAddressList() const;
+  bool waitingForAddressList();
   void rebuildRows();
 
   SearchManager& manager_;
@@ -99,6 +99,7 @@ class SearchController {
   bool timerRunning_ = false;
   bool stopEnabled_ = false;
   bool closed_ = false;
+  bool firstPassEnded_ = false;  // address-list mode: the first pass over the list has ended
   bool ranToEnd_ = false;
   std::string parameterText_;
   std::vector<FoundDeviceRow> rows_;

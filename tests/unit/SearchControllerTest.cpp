@@ -133,6 +133,16 @@ TEST_F(SearchControllerTest, AddressListModeWaitsForTheWholeFirstPassEvenAfterAR
   controller.tick();
   EXPECT_EQ(controller.count(), 1);
   EXPECT_EQ(controller.progress(), 40);
+
+  // The next pass clears the flag again: the window still counts on.
+  sending.listSent = false;
+  controller.tick();
+  EXPECT_EQ(controller.count(), 2);
+
+  // A new showing waits for the first pass of its own search.
+  controller.show();
+  controller.tick();
+  EXPECT_EQ(controller.count(), 0);
 }
 
 TEST_F(SearchControllerTest, OtherModesDoNotWaitForTheAddressList) {
