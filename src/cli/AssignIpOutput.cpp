@@ -37,28 +37,7 @@ std::string asCsv(const Layout& layout, const std::vector<Cells>& rows) {
 }
 
 std::string asTable(const Layout& layout, const std::vector<Cells>& rows) {
-  std::vector<Cells> lines{layout.captions};
-  for (const Cells& row : rows) {
-    Cells cells = row;
-    for (std::string& cell : cells) cell = printable(cell);
-    lines.push_back(std::move(cells));
-  }
-  std::vector<std::size_t> widths(layout.captions.size(), 0);
-  for (const Cells& line : lines) {
-    for (std::size_t i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], line[i].size());
-  }
-  std::string out;
-  for (const Cells& line : lines) {
-    std::string text;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      std::string cell = line[i];
-      if (i + 1 < line.size()) cell.resize(widths[i] + 2, ' ');
-      text += cell;
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    out += text + "\n";
-  }
-  return out;
+  return alignedTable(layout.captions, rows);
 }
 
 std::string format(const Layout& layout, const std::vector<Cells>& rows, OutputFormat format) {

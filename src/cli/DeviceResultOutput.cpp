@@ -39,29 +39,9 @@ std::string asCsv(const std::vector<CliDeviceResult>& rows) {
 }
 
 std::string asTable(const std::vector<CliDeviceResult>& rows) {
-  const std::vector<std::string> captions = {"MAC address", "IP address", "Model name", "Result", "Detail"};
-  std::vector<std::vector<std::string>> lines{captions};
-  for (const CliDeviceResult& row : rows) {
-    std::vector<std::string> cells = cellsOf(row);
-    for (std::string& cell : cells) cell = printable(cell);
-    lines.push_back(std::move(cells));
-  }
-  std::vector<std::size_t> widths(captions.size(), 0);
-  for (const auto& line : lines) {
-    for (std::size_t i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], line[i].size());
-  }
-  std::string out;
-  for (const auto& line : lines) {
-    std::string text;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      std::string cell = line[i];
-      if (i + 1 < line.size()) cell.resize(widths[i] + 2, ' ');
-      text += cell;
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    out += text + "\n";
-  }
-  return out;
+  std::vector<std::vector<std::string>> cells;
+  for (const CliDeviceResult& row : rows) cells.push_back(cellsOf(row));
+  return alignedTable({"MAC address", "IP address", "Model name", "Result", "Detail"}, cells);
 }
 
 }  // namespace
