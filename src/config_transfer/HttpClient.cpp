@@ -1,0 +1,182 @@
+#include "config_transfer/HttpClient.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <span>
+
+#include "config_transfer/WebAnswers.h"
+#include "platform/AtomicFile.h"
+#include "platform/HttpExchange.h"
+#include "platform/Md5.h"
+
+namespace {
+
+std::string loginPageOf(const std::string& deviceIp) { return "http://" + deviceIp + "/Login.asp"; }
+
+std::string lowerHex(const platform::Md5Digest& digest) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  for (const std::uint8_t byte : digest) {
+    text += digits[byte >> 4];
+    text += digits[byte & 0x0F];
+  }
+  return text;
+}
+
+bool isGet(const std::string& method) { return method == "GET" || method == "get"; }
+
+}  // namespace
+
+std::string webTimeToken() { return std::to_string(static_cast<long long>(std::time(nullptr))); }
+
+HttpClient::HttpClient(ZIVDevice* device, WebClientContext context)
+    : device(device), context_(std::move(context)) {}
+
+void HttpClient::setError(const std::string& text, std::int32_t code) {
+  errorCode = code;
+  errorText = text + " error code:" + std::to_string(code);
+}
+
+bool HttpClient::sendRequest(const std::string& method, const std::string& host, const std::string& path,
+                             const std::string& body) {
+  platform::HttpRequestSpec request;
+  request.method = method;
+  request.host = host;
+  request.path = path;
+  request.referer = loginPageOf(host);
+  if (!isGet(method)) {
+    request.headers.push_back("Content-Type: application/x-www-form-urlencoded");
+    request.sendBody = true;
+    request.body = body;
+  }
+  platform::HttpReply reply = platform::exchangeHttp(request);
+  if (reply.status != 0) lastStatus = reply.status;
+  if (reply.status == 301 || reply.status == 302 || reply.status == 303) location = reply.location;
+  if (!reply.answered) {
+    setError(reply.errorText, reply.errorCode);
+    return false;
+  }
+  if (device != nullptr) device->webText = std::move(reply.body);
+  return true;
+}
+
+bool HttpClient::get(const std::string& path) {
+  if (device == nullptr) return false;
+  return sendRequest("GET", device->deviceIp, path, "");
+}
+
+bool HttpClient::setLoginCookie(const std::string& value) {
+  if (device == nullptr) return false;
+  int code = 0;
+  if (!platform::setHttpCookie(device->deviceIp, loginCookieName, value, code)) {
+    setError("Set cookie failed", code);
+    return false;
+  }
+  return true;
+}
+
+bool HttpClient::clearCookie() { return setLoginCookie(""); }
+
+bool HttpClient::setCookie() { return device != nullptr && setLoginCookie(device->webDigest); }
+
+bool HttpClient::getNonce() { return get("/webNonce&time=" + webTimeToken() + "000"); }
+
+bool HttpClient::makeDigest() {
+  if (device == nullptr) return false;
+  if (context_.lastGoodPasswords != nullptr) {
+    if (auto remembered = context_.lastGoodPasswords->find(device->macAddr)) device->password = *remembered;
+  }
+  std::string password = device->password;
+  if (password.empty()) password = defaultDevicePasswordSetting;
+  std::string userName;
+  {
+    std::lock_guard guard(device->resultsLock);
+    const auto found = device->queryValues.find("misc|username");
+    if (found != device->queryValues.end()) userName = found->second;
+  }
+  device->webText = password + device->webText + userName;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(device->webText.data());
+  device->webDigest = lowerHex(platform::md5(std::span(bytes, device->webText.size())));
+  return device->webDigest.size() == 32;
+}
+
+bool HttpClient::doLogin() {
+  if (device == nullptr) return false;
+  const std::string form = "Username=" + context_.form.userName + "&Password=" + context_.form.password +
+                           "&Submit.x=0&Submit.y=0&Submit=Login";
+  return sendRequest("POST", device->deviceIp, "/Home.asp?rndnum=" + webTimeToken(), form);
+}
+
+bool HttpClient::checkLogin() {
+  if (device == nullptr || !get("/Logout.asp?rndnum=" + webTimeToken())) return false;
+  if (lastStatus == 200) return true;
+  return !redirectsToLoginPage(location, device->deviceIp);
+}
+
+bool HttpClient::restartDevice() { return get("/forms/webSetMainRestart?SaveValue=1&rndnum=" + webTimeToken()); }
+
+bool HttpClient::logout() { return clearCookie() && get("/forms/web_SetLogout?rndnum=" + webTimeToken()); }
+
+bool HttpClient::confirmImport() { return get("/ConfirmConfImp.asp?rndNum=" + webTimeToken()); }
+
+bool HttpClient::downloadConfig(const std::filesystem::path& file) {
+  if (device == nullptr) return true;
+  platform::HttpRequestSpec request;
+  request.host = device->deviceIp;
+  request.path = "/config.ini?rndnum=" + webTimeToken();
+  const platform::HttpReply reply = platform::exchangeHttp(request);
+  if (reply.status != 0) lastStatus = reply.status;
+  if (!reply.answered) {
+    setError("download failed: " + reply.errorText, reply.errorCode);
+    return false;
+  }
+  if (reply.status != 200) {
+    setError("download failed", reply.status);
+    return false;
+  }
+  std::string why;
+  if (!platform::replaceFileContents(file, reply.body, why)) {
+    setError("write file failed: " + why, errno);
+    return false;
+  }
+  return true;
+}
+
+bool HttpClient::uploadConfig(const std::filesystem::path& file) {
+  if (device == nullptr) return false;
+  const std::string boundary = uploadBoundary(webTimeToken());
+  std::ifstream input(file, std::ios::binary);
+  if (!input) {
+    setError("open file failed", errno);
+    return false;
+  }
+  std::string body = uploadHead(boundary);
+  body.append(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+  if (input.bad()) {
+    setError("ReadFile failed on buffer", errno);
+    return false;
+  }
+  body += uploadTail(boundary);
+
+  platform::HttpRequestSpec request;
+  request.method = "POST";
+  request.host = device->deviceIp;
+  request.path = "/forms/web_cfgImport";
+  request.http10 = true;
+  request.useSystemProxy = false;
+  request.headers = {"Pragma: no-cache", "Content-Type: multipart/form-data; boundary=" + boundary};
+  request.sendBody = true;
+  request.body = std::move(body);
+  platform::HttpReply reply = platform::exchangeHttp(request);
+  if (reply.status != 0) lastStatus = reply.status;
+  if (reply.status == 301 || reply.status == 302 || reply.status == 303) location = reply.location;
+  if (!reply.answered) {
+    setError("InternetWriteFile failed", reply.errorCode);
+    return false;
+  }
+  device->webText = std::move(reply.body);
+  return !redirectsToLoginPage(location, device->deviceIp);
+}

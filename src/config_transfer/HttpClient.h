@@ -1,0 +1,68 @@
+#pragma once
+
+// The client of one device's web server for one job: the challenge login
+// (a nonce hashed with the device password into the login cookie), its
+// check, the configuration file's download and upload, the import's
+// confirmation, the restart and the logout. Each step returns true on
+// success and otherwise keeps the reason in errorText and errorCode.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "device/LastGoodPasswords.h"
+#include "device/ZIVDevice.h"
+
+// What the login form sends: settings of the utility.
+struct WebLoginForm {
+  std::string userName = "admin";
+  std::string password;
+};
+
+// What every client of a run shares.
+struct WebClientContext {
+  const LastGoodPasswords* lastGoodPasswords = nullptr;  // none: no remembered passwords
+  WebLoginForm form;
+};
+
+class HttpClient {
+ public:
+  HttpClient(ZIVDevice* device, WebClientContext context);
+
+  std::int32_t lastStatus = 0;  // keeps its value when a later status cannot be read
+  std::string location;         // of the last 301, 302 or 303
+  std::string errorText;
+  std::int32_t errorCode = 0;
+  ZIVDevice* device;  // borrowed
+
+  // One exchange with `host`, port 80; the body goes only with a method
+  // other than GET. The answer's body lands in the device's webText.
+  bool sendRequest(const std::string& method, const std::string& host, const std::string& path,
+                   const std::string& body);
+
+  bool clearCookie();
+  bool getNonce();
+  bool makeDigest();
+  bool setCookie();
+  bool doLogin();
+  bool checkLogin();
+  bool restartDevice();
+  bool logout();
+  bool confirmImport();
+  // The device's config.ini into `file`: the old file is replaced only
+  // once the whole download is there, and the new one is its owner's only.
+  bool downloadConfig(const std::filesystem::path& file);
+  bool uploadConfig(const std::filesystem::path& file);
+
+  // errorCode = code; errorText = text + " error code:" + code.
+  void setError(const std::string& text, std::int32_t code);
+
+ private:
+  bool setLoginCookie(const std::string& value);
+  bool get(const std::string& path);
+
+  WebClientContext context_;
+};
+
+// Seconds since 1970 in decimal: the token that keeps paths from caches.
+std::string webTimeToken();

@@ -1,0 +1,164 @@
+#include "platform/HttpExchange.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <memory>
+#include <mutex>
+
+#include "platform/HttpHeaderLines.h"
+
+namespace platform {
+
+namespace {
+
+constexpr long connectTimeoutMs = 10000;
+constexpr long receiveTimeoutSeconds = 10;
+constexpr char userAgent[] = "WinInetGet/0.1";
+
+// The process-wide cookie store: a share handle whose data every exchange's
+// handle uses, guarded per kind of shared data as libcurl asks.
+class CookieShare {
+ public:
+  static CookieShare& instance() {
+    static CookieShare share;
+    return share;
+  }
+  CURLSH* handle() const { return share_; }
+
+ private:
+  CookieShare() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    share_ = curl_share_init();
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CookieShare::lock);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CookieShare::unlock);
+    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  }
+  // Lives until the process ends: exchanges on other threads may still use it.
+  ~CookieShare() = default;
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<CookieShare*>(self)->locks_[index(data)].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* self) {
+    static_cast<CookieShare*>(self)->locks_[index(data)].unlock();
+  }
+  static std::size_t index(curl_lock_data data) {
+    const auto value = static_cast<std::size_t>(data);
+    return value < CURL_LOCK_DATA_LAST ? value : 0;
+  }
+
+  CURLSH* share_ = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
+};
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+// A handle on the shared cookie store, with the cookie engine on.
+Easy cookieHandle() {
+  Easy easy(curl_easy_init());
+  if (easy) {
+    curl_easy_setopt(easy.get(), CURLOPT_SHARE, CookieShare::instance().handle());
+    curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, "");
+  }
+  return easy;
+}
+
+std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* body) {
+  static_cast<std::string*>(body)->append(data, size * count);
+  return size * count;
+}
+
+std::size_t readHeaderLine(char* data, std::size_t size, std::size_t count, void* lines) {
+  static_cast<HttpHeaderLines*>(lines)->add(std::string_view(data, size * count));
+  return size * count;
+}
+
+bool appendHeader(HeaderList& list, const std::string& line) {
+  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  if (grown == nullptr) return false;
+  list.release();
+  list.reset(grown);
+  return true;
+}
+
+}  // namespace
+
+HttpReply exchangeHttp(const HttpRequestSpec& request) {
+  HttpReply reply;
+  Easy easy = cookieHandle();
+  HeaderList headers;
+  bool built = easy != nullptr && appendHeader(headers, "Accept: */*") &&
+               appendHeader(headers, "Expect:");  // the whole body goes at once
+  for (const std::string& line : request.headers) built = built && appendHeader(headers, line);
+  if (!built) {
+    reply.errorCode = CURLE_OUT_OF_MEMORY;
+    reply.errorText = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
+    return reply;
+  }
+  CURL* handle = easy.get();
+  const std::string url = "http://" + request.host + request.path;  // port 80
+  HttpHeaderLines lines;
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_USERAGENT, userAgent);
+  if (!request.referer.empty()) curl_easy_setopt(handle, CURLOPT_REFERER, request.referer.c_str());
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(handle, CURLOPT_HTTP_VERSION,
+                   request.http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+  // No byte for this long ends the exchange: the receive time-out.
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, receiveTimeoutSeconds);
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  // Left alone, libcurl takes the proxy from the environment, as the
+  // desktop's settings are given to programs here; "" means none.
+  if (!request.useSystemProxy) curl_easy_setopt(handle, CURLOPT_PROXY, "");
+  if (request.sendBody) {
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    if (request.method != "POST") curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  } else {
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    if (request.method != "GET") curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &appendBody);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply.body);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &readHeaderLine);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &lines);
+
+  const CURLcode result = curl_easy_perform(handle);
+  reply.status = lines.status();
+  reply.location = lines.location();
+  reply.answered = result == CURLE_OK && reply.status != 0;
+  if (!reply.answered) {
+    reply.errorCode = result != CURLE_OK ? static_cast<int>(result) : static_cast<int>(CURLE_WEIRD_SERVER_REPLY);
+    reply.errorText = curl_easy_strerror(static_cast<CURLcode>(reply.errorCode));
+  }
+  return reply;
+}
+
+bool setHttpCookie(const std::string& host, const std::string& name, const std::string& value,
+                   int& errorCode) {
+  Easy easy = cookieHandle();
+  if (!easy) {
+    errorCode = CURLE_OUT_OF_MEMORY;
+    return false;
+  }
+  // Netscape form: host only (no subdomains), path "/", not secure, no
+  // expiry (a session cookie), name, value.
+  const std::string line = host + "\tFALSE\t/\tFALSE\t0\t" + name + "\t" + value;
+  const CURLcode result = curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, line.c_str());
+  errorCode = static_cast<int>(result);
+  return result == CURLE_OK;
+}
+
+}  // namespace platform
