@@ -120,6 +120,28 @@ bool readLease(const nlohmann::json& object, SimDevice& device, std::string& pro
   return true;
 }
 
+// The web server's fields: "web": {"refuseLogin", "shortNonce", "noAnswer",
+// "replyDelayMs", "configFile"}.
+bool readWeb(const nlohmann::json& object, SimDevice& device, std::string& problem) {
+  const auto found = object.find("web");
+  if (found == object.end()) return true;
+  if (!found->is_object()) {
+    problem = "web must be an object";
+    return false;
+  }
+  std::int64_t delayMs = 0;
+  WebBehaviour& web = device.web;
+  if (!readFlag(*found, "refuseLogin", web.refuseLogin, problem) ||
+      !readFlag(*found, "shortNonce", web.shortNonce, problem) ||
+      !readFlag(*found, "noAnswer", web.noAnswer, problem) ||
+      !readWholeNumber(*found, "replyDelayMs", maxReplyDelayMs, delayMs, problem) ||
+      !readText(*found, "configFile", device.configFile, problem)) {
+    return false;
+  }
+  web.replyDelay = std::chrono::milliseconds(delayMs);
+  return true;
+}
+
 // The command channel's fields of one description.
 bool readChannel(const nlohmann::json& object, SimDevice& device, std::string& problem) {
   std::int64_t delayMs = 0;
@@ -136,6 +158,7 @@ bool readChannel(const nlohmann::json& object, SimDevice& device, std::string& p
     return false;
   }
   behaviour.replyDelay = std::chrono::milliseconds(delayMs);
+  if (!readWeb(object, device, problem)) return false;
   device.rebootTime = std::chrono::seconds(rebootSeconds);
   const auto page = object.find("page");
   if (page != object.end()) {

@@ -32,6 +32,14 @@ struct ChannelBehaviour {
   bool garbage = false;                    // answers with bytes that are no valid message
 };
 
+// Faults of the web server on port 80, for the configuration transfer.
+struct WebBehaviour {
+  bool refuseLogin = false;                 // every login goes back to the login page
+  bool shortNonce = false;                  // the nonce has 9 characters instead of 16
+  std::chrono::milliseconds replyDelay{0};  // every answer leaves this much later
+  bool noAnswer = false;                    // reads requests, never answers
+};
+
 // The addresses a DHCP server would give the device: it takes them when a
 // SET leaves DHCP enabled.
 struct DhcpLease {
@@ -65,4 +73,8 @@ struct SimDevice {
   std::optional<SimPage> page;
   bool locating = false;  // LOCATE started and not stopped
   std::optional<DhcpLease> dhcpLease;  // none: enabling DHCP keeps the addresses
+
+  // Web server.
+  WebBehaviour web;
+  std::string configFile;  // config.ini as the device hands it out; empty: one made from the MAC
 };

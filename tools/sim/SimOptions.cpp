@@ -94,6 +94,7 @@ std::map<std::string, OptionSpec> serveOptions(SimOptions& options) {
        {true, numberInto("--reply-spread-ms", 0, 60000,
                          [&](unsigned long v) { options.replySpread = std::chrono::milliseconds(v); })}},
       {"--record-commands", {true, textInto(options.recordFile)}},
+      {"--record-web", {true, textInto(options.webRecordFile)}},
       {"--verbose", {false, [&](const std::string&, std::string&) {
                        options.verbose = true;
                        return true;
@@ -140,6 +141,10 @@ bool checkServe(const SimOptions& options, const std::set<std::string>& given, s
   }
   if (given.contains("--reply-delay-every") && !given.contains("--reply-delay-ms")) {
     error = "--reply-delay-every needs --reply-delay-ms";
+    return false;
+  }
+  if (given.contains("--record-web") && options.webRecordFile.empty()) {
+    error = "--record-web wants a file name";
     return false;
   }
   if (given.contains("--record-commands") && options.recordFile.empty()) {
@@ -272,6 +277,8 @@ Serve options:
                          accepted|refused, QUERY, DYNA_INFO, SET key=value...,
                          DHCP lease ADDR, LOCATE start|stop, REBOOT, AWAKE (the
                          reboot is over), NAME without login
+  --record-web FILE      append one JSON line per request to a device's web
+                         server (port 80): mac, event, head, body
   --verbose              log requests and failures on stderr
 
 Command channel: QUERY, SET, LOCATE and REBOOT run only right after an

@@ -25,6 +25,7 @@ struct SimOptions {
   std::chrono::milliseconds replySpread{0};
   bool verbose = false;
   std::string recordFile;  // set: the command record (CommandRecord) goes there
+  std::string webRecordFile;  // set: the web servers' record (WebServer) goes there
 
   // send-log
   LogSendOptions log;

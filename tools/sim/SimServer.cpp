@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <iostream>
 
 #include "AddressInstaller.h"
 #include "protocol/ApMessage.h"
 
 namespace {
+
+constexpr std::uint16_t devicePort80 = 80;
 
 constexpr auto longestWait = std::chrono::milliseconds(100);
 // Besides a listener per address and a connection per device: the search
@@ -45,7 +48,8 @@ SimServer::SimServer(std::vector<SimDevice> devices, SimServerOptions options)
       options_(std::move(options)),
       searchResponder_(devices_, options_.replySpread, options_.verbose),
       commandChannel_(devices_, searchResponder_,
-                      {options_.addAddressesInterface, options_.verbose, options_.recordFile}) {}
+                      {options_.addAddressesInterface, options_.verbose, options_.recordFile}),
+      webServer_(devices_, options_.webRecordFile) {}
 
 bool SimServer::start(std::string& error) {
   if (!options_.addAddressesInterface.empty()) {
@@ -55,8 +59,15 @@ bool SimServer::start(std::string& error) {
     if (!AddressInstaller::install(options_.addAddressesInterface, addresses, error)) return false;
   }
   raiseOpenFileLimit(devices_.size());
-  return searchResponder_.open(ApPort::deviceSearch, error) &&
-         commandChannel_.open(ApPort::deviceCommand, error);
+  if (!searchResponder_.open(ApPort::deviceSearch, error) ||
+      !commandChannel_.open(ApPort::deviceCommand, error)) {
+    return false;
+  }
+  // Port 80 needs privileges the other services do not: without them the
+  // devices go on without their web pages.
+  std::string webError;
+  if (!webServer_.start(devicePort80, webError)) std::cerr << "ziv-sim: " << webError << " (no web pages)\n";
+  return true;
 }
 
 void SimServer::run(const std::function<bool()>& stopRequested) {

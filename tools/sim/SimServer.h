@@ -13,12 +13,14 @@
 #include "CommandChannelServer.h"
 #include "SearchResponder.h"
 #include "SimDevice.h"
+#include "WebServer.h"
 
 struct SimServerOptions {
   std::string addAddressesInterface;  // empty: addresses are configured already
   std::chrono::milliseconds replySpread{0};
   bool verbose = false;
   std::string recordFile;  // set: the command channel's record goes there
+  std::string webRecordFile;  // set: the web servers' record goes there (WebServer)
 };
 
 class SimServer {
@@ -40,4 +42,5 @@ class SimServer {
   SimServerOptions options_;
   SearchResponder searchResponder_;
   CommandChannelServer commandChannel_;
+  WebServer webServer_;
 };

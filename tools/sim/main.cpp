@@ -25,7 +25,8 @@ int serve(const SimOptions& options) {
   }
   platform::installStopSignalHandlers();
   SimServer server(devices.devices(),
-                   {options.addAddressesInterface, options.replySpread, options.verbose, options.recordFile});
+                   {options.addAddressesInterface, options.replySpread, options.verbose, options.recordFile,
+                    options.webRecordFile});
   std::string error;
   if (!server.start(error)) {
     std::cerr << "ziv-sim: " << error << '\n';
