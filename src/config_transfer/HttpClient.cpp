@@ -112,8 +112,7 @@ bool HttpClient::doLogin() {
 
 bool HttpClient::checkLogin() {
   if (device == nullptr || !get("/Logout.asp?rndnum=" + webTimeToken())) return false;
-  if (lastStatus == 200) return true;
-  return !redirectsToLoginPage(location, device->deviceIp);
+  return loginCheckPasses(lastStatus, location, device->deviceIp);
 }
 
 bool HttpClient::restartDevice() { return get("/forms/webSetMainRestart?SaveValue=1&rndnum=" + webTimeToken()); }

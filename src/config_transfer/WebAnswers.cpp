@@ -17,6 +17,10 @@ bool redirectsToLoginPage(std::string_view location, std::string_view deviceIp) 
          location.substr(scheme.size() + deviceIp.size()) == page;
 }
 
+bool loginCheckPasses(int status, std::string_view location, std::string_view deviceIp) {
+  return status == 200 || !redirectsToLoginPage(location, deviceIp);
+}
+
 std::string uploadBoundary(const std::string& timeToken) {
   return std::string(29, '-') + timeToken + "000";
 }

@@ -18,6 +18,10 @@ bool importConfirmed(std::string_view webText);
 // "http://" + address + "/Login.asp". Any other target is no refusal.
 bool redirectsToLoginPage(std::string_view location, std::string_view deviceIp);
 
+// The login check's verdict on the answer to the logout page: 200 is logged
+// in; otherwise only a redirect to the login page means refused.
+bool loginCheckPasses(int status, std::string_view location, std::string_view deviceIp);
+
 // The cookie the device reads the login digest from.
 inline constexpr char loginCookieName[] = "Password508";
 

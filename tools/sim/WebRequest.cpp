@@ -47,7 +47,8 @@ std::string WebRequest::header(std::string_view name) const {
 }
 
 std::optional<std::string> WebRequest::cookie(std::string_view name) const {
-  std::string_view cookies = header("Cookie");
+  const std::string all = header("Cookie");
+  std::string_view cookies = all;
   while (!cookies.empty()) {
     const std::size_t end = cookies.find(';');
     const std::string_view pair = trimmed(cookies.substr(0, end));
