@@ -34,7 +34,7 @@ int statusOfLine(std::string_view line) {
     status = status * 10 + (rest[digits] - '0');
     ++digits;
   }
-  return digits == 3 ? status : 0;
+  return digits == 3 && status >= 100 ? status : 0;  // "002" is no status
 }
 
 }  // namespace

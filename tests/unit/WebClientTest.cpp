@@ -135,6 +135,7 @@ TEST(WebClientTest, HeaderLinesGiveTheLastAnswersStatusAndRedirect) {
        200, ""},
       {"no status line", {"Location: /y\r\n"}, 0, ""},
       {"status not a number", {"HTTP/1.1 2x0 OK\r\n"}, 0, ""},
+      {"status below 100", {"HTTP/1.1 002 OK\r\n"}, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
