@@ -28,6 +28,8 @@ class CookieShare {
 
  private:
   CookieShare() {
+    // libcurl must be set up once before any handle exists; this constructor
+    // runs once, and C++ makes concurrent first callers wait for it.
     curl_global_init(CURL_GLOBAL_DEFAULT);
     share_ = curl_share_init();
     curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CookieShare::lock);
