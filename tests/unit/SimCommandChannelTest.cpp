@@ -435,9 +435,24 @@ TEST_F(SimCommandResponderTest, EnablingDhcpTakesTheLeaseAndWithoutOneKeepsTheAd
 
 TEST_F(SimCommandResponderTest, UnservedCommandsAreNotAnswered) {
   login();
-  const CommandOutcome outcome = send(buildUpgradeRequest(kUtilityMac, kDeviceMac, 1000));
+  ApMessage unserved;
+  buildHeader(unserved, ApOperation::command, ApGroup::set, 60, 0);  // no device command has id 60
+  const CommandOutcome outcome = send(unserved);
   EXPECT_TRUE(outcome.unknown);
   EXPECT_FALSE(outcome.reply.has_value());
+}
+
+// The upgrade commands need a login like the settings do; with it they go to
+// the firmware side, which answers them.
+TEST_F(SimCommandResponderTest, UpgradeCommandsNeedALoginAndGoToTheFirmwareSide) {
+  const CommandOutcome without = send(buildUpgradeRequest(kUtilityMac, kDeviceMac, 1000));
+  EXPECT_TRUE(without.refused);
+  EXPECT_FALSE(without.firmware);
+  login();
+  const CommandOutcome with = send(buildUpgradeRequest(kUtilityMac, kDeviceMac, 1000));
+  EXPECT_TRUE(with.firmware);
+  EXPECT_FALSE(with.unknown);
+  EXPECT_FALSE(with.reply.has_value()) << "the firmware side builds the reply";
 }
 
 TEST_F(SimCommandResponderTest, NoAnswerIgnoresEverythingAndGarbageIsNoMessage) {

@@ -5,6 +5,7 @@
 // changes the live parts (values, locate state) as commands arrive.
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,6 +39,18 @@ struct WebBehaviour {
   bool shortNonce = false;                  // the nonce has 9 characters instead of 16
   std::chrono::milliseconds replyDelay{0};  // every answer leaves this much later
   bool noAnswer = false;                    // reads requests, never answers
+};
+
+// The firmware upgrade as the device plays it, and its faults.
+struct FirmwareBehaviour {
+  bool refuseRequest = false;    // UPGRADE_REQUEST answered with a refusal
+  bool refuseData = false;       // the granted data port refuses the connection
+  std::int64_t dropDataAfter = -1;  // close the data connection after this many bytes; -1: never
+  bool slowRead = false;         // reads the data connection slowly, so sends come back partial
+  bool silentSizeQuery = false;  // SIZE_QUERY is never answered
+  std::uint16_t resultCode = 0;  // the START_UPGRADE answer
+  std::chrono::milliseconds writeTime{1000};  // writing the image: START_UPGRADE answers after it
+  std::string newFirmwareVersion = "2.0.0 Build 26020100";  // reported after the reboot that follows a success
 };
 
 // The addresses a DHCP server would give the device: it takes them when a
@@ -77,4 +90,7 @@ struct SimDevice {
   // Web server.
   WebBehaviour web;
   std::string configFile;  // config.ini as the device hands it out; empty: one made from the MAC
+
+  // Firmware upgrade.
+  FirmwareBehaviour firmware;
 };
