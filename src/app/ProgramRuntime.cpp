@@ -5,6 +5,7 @@
 
 #include "discovery/SearchManager.h"
 #include "operations/DeviceTCPThread.h"
+#include "operations/FirmwareTransfer.h"
 #include "platform/HostEntryRecord.h"
 
 namespace {
@@ -28,6 +29,7 @@ ProgramRuntime::ProgramRuntime(SearchManager& manager)
       sending_(std::make_unique<TUdpServer>(manager)),
       logging_(std::make_unique<TUdpServer>(manager)) {
   manager_.setDeviceWorkStopper(stopDeviceWork);
+  manager_.setFirmwareTransferStarter(startFirmwareTransfer);
 }
 
 ProgramRuntime::~ProgramRuntime() { close(); }

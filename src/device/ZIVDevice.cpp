@@ -8,6 +8,9 @@
 ZIVDevice::ZIVDevice(std::string defaultPassword) : password(std::move(defaultPassword)) {}
 
 ZIVDevice::~ZIVDevice() {
+  // A transfer may still be sending: it writes this record's fields.
+  firmwareStop = true;
+  firmwareThread.reset();
   // The thread may still be running the channel: end it before the channel.
   deviceThread.reset();
   channel.reset();

@@ -18,6 +18,7 @@
 #include "protocol/ApMessage.h"
 #include "platform/LockWithEntryCounter.h"
 #include "platform/MacAddress.h"
+#include "platform/WorkerThread.h"
 
 class TcpClient;     // the record's command channel
 class DeviceWorker;  // the thread that opens and runs the channel
@@ -92,7 +93,8 @@ class ZIVDevice {
   std::atomic<std::uint8_t> linkState{0};   // 0 none, 1 connecting, 2 connected, 3 failed
   std::atomic<std::uint8_t> linkResult{0};  // 1 succeeded, 2 failed
 
-  // --- Firmware upgrade (single writer: the channel's thread) ---
+  // --- Firmware upgrade (written by the channel's thread, the transfer
+  //     thread and the upgrade window; read on the window's timer) ---
   std::atomic<std::uint8_t> upgradeState{0};
   std::atomic<std::uint16_t> upgradeProgress{0};
   std::atomic<std::uint32_t> bytesSent{0};
@@ -100,6 +102,13 @@ class ZIVDevice {
   std::atomic<std::uint32_t> receivedSize{0};
   std::atomic<int> progressTimeout{10};   // seconds
   std::atomic<int> upgradeTimeout{500};   // seconds
+  // The thread sending the file on the data connection; replaced only by the
+  // next grant after it finished (under firmwareThreadLock). Destroying the record
+  // ends it first.
+  std::unique_ptr<platform::WorkerThread> firmwareThread;
+  std::mutex firmwareThreadLock;
+  // Set by cancelUpgrade: ends a pending data connect as well as the loop.
+  std::atomic<bool> firmwareStop{false};
 
   // --- Web transfer ---
   std::atomic<std::uint16_t> transferOp{0};     // 0 none, 2 import, 3 export

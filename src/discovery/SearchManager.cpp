@@ -14,6 +14,7 @@ SearchManager::SearchManager(ActivityLog::LocalClock logClock, std::size_t table
     : tableLimit_(tableLimit),
       log_(std::move(logClock)),
       replyHandlers_(makeDeviceReplyHandlers(lastGoodPasswords, knownLabels)) {
+  addFirmwareReplyHandlers(replyHandlers_, *this);
   refreshAdapters();
 }
 
@@ -94,6 +95,25 @@ DeviceTable& SearchManager::tableOf(std::uint8_t selector) {
 }
 
 std::size_t SearchManager::directedCount() const { return directedTable.size(); }
+
+std::size_t SearchManager::mainCount() const {
+  std::lock_guard<std::mutex> hold(tableLock);
+  return mainTable.size();
+}
+
+void SearchManager::setFirmwareTransferStarter(FirmwareTransferStarter starter) {
+  std::lock_guard<std::mutex> hold(settingsLock);
+  firmwareTransferStarter_ = std::move(starter);
+}
+
+void SearchManager::startFirmwareTransfer(ZIVDevice& record) {
+  FirmwareTransferStarter starter;
+  {
+    std::lock_guard<std::mutex> hold(settingsLock);
+    starter = firmwareTransferStarter_;
+  }
+  if (starter) starter(*this, record);
+}
 
 ZIVDevice* SearchManager::find(std::string_view macText, std::uint8_t selector) {
   DeviceTable& table = tableOf(selector);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "device/DeviceSettings.h"
+#include "device/FirmwareReplyHandlers.h"
 #include "device/KnownLabels.h"
 #include "device/LastGoodPasswords.h"
 #include "device/TcpClient.h"
@@ -35,7 +36,7 @@ class WindowThreadDispatcher;
 // MAC text -> record, in byte-wise ascending MAC text order.
 using DeviceTable = std::map<std::string, std::unique_ptr<ZIVDevice>, std::less<>>;
 
-class SearchManager : public UdpDatagramHandler {
+class SearchManager : public UdpDatagramHandler, public FirmwareUpgradeHost {
  public:
   // Replies name devices; a flood of invented MACs must not eat the memory.
   static constexpr std::size_t kDefaultTableLimit = 65536;
@@ -73,6 +74,8 @@ class SearchManager : public UdpDatagramHandler {
   // that walk a table bracket the walk with lock() and unlock().
   DeviceTable& tableOf(std::uint8_t selector);
   std::size_t directedCount() const;
+  // Records in mainTable, under the table lock.
+  std::size_t mainCount() const;
   // The record or none; never adds an entry. Not locked.
   ZIVDevice* find(std::string_view macText, std::uint8_t selector);
 
@@ -162,11 +165,18 @@ class SearchManager : public UdpDatagramHandler {
   KnownLabels knownLabels;
   // The channel's reply handlers, bound to the two above.
   const ReplyHandlerTable& replyHandlers() const { return replyHandlers_; }
-  // The running firmware upgrade.
+  // The running firmware upgrade: set before the first upgrade request goes
+  // out and left alone while transfers run.
   std::atomic<std::uint32_t> firmwareSize{0};
   std::string firmwarePath;
   std::vector<ZIVDevice*> upgradeList;
-  std::mutex upgradeListLock;
+  std::mutex upgradeListLock;  // upgradeList
+  // The grant of a data port starts the record's transfer thread through
+  // this, which the device operations install (ProgramRuntime does).
+  using FirmwareTransferStarter = std::function<void(SearchManager&, ZIVDevice&)>;
+  void setFirmwareTransferStarter(FirmwareTransferStarter starter);
+  std::uint32_t upgradeFileSize() const override { return firmwareSize; }
+  void startFirmwareTransfer(ZIVDevice& record) override;
   // The web configuration transfer run.
   std::vector<ZIVDevice*> transferJobs;
   std::string transferPath;
@@ -203,6 +213,7 @@ class SearchManager : public UdpDatagramHandler {
   mutable std::mutex settingsLock;
   std::string defaultDevicePassword_ = defaultDevicePasswordSetting;
   DeviceWorkStopper deviceWorkStopper_;
+  FirmwareTransferStarter firmwareTransferStarter_;  // under settingsLock
 
   ActivityLog log_;
   LogWriteWarning logWriteWarning_;
