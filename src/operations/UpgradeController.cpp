@@ -1,25 +1,25 @@
 #include "operations/UpgradeController.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 
 #include "common/MessageSink.h"
 #include "common/StringTable.h"
+#include "device/FirmwareUpgradeRequests.h"
 #include "device/ZIVDevice.h"
 #include "discovery/SearchManager.h"
+#include "operations/FirmwareTransfer.h"
 #include "operations/UpgradeDeviceOps.h"
 
 namespace {
 
 using Guard = platform::LockWithEntryCounter::Guard;
-using namespace UpgradeStates;
+using namespace UpgradeState;
 
 // Requested and not yet past the transfer: state 0 is the moment between
 // the granted port and the transfer thread's first step.
 bool holdsTransferSlot(const UpgradeRow& row) {
-  return row.requested && (row.state == waitingForPort || row.state == aboutToStart || row.state == transmitting);
+  return row.requested && (row.state == waitingForPort || row.state == starting || row.state == transmitting);
 }
 
 }  // namespace
@@ -28,19 +28,14 @@ UpgradeController::UpgradeController(SearchManager& manager, std::string firmwar
     : manager_(manager), firmwarePath_(std::move(firmwarePath)), ops_(ops) {}
 
 bool UpgradeController::show(MessageSink& messages) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(firmwarePath_, error);
-  if (error) {
-    messages.warning(stringResource(StringId::fileDoesNotExist));
+  const FirmwareFileCheck file = checkFirmwareFile(firmwarePath_);
+  if (file.status != FirmwareFileCheck::Status::ok) {
+    messages.warning(stringResource(file.status == FirmwareFileCheck::Status::tooLarge ? StringId::firmwareFileTooLarge
+                                                                                       : StringId::fileDoesNotExist));
     result_ = false;
     return false;
   }
-  if (size > kLargestFirmware) {
-    messages.warning(stringResource(StringId::firmwareFileTooLarge));
-    result_ = false;
-    return false;
-  }
-  firmwareSize_ = static_cast<std::uint32_t>(size);
+  firmwareSize_ = file.size;
 
   std::vector<ZIVDevice*> devices;
   {
@@ -173,7 +168,7 @@ void UpgradeController::cancel(MessageSink& messages) {
 
 void UpgradeController::cancelAll() {
   timerRunning_ = false;
-  for (UpgradeRow& row : rows_) row.record->upgradeState = cancelled;
+  for (UpgradeRow& row : rows_) cancelUpgrade(*row.record);
   ops_.releaseAll();
   result_ = false;
 }

@@ -39,8 +39,6 @@ class UpgradeController {
   static constexpr int kTimerIntervalMs = 1000;
   // Once a device writes its firmware the window asks less often.
   static constexpr int kWritingIntervalMs = 3000;
-  // Sizes are 32-bit on the wire.
-  static constexpr std::uintmax_t kLargestFirmware = 0xFFFFFFFFu;
 
   // The manager's upgradeList names the devices; `ops` reaches them. Both
   // must outlive the controller.

@@ -11,7 +11,7 @@ std::string percentText(const char* prefix, std::uint64_t percent) { return pref
 }  // namespace
 
 std::optional<std::string> upgradeStatusText(const UpgradeSnapshot& device) {
-  using namespace UpgradeStates;
+  using namespace UpgradeState;
   switch (device.state) {
     case fileNotFound: return stringResource(StringId::firmwareFileNotFound);
     case waitingForPort: return stringResource(StringId::pleaseWait);
@@ -32,20 +32,20 @@ std::optional<std::string> upgradeStatusText(const UpgradeSnapshot& device) {
     case 16: return stringResource(StringId::collisionError);
     case 17: return stringResource(StringId::firmwareUpgradeFailed);
     case connectionBroken: return stringResource(StringId::connectionTerminated);
-    case connectionNotOpened: return stringResource(StringId::dataConnectionNotOpened);
+    case connectFailed: return stringResource(StringId::dataConnectionNotOpened);
     default: return std::nullopt;
   }
 }
 
 bool upgradeStateFinal(std::uint8_t state) {
-  using namespace UpgradeStates;
+  using namespace UpgradeState;
   switch (state) {
     case fileNotFound:
     case uploadTimeout:
     case upgradeTimeout:
     case requestRefused:
     case connectionBroken:
-    case connectionNotOpened:
+    case connectFailed:
     case cancelled:
       return true;
     default:
@@ -54,7 +54,7 @@ bool upgradeStateFinal(std::uint8_t state) {
 }
 
 bool rebootEnabled(const std::vector<UpgradeItemState>& items) {
-  using namespace UpgradeStates;
+  using namespace UpgradeState;
   const bool busy = std::any_of(items.begin(), items.end(), [](const UpgradeItemState& item) {
     return item.state == transmitting || item.state == writing;
   });
@@ -64,4 +64,4 @@ bool rebootEnabled(const std::vector<UpgradeItemState>& items) {
   return !busy && checkedSuccess;
 }
 
-bool keepsCheck(const UpgradeItemState& item) { return item.checked && item.state == UpgradeStates::succeeded; }
+bool keepsCheck(const UpgradeItemState& item) { return item.checked && item.state == UpgradeState::succeeded; }

@@ -8,22 +8,8 @@
 #include <string>
 #include <vector>
 
-// The values of a record's upgradeState as the window reads them.
-namespace UpgradeStates {
-constexpr std::uint8_t aboutToStart = 0;
-constexpr std::uint8_t fileNotFound = 2;
-constexpr std::uint8_t waitingForPort = 3;
-constexpr std::uint8_t uploadTimeout = 5;
-constexpr std::uint8_t upgradeTimeout = 6;
-constexpr std::uint8_t requestRefused = 7;
-constexpr std::uint8_t transmitting = 8;
-constexpr std::uint8_t fileSent = 9;
-constexpr std::uint8_t writing = 10;
-constexpr std::uint8_t succeeded = 11;
-constexpr std::uint8_t connectionBroken = 19;
-constexpr std::uint8_t connectionNotOpened = 20;
-constexpr std::uint8_t cancelled = 21;
-}  // namespace UpgradeStates
+#include "protocol/FirmwareUpgrade.h"
+
 
 // What one device's upgrade fields held at a tick.
 struct UpgradeSnapshot {

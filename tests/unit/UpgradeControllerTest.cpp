@@ -231,7 +231,7 @@ TEST_F(UpgradeControllerTest, CancelWithNoKeepsRunningWithYesCancelsEveryDevice)
 TEST_F(UpgradeControllerTest, AFileBeyondThirtyTwoBitsIsRefusedBeforeAnythingIsSent) {
   makeDevices(2);
   // Sparse: no disk space is used.
-  std::filesystem::resize_file(file, std::uintmax_t{UpgradeController::kLargestFirmware} + 1);
+  std::filesystem::resize_file(file, std::uintmax_t{0xFFFFFFFFu} + 1);
   UpgradeController upgrade(manager, file.string(), ops);
   EXPECT_FALSE(upgrade.show(messages));
   ASSERT_EQ(messages.warnings.size(), 1u);
