@@ -21,6 +21,8 @@ namespace {
 // Epoll data of a listener: this bit and the listener's index. Connection ids
 // count up from 1 and never reach it.
 constexpr std::uint64_t listenerTag = std::uint64_t{1} << 63;
+// Epoll data of the firmware data server's own epoll set.
+constexpr std::uint64_t firmwareTag = std::uint64_t{1} << 62;
 constexpr int maxEventsPerWait = 256;
 // More rounds would starve the search responder under a flood of connections.
 constexpr int maxWaitRounds = 8;
@@ -73,6 +75,14 @@ bool CommandChannelServer::open(std::uint16_t port, std::string& error) {
   }
   for (std::size_t i = 0; i < listeners_.size(); ++i) {
     if (!openListener(i, error)) return false;
+  }
+  if (!firmware_.open(error)) return false;
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.u64 = firmwareTag;
+  if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, firmware_.pollHandle(), &event) != 0) {
+    error = "cannot watch the firmware data sockets: " + errorText(errno);
+    return false;
   }
   return true;
 }
@@ -145,6 +155,10 @@ void CommandChannelServer::processEvents() {
     for (int i = 0; i < count; ++i) {
       const std::uint64_t data = events[static_cast<std::size_t>(i)].data.u64;
       const std::uint32_t mask = events[static_cast<std::size_t>(i)].events;
+      if (data == firmwareTag) {
+        firmware_.processEvents();
+        continue;
+      }
       if (data & listenerTag) {
         acceptAll(static_cast<std::size_t>(data & ~listenerTag));
         continue;
@@ -277,6 +291,7 @@ bool CommandChannelServer::handleRequest(std::uint64_t id, const ApMessage& mess
   stats_.refused += outcome.refused ? 1 : 0;
   stats_.unknown += outcome.unknown ? 1 : 0;
   if (outcome.reply) sendReply(id, connection, std::move(*outcome.reply), device.behaviour, now);
+  if (outcome.firmware) answerFirmware(id, connection, message, now);
   if (outcome.searchDataChanged) addressChanged(index);
   if (outcome.reboot) startReboot(index, now);
   return connections_.contains(id);
@@ -306,6 +321,27 @@ void CommandChannelServer::sendReply(std::uint64_t id, Connection& connection, A
     timedWrites_.emplace(due, TimedWrite{id, std::move(reply)});
   }
   connection.lastWriteDue = due;
+}
+
+void CommandChannelServer::answerFirmware(std::uint64_t id, Connection& connection, const ApMessage& message,
+                                          Clock::time_point now) {
+  AP_MSG_HEADER request;
+  decodeHeader(message, request);
+  const std::uint32_t index = *connection.device;
+  const SimDevice& device = devices_[index];
+  const auto answer = firmware_.answer(index, currentAddresses_[index], request,
+                                       std::span(message).subspan(AP_HEADER_SIZE), now);
+  if (!answer) return;
+  ApMessage reply = CommandResponder::replyTo(request, device, answer->payload);
+  if (device.behaviour.garbage) reply = CommandResponder::garbageReply();
+  if (answer->due <= now) {
+    sendReply(id, connection, std::move(reply), device.behaviour, now);
+    return;
+  }
+  // A long answer (the image being written) must not hold back the replies
+  // to the requests that follow it, so it skips the ordered queue.
+  ++stats_.replies;
+  timedWrites_.emplace(answer->due + device.behaviour.replyDelay, TimedWrite{id, std::move(reply)});
 }
 
 bool CommandChannelServer::flush(std::uint64_t id) {
@@ -364,6 +400,7 @@ void CommandChannelServer::runDue(Clock::time_point now) {
     connection.output.insert(connection.output.end(), bytes.begin(), bytes.end());
     flush(found->first);
   }
+  firmware_.runDue(now);
   while (!rebootEnds_.empty() && rebootEnds_.begin()->first <= now) {
     const std::uint32_t device = rebootEnds_.begin()->second;
     rebootEnds_.erase(rebootEnds_.begin());
@@ -372,8 +409,10 @@ void CommandChannelServer::runDue(Clock::time_point now) {
 }
 
 std::optional<CommandChannelServer::Clock::time_point> CommandChannelServer::nextDue() const {
-  std::optional<Clock::time_point> earliest;
-  if (!timedWrites_.empty()) earliest = timedWrites_.begin()->first;
+  std::optional<Clock::time_point> earliest = firmware_.nextDue();
+  if (!timedWrites_.empty() && (!earliest || timedWrites_.begin()->first < *earliest)) {
+    earliest = timedWrites_.begin()->first;
+  }
   if (!rebootEnds_.empty() && (!earliest || rebootEnds_.begin()->first < *earliest)) {
     earliest = rebootEnds_.begin()->first;
   }
@@ -420,6 +459,11 @@ void CommandChannelServer::endReboot(std::uint32_t device, Clock::time_point now
     if (entry == listenerByAddress_.end() || listeners_[entry->second].fd >= 0) continue;
     std::string error;
     if (!openListener(entry->second, error)) std::cerr << "ziv-sim: after a reboot: " << error << '\n';
+  }
+  if (const auto version = firmware_.takeNewVersion(device)) {
+    devices_[device].firmwareVersion = *version;
+    addressChanged(device);  // rebuilds the search reply
+    record_.write(deviceName(devices_[device]), "FIRMWARE " + *version);
   }
   record_.write(deviceName(devices_[device]), "AWAKE");
   if (options_.verbose) std::cerr << "ziv-sim: " << deviceName(devices_[device]) << " is back\n";

@@ -7,6 +7,9 @@
 // its first message names as receiver (the first device of the address when
 // none matches).
 //
+// The firmware upgrade commands and their data connections are served by a
+// FirmwareDataServer, whose epoll set sits in this one's.
+//
 // Transport behaviours: replies late (replyDelay), in two segments with a
 // pause between (splitReplies); REBOOT closes the device's connections and
 // keeps it silent for its reboot time: its listeners close (connections are
@@ -32,6 +35,7 @@
 
 #include "CommandRecord.h"
 #include "CommandResponder.h"
+#include "FirmwareDataServer.h"
 #include "RequestFramer.h"
 #include "SearchResponder.h"
 #include "SimDevice.h"
@@ -120,6 +124,9 @@ class CommandChannelServer {
 
   void sendReply(std::uint64_t id, Connection& connection, ApMessage reply,
                  const ChannelBehaviour& behaviour, Clock::time_point now);
+  // An upgrade command: FirmwareDataServer's answer, on time.
+  void answerFirmware(std::uint64_t id, Connection& connection, const ApMessage& message,
+                      Clock::time_point now);
   void startReboot(std::uint32_t device, Clock::time_point now);
   void endReboot(std::uint32_t device, Clock::time_point now);
   void addressChanged(std::uint32_t device);
@@ -151,4 +158,6 @@ class CommandChannelServer {
   std::multimap<Clock::time_point, std::uint32_t> rebootEnds_;
   bool acceptFailureReported_ = false;
   Stats stats_;
+  // After record_, which it writes to.
+  FirmwareDataServer firmware_{devices_, record_};
 };

@@ -94,6 +94,10 @@ std::string commandName(std::uint16_t group, std::uint16_t commandId) {
   if (group == ApGroup::query && commandId == ApCommand::locate) return "LOCATE";
   if (group == ApGroup::set && commandId == ApCommand::set) return "SET";
   if (group == ApGroup::reboot && commandId == ApCommand::reboot) return "REBOOT";
+  if (group == ApGroup::set && commandId == ApCommand::upgradeRequest) return "UPGRADE_REQUEST";
+  if (group == ApGroup::set && commandId == ApCommand::sizeQuery) return "SIZE_QUERY";
+  if (group == ApGroup::set && commandId == ApCommand::startUpgrade) return "START_UPGRADE";
+  if (group == ApGroup::set && commandId == ApCommand::progressQuery) return "PROGRESS_QUERY";
   return "command " + std::to_string(commandId) + " of group " + std::to_string(group);
 }
 
@@ -133,8 +137,15 @@ std::optional<ApMessage> answerDynaInfo(const AP_MSG_HEADER& request, const SimD
   return nonEmpty(makeReply(request, device, payload));
 }
 
+bool isUpgradeCommand(std::uint16_t group, std::uint16_t commandId) {
+  return group == ApGroup::set &&
+         (commandId == ApCommand::upgradeRequest || commandId == ApCommand::sizeQuery ||
+          commandId == ApCommand::startUpgrade || commandId == ApCommand::progressQuery);
+}
+
 bool needsLogin(std::uint16_t group, std::uint16_t commandId) {
-  return (group == ApGroup::query && (commandId == ApCommand::query || commandId == ApCommand::locate)) ||
+  return isUpgradeCommand(group, commandId) ||
+         (group == ApGroup::query && (commandId == ApCommand::query || commandId == ApCommand::locate)) ||
          (group == ApGroup::set && commandId == ApCommand::set) ||
          (group == ApGroup::reboot && commandId == ApCommand::reboot);
 }
@@ -143,6 +154,11 @@ bool needsLogin(std::uint16_t group, std::uint16_t commandId) {
 
 CommandResponder::CommandResponder(ChallengeSource nextChallenge)
     : nextChallenge_(std::move(nextChallenge)) {}
+
+ApMessage CommandResponder::replyTo(const AP_MSG_HEADER& request, const SimDevice& device,
+                                    std::span<const std::uint8_t> payload) {
+  return makeReply(request, device, payload);
+}
 
 ApMessage CommandResponder::garbageReply() {
   // Read as a header, bytes 4..7 give a body length no message has.
@@ -193,6 +209,8 @@ CommandOutcome CommandResponder::respond(SimDevice& device, CommandSession& sess
     if (!body.empty()) device.locating = body[0] == locateStart;
     outcome.records.push_back(device.locating ? "LOCATE start" : "LOCATE stop");
     outcome.reply = makeReply(request, device, {});
+  } else if (isUpgradeCommand(request.group, request.commandId)) {
+    outcome.firmware = true;
   } else if (request.group == ApGroup::reboot && request.commandId == ApCommand::reboot) {
     device.locating = false;
     outcome.records.push_back("REBOOT");

@@ -4,7 +4,7 @@
 // time. Pure: no sockets and no clock, so every reply can be checked byte by
 // byte; the channel server adds the transport (delays, split writes, reboot).
 //
-// Login rule: QUERY, SET, LOCATE and REBOOT run only right after a LOGIN that
+// Login rule: QUERY, SET, LOCATE, REBOOT and the upgrade commands run only right after a LOGIN that
 // this connection's last HELLO challenge accepted; one login covers one
 // request. A request without it is dropped unanswered (the utility's channel
 // then releases itself after its protocol time-out). DYNA_INFO needs no login.
@@ -31,6 +31,7 @@ struct CommandOutcome {
   bool unknown = false;            // a command the device does not serve; not answered
   bool reboot = false;             // REBOOT accepted: close the connections, go silent
   bool searchDataChanged = false;  // a SET changed a field of the search reply
+  bool firmware = false;           // an upgrade command: FirmwareDataServer answers it
   // What the device did, one line each, for the command record: "HELLO",
   // "LOGIN accepted" or "LOGIN refused", "QUERY", "DYNA_INFO",
   // "SET key=value ...", "DHCP lease ADDRESS", "LOCATE start" or
@@ -54,6 +55,9 @@ class CommandResponder {
 
   // 64 bytes that no acceptance check takes for a message.
   static ApMessage garbageReply();
+  // The reply to `request` carrying `payload`; empty when it is too large.
+  static ApMessage replyTo(const AP_MSG_HEADER& request, const SimDevice& device,
+                           std::span<const std::uint8_t> payload);
 
  private:
   ChallengeSource nextChallenge_;

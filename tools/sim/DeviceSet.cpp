@@ -120,6 +120,41 @@ bool readLease(const nlohmann::json& object, SimDevice& device, std::string& pro
   return true;
 }
 
+// "firmware": {"refuseRequest", "refuseData", "slowRead", "silentSizeQuery"
+// (false), "dropDataAfter" (bytes; absent: never), "resultCode" (0),
+// "writeTimeMs" (1000), "newFirmwareVersion"}.
+bool readFirmware(const nlohmann::json& object, SimDevice& device, std::string& problem) {
+  const auto found = object.find("firmware");
+  if (found == object.end()) return true;
+  if (!found->is_object()) {
+    problem = "firmware must be an object";
+    return false;
+  }
+  FirmwareBehaviour& firmware = device.firmware;
+  std::int64_t dropAfter = -1;
+  std::int64_t resultCode = firmware.resultCode;
+  std::int64_t writeTimeMs = firmware.writeTime.count();
+  if (!readFlag(*found, "refuseRequest", firmware.refuseRequest, problem) ||
+      !readFlag(*found, "refuseData", firmware.refuseData, problem) ||
+      !readFlag(*found, "slowRead", firmware.slowRead, problem) ||
+      !readFlag(*found, "silentSizeQuery", firmware.silentSizeQuery, problem) ||
+      !readWholeNumber(*found, "dropDataAfter", 0xFFFFFFFF, dropAfter, problem) ||
+      !readWholeNumber(*found, "resultCode", 0xFFFF, resultCode, problem) ||
+      !readWholeNumber(*found, "writeTimeMs", maxReplyDelayMs, writeTimeMs, problem) ||
+      !readText(*found, "newFirmwareVersion", firmware.newFirmwareVersion, problem)) {
+    problem = "firmware: " + problem;
+    return false;
+  }
+  if (auto tooLong = checkWidth(firmware.newFirmwareVersion, ApSearchField::firmwareVersion)) {
+    problem = "firmware: newFirmwareVersion " + *tooLong;
+    return false;
+  }
+  firmware.dropDataAfter = dropAfter;
+  firmware.resultCode = static_cast<std::uint16_t>(resultCode);
+  firmware.writeTime = std::chrono::milliseconds(writeTimeMs);
+  return true;
+}
+
 // The command channel's fields of one description.
 bool readChannel(const nlohmann::json& object, SimDevice& device, std::string& problem) {
   std::int64_t delayMs = 0;
@@ -132,7 +167,8 @@ bool readChannel(const nlohmann::json& object, SimDevice& device, std::string& p
       !readFlag(object, "garbage", behaviour.garbage, problem) ||
       !readWholeNumber(object, "replyDelayMs", maxReplyDelayMs, delayMs, problem) ||
       !readWholeNumber(object, "rebootSeconds", maxRebootSeconds, rebootSeconds, problem) ||
-      !readValues(object, device, problem) || !readLease(object, device, problem)) {
+      !readValues(object, device, problem) || !readLease(object, device, problem) ||
+      !readFirmware(object, device, problem)) {
     return false;
   }
   behaviour.replyDelay = std::chrono::milliseconds(delayMs);

@@ -49,7 +49,8 @@ class DeviceSet {
   // ones (DeviceValues; the MAC and network keys come from the fields above),
   // page (PageJson; none: the default page), dhcpLease {"deviceIp",
   // "netMask", "gateway", "dns1", "dns2"} (none: enabling DHCP keeps the
-  // addresses). Unknown keys are ignored so that
+  // addresses), firmware (see readFirmware: the upgrade's result code and
+  // its faults). Unknown keys are ignored so that
   // descriptions can carry fields that later simulator features read.
   // Replaces the set; on failure the set is left empty and error() names the
   // device and field.

@@ -5,6 +5,7 @@
 // changes the live parts (values, locate state) as commands arrive.
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,6 +31,18 @@ struct ChannelBehaviour {
   std::chrono::milliseconds replyDelay{0};  // every reply leaves this much later
   bool splitReplies = false;               // every reply in two segments with a pause between
   bool garbage = false;                    // answers with bytes that are no valid message
+};
+
+// The firmware upgrade as the device plays it, and its faults.
+struct FirmwareBehaviour {
+  bool refuseRequest = false;    // UPGRADE_REQUEST answered with a refusal
+  bool refuseData = false;       // the granted data port refuses the connection
+  std::int64_t dropDataAfter = -1;  // close the data connection after this many bytes; -1: never
+  bool slowRead = false;         // reads the data connection slowly, so sends come back partial
+  bool silentSizeQuery = false;  // SIZE_QUERY is never answered
+  std::uint16_t resultCode = 0;  // the START_UPGRADE answer
+  std::chrono::milliseconds writeTime{1000};  // writing the image: START_UPGRADE answers after it
+  std::string newFirmwareVersion = "2.0.0 Build 26020100";  // reported after the reboot that follows a success
 };
 
 // The addresses a DHCP server would give the device: it takes them when a
@@ -65,4 +78,5 @@ struct SimDevice {
   std::optional<SimPage> page;
   bool locating = false;  // LOCATE started and not stopped
   std::optional<DhcpLease> dhcpLease;  // none: enabling DHCP keeps the addresses
+  FirmwareBehaviour firmware;
 };
