@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
