@@ -166,7 +166,7 @@ TEST_F(UpgradeFormsTest, TheWindowShowsEveryDeviceAndRebootsTheCheckedSuccess) {
   EXPECT_EQ(yes.questions, std::vector<std::string>{"Confirm to Reboot?"});
   EXPECT_EQ(ops_.rebooted, std::vector<ZIVDevice*>{&device(0)});
   ASSERT_FALSE(statusesOfFirst.isEmpty());
-  EXPECT_EQ(statusesOfFirst.front(), "Please wait....");
+  EXPECT_EQ(statusesOfFirst.front(), "Initial");  // until the first tick
   EXPECT_EQ(statusesOfFirst.back(), "OK");
   EXPECT_EQ(cell(form, 2, 4), "OK");
 }
