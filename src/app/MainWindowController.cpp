@@ -14,8 +14,11 @@
 #include "operations/HostEntries.h"
 #include "operations/LocateController.h"
 #include "operations/MultiAssignIpController.h"
+#include "operations/RebootWaitController.h"
 #include "operations/RefreshAction.h"
 #include "operations/UnlockController.h"
+#include "operations/UpgradeController.h"
+#include "operations/ChannelUpgradeOps.h"
 #include "platform/DesktopOpener.h"
 
 namespace {
@@ -278,7 +281,7 @@ void MainWindowController::assignIp() {
   if (searchAfter) search();
 }
 
-// --- Commands whose windows come with later versions -------------------------------------
+// --- Upgrade -----------------------------------------------------------------------------
 
 void MainWindowController::upgrade() {
   const std::vector<int> selected = view_.selectedRows();
@@ -287,8 +290,38 @@ void MainWindowController::upgrade() {
     services_.messages.warning(stringResource(StringId::upgradeDuplicateIp));
     return;
   }
-  notYetAvailable("Upgrade");
+  std::vector<ZIVDevice*> records;
+  for (const int row : selected) {
+    ZIVDevice* record = view_.listRows().deviceOfRow(row);
+    if (record == nullptr) continue;
+    record->progressTimeout = services_.settings.connectionTimeoutSeconds;
+    record->upgradeTimeout = services_.settings.upgradeTimeoutSeconds;
+    records.push_back(record);
+  }
+  {
+    std::lock_guard hold(services_.manager.upgradeListLock);
+    services_.manager.upgradeList = records;
+  }
+  const std::optional<std::string> file = view_.chooseFirmwareFile();
+  bool rebooted = false;
+  if (file) {
+    ChannelUpgradeOps devices(services_.manager);
+    UpgradeController upgrade(services_.manager, *file, devices);
+    view_.runUpgradeWindow(upgrade);
+    rebooted = upgrade.result() == std::optional<bool>(true);
+  }
+  {
+    // The records may leave the table with the next search.
+    std::lock_guard hold(services_.manager.upgradeListLock);
+    services_.manager.upgradeList.clear();
+  }
+  if (!rebooted) return;
+  RebootWaitController wait;
+  view_.runRebootWait(wait);
+  if (wait.searchRequested()) search();
 }
+
+// --- Commands whose windows come with later versions -------------------------------------
 
 void MainWindowController::notYetAvailable(const std::string& command) {
   services_.messages.information(command + " is not available in this version of the program.");

@@ -109,9 +109,12 @@ class MainWindowController {
   // several; a search follows when the dialog asked for one.
   void assignIp();
 
-  // Commands whose windows come with later versions: after their refusals
-  // they say so.
+  // "Upgrade": after its refusal of shared addresses, the selected devices
+  // become the upgrade list, the file dialog picks the ROM file, the
+  // upgrade window runs, and after its "Reboot" the reboot countdown, with
+  // a search when it runs out.
   void upgrade();
+  // Commands whose windows come with later versions say so.
   void notYetAvailable(const std::string& command);
 
   // The window closes: nothing may point at a record once the table is

@@ -7,6 +7,7 @@
 // screen.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@ class DirectedSearchController;
 class LocateController;
 class MultiAssignIpController;
 class QueryWaitWindow;
+class RebootWaitController;
 class SearchExChoice;
 class UnlockController;
+class UpgradeController;
 class ZIVDevice;
 
 // The search and login progress windows, the list's rows, focus, append,
@@ -41,6 +44,13 @@ class MainWindowView : public DirectedSearchView {
   virtual bool runUnlockWindow(UnlockController& unlock) = 0;
   // Selects exactly the rows of `records` and shows their current state.
   virtual void selectRecords(const std::vector<ZIVDevice*>& records) = 0;
+
+  // "Upgrade": the ROM file chosen in the file dialog, none after Cancel.
+  virtual std::optional<std::string> chooseFirmwareFile() = 0;
+  // The upgrade window over `upgrade`, shown modally until it ends.
+  virtual void runUpgradeWindow(UpgradeController& upgrade) = 0;
+  // The reboot countdown over `wait`, shown modally until it ends.
+  virtual void runRebootWait(RebootWaitController& wait) = 0;
 
   // A new wait window for Refresh and Refresh All.
   virtual std::unique_ptr<QueryWaitWindow> createQueryWaitWindow() = 0;

@@ -139,6 +139,8 @@ std::string usageText(const std::filesystem::path& defaultFolder) {
          "  ziv-cli locate (--mac M)... [--seconds N] [device options]\n"
          "  ziv-cli unlock (--mac M)... [--device-password-file FILE] [device options]\n"
          "  ziv-cli reboot (--mac M)... [--wait] [device options]\n"
+         "  ziv-cli upgrade --file F.rom (--mac M)... [--reboot] [--canary K] [--retry N]\n"
+         "                  [--verify VERSION] [device options]\n"
          "  ziv-cli assign-ip (--mac M)... | --all (--ip A | --start A | --dhcp) [...]\n"
          "  ziv-cli assign-ip --plan FILE.csv [--dry-run] [device options]\n"
          "\n"
@@ -190,7 +192,18 @@ std::string usageText(const std::filesystem::path& defaultFolder) {
          "  unlock          logs in with the given password; a device refusing it\n"
          "                  stays locked (\"Unlock failed.\")\n"
          "  reboot          restarts the devices; with --wait, counts down 45 seconds,\n"
-         "                  searches again and reports which devices came back\n" +
+         "                  searches again and reports which devices came back\n"
+         "  upgrade         sends the ROM file (--file) to the devices, at most ten at a\n"
+         "                  time, and has them write it; a progress line per change on\n"
+         "                  standard error; OK only for devices that wrote it\n"
+         "    --reboot      then restarts the devices that succeeded\n"
+         "    --canary K    upgrades the first K devices, reboots them and searches\n"
+         "                  again; the others follow only when all K succeeded and\n"
+         "                  came back\n"
+         "    --retry N     devices that ended in a time-out or a broken or refused\n"
+         "                  data connection run again, up to N times\n"
+         "    --verify V    restarts the devices that succeeded, counts down 45 seconds,\n"
+         "                  searches again and fails those not reporting firmware V\n" +
          assignIpUsageText() +
          "\n"
          "Program folder (without --data-dir): " +

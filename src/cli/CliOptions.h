@@ -42,7 +42,7 @@ struct SearchOptions : DirectedSearchTarget {
 // The device commands (locate, unlock, reboot): each searches (by broadcast,
 // or directed), then acts on the devices chosen by MAC or on all found.
 struct DeviceCommandOptions : DirectedSearchTarget {
-  std::string command;            // "locate", "unlock", "reboot"
+  std::string command;            // "locate", "unlock", "reboot", "upgrade"
   std::vector<std::string> macs;  // --mac, as MAC text (upper case, "-"), in the order given
   bool all = false;               // --all: every device found
   OutputFormat format = OutputFormat::table;
@@ -56,6 +56,12 @@ struct DeviceCommandOptions : DirectedSearchTarget {
   std::optional<std::filesystem::path> utilityPasswordFile;
   int locateSeconds = 10;         // locate --seconds
   bool waitForReboot = false;     // reboot --wait
+  // upgrade: the ROM file, --reboot, --canary K, --retry N, --verify V.
+  std::optional<std::filesystem::path> firmwareFile;
+  bool rebootAfterUpgrade = false;
+  int canaryCount = 0;
+  int upgradeRetries = 0;
+  std::optional<std::string> verifyVersion;
   // Not on the command line: the tests shorten the countdown.
   int rebootCountdownSeconds = RebootWaitController::kDefaultSeconds;
 };

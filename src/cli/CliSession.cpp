@@ -156,9 +156,29 @@ std::optional<int> CliSession::prepare(std::vector<ZIVDevice*>& chosen, bool dev
     err_ << "ziv-cli: no device was found" << std::endl;
     return 1;
   }
+  password_ = password;
   loginPass(password);
   if (stopRequested()) return 1;
   return std::nullopt;
+}
+
+std::vector<ZIVDevice*> CliSession::searchAndLogInAgain(const std::vector<std::string>& macs) {
+  search();
+  std::vector<std::string> others;
+  {
+    std::lock_guard hold(manager_);
+    for (const auto& [mac, record] : manager_.tableOf(0)) {
+      if (std::find(macs.begin(), macs.end(), mac) == macs.end()) others.push_back(mac);
+    }
+  }
+  for (const std::string& mac : others) manager_.remove(mac, 0);
+  if (!stopRequested()) loginPass(password_);
+  std::vector<ZIVDevice*> found;
+  std::lock_guard hold(manager_);
+  for (const std::string& mac : macs) {
+    if (ZIVDevice* record = manager_.find(mac, 0)) found.push_back(record);
+  }
+  return found;
 }
 
 bool CliSession::wait(int intervalMs) { return waitInterval(intervalMs); }

@@ -57,6 +57,12 @@ class CliSession {
   // command cannot go on, 1 also when no device is chosen.
   std::optional<int> prepare(std::vector<ZIVDevice*>& chosen, bool devicePasswordLogsIn);
 
+  // After devices restarted: a new search, then the login pass over the
+  // records of `macs` found again (with the password prepare() used); the
+  // others leave the table. Returns those found, in the order of `macs`;
+  // a MAC not found has no entry.
+  std::vector<ZIVDevice*> searchAndLogInAgain(const std::vector<std::string>& macs);
+
   // Waits one interval; false, at once, when a stop signal has come.
   bool wait(int intervalMs);
   bool stopRequested() const;
@@ -86,4 +92,5 @@ class CliSession {
   // After the manager, so that it is destroyed first.
   std::unique_ptr<ProgramRuntime> runtime_;
   bool closed_ = false;
+  std::optional<std::string> password_;  // what prepare() logged in with
 };

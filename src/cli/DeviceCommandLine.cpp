@@ -26,6 +26,35 @@ bool parseFormat(const std::string& value, OutputFormat& format) {
   return true;
 }
 
+// The options of upgrade alone; false when args[i] is none of them.
+bool takeUpgradeOption(const std::vector<std::string>& args, std::size_t& i, DeviceCommandOptions& options,
+                       std::string& error) {
+  std::string value;
+  int number = 0;
+  if (takeValue(args, i, "--file", value, error)) {
+    if (error.empty() && value.empty()) error = "--file needs a ROM file";
+    options.firmwareFile = value;
+  } else if (args[i] == "--reboot") {
+    options.rebootAfterUpgrade = true;
+  } else if (takeValue(args, i, "--canary", value, error)) {
+    if (error.empty() && (!parseInt(value, number) || number < 1)) {
+      error = "--canary takes a number of devices (at least 1), not '" + value + "'";
+    }
+    options.canaryCount = number;
+  } else if (takeValue(args, i, "--retry", value, error)) {
+    if (error.empty() && (!parseInt(value, number) || number < 0 || number > 100)) {
+      error = "--retry takes a whole number from 0 to 100, not '" + value + "'";
+    }
+    options.upgradeRetries = number;
+  } else if (takeValue(args, i, "--verify", value, error)) {
+    if (error.empty() && value.empty()) error = "--verify needs the firmware version the devices must report";
+    options.verifyVersion = value;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // One option at args[i]; false when it is none of the device commands'.
 bool takeOption(const std::vector<std::string>& args, std::size_t& i, DeviceCommandOptions& options,
                 std::string& error) {
@@ -74,6 +103,8 @@ bool takeOption(const std::vector<std::string>& args, std::size_t& i, DeviceComm
     options.locateSeconds = number;
   } else if (options.command == "reboot" && arg == "--wait") {
     options.waitForReboot = true;
+  } else if (options.command == "upgrade") {
+    return takeUpgradeOption(args, i, options, error);
   } else {
     return false;
   }
@@ -83,7 +114,7 @@ bool takeOption(const std::vector<std::string>& args, std::size_t& i, DeviceComm
 }  // namespace
 
 bool isDeviceCommand(const std::string& command) {
-  return command == "locate" || command == "unlock" || command == "reboot";
+  return command == "locate" || command == "unlock" || command == "reboot" || command == "upgrade";
 }
 
 std::string parseDeviceCommandOptions(const std::vector<std::string>& args, DeviceCommandOptions& options) {
@@ -92,6 +123,7 @@ std::string parseDeviceCommandOptions(const std::vector<std::string>& args, Devi
     if (!takeOption(args, i, options, error)) error = "unknown option '" + args[i] + "' for " + options.command;
   }
   if (!error.empty()) return error;
+  if (options.command == "upgrade" && !options.firmwareFile) return "upgrade needs the ROM file: --file F.rom";
   if (options.all == !options.macs.empty()) return options.command + " needs the devices: --mac M (repeatable) or --all";
   // The same device twice would get the command twice.
   std::vector<std::string> sorted = options.macs;

@@ -3,5 +3,6 @@
 int runDeviceCommand(const DeviceCommandOptions& options, std::ostream& out, std::ostream& err) {
   if (options.command == "locate") return runLocateCommand(options, out, err);
   if (options.command == "unlock") return runUnlockCommand(options, out, err);
+  if (options.command == "upgrade") return runUpgradeCommand(options, out, err);
   return runRebootCommand(options, out, err);
 }

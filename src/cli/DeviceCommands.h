@@ -18,5 +18,9 @@ int runUnlockCommand(const DeviceCommandOptions& options, std::ostream& out, std
 // that tells which came back.
 int runRebootCommand(const DeviceCommandOptions& options, std::ostream& out, std::ostream& err);
 
-// The one of the three that `options.command` names.
+// upgrade: the devices take the firmware file, at most ten transfers at a
+// time; --reboot, --canary, --retry and --verify as the help says.
+int runUpgradeCommand(const DeviceCommandOptions& options, std::ostream& out, std::ostream& err);
+
+// The one of the four that `options.command` names.
 int runDeviceCommand(const DeviceCommandOptions& options, std::ostream& out, std::ostream& err);

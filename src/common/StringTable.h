@@ -10,8 +10,20 @@ constexpr int assignIpOk = 106;
 constexpr int assignIpFailed = 107;
 constexpr int unlockOk = 108;
 constexpr int unlockFailed = 109;
+constexpr int fileDoesNotExist = 103;
+constexpr int fileLengthFieldError = 115;
+constexpr int fileFormatError2106 = 116;
+constexpr int fileFormatError2107 = 117;
+constexpr int versionFieldError = 118;
+constexpr int collisionError = 119;
+constexpr int firmwareUpgradeFailed = 120;
+constexpr int firmwareFileNotFound = 122;
+constexpr int connectionTerminated = 123;
+constexpr int pleaseWait = 124;
+constexpr int upgradeInitial = 126;
 constexpr int alreadyUnlocked = 127;
 constexpr int connectionTimeout = 128;
+constexpr int disableUpload = 129;
 constexpr int createUtilityPassword = 130;
 constexpr int passwordIncorrect = 134;
 constexpr int passwordTooShort = 135;
@@ -33,6 +45,8 @@ constexpr int dhcpForAll = 156;
 constexpr int assignSequentially = 157;
 constexpr int ipsNotEnough = 158;
 constexpr int ipInvalid = 159;
+constexpr int uploadTimeout = 160;
+constexpr int upgradeTimeout = 161;
 constexpr int retryCountLabel = 162;
 constexpr int retryIntervalLabel = 163;
 constexpr int connectionTimeoutLabel = 164;
@@ -61,6 +75,11 @@ constexpr int specificDeviceNotFound = 1043;
 constexpr int noDeviceInRange = 1044;
 // The multi-device IP dialog's closing question.
 constexpr int searchDeviceQuestion = 1050;
+// The upgrade window's questions, and what it says of its own accord.
+constexpr int confirmReboot = 1060;
+constexpr int confirmCancel = 1061;
+constexpr int dataConnectionNotOpened = 1062;
+constexpr int firmwareFileTooLarge = 1063;
 }  // namespace StringId
 
 // The text of a numbered string; "" for a number the table does not hold.

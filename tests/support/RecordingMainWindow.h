@@ -24,7 +24,9 @@
 #include "operations/MultiAssignIpController.h"
 #include "operations/LocateController.h"
 #include "operations/QueryWaitWindow.h"
+#include "operations/RebootWaitController.h"
 #include "operations/UnlockController.h"
+#include "operations/UpgradeController.h"
 
 namespace testing_support {
 
@@ -82,12 +84,34 @@ class RecordingMainWindow : public MainWindowView {
     events.push_back("unlock window");
     return unlockSucceeds;
   }
+  std::optional<std::string> chooseFirmwareFile() override {
+    events.push_back("upload window");
+    return firmwareFile;
+  }
+  void runUpgradeWindow(UpgradeController& upgrade) override {
+    events.push_back("upgrade window");
+    if (duringUpgrade) duringUpgrade(upgrade);
+  }
+  void runRebootWait(RebootWaitController& wait) override {
+    events.push_back("reboot wait");
+    wait.show();
+    if (rebootWaitRunsOut) {
+      while (!wait.closed()) wait.tick();
+    } else {
+      wait.cancel();
+    }
+  }
   void selectRecords(const std::vector<ZIVDevice*>& records) override {
     events.push_back("select " + std::to_string(records.size()) + " records");
   }
 
   DeviceListRows rows;
   bool unlockSucceeds = false;
+  // The file the upload dialog gives; none: its Cancel.
+  std::optional<std::string> firmwareFile;
+  // Called while the upgrade window is up.
+  std::function<void(UpgradeController&)> duringUpgrade;
+  bool rebootWaitRunsOut = false;
   // Called while the search window is up.
   std::function<void(SearchController&)> duringSearch;
   // Called while the IP dialogs are up.

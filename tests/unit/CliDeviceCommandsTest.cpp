@@ -122,3 +122,38 @@ TEST(DeviceResultOutputTest, SuccessIsEveryChosenDeviceSucceeding) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CliUpgradeCommandLineTest, ReadsTheFileAndTheRolloutOptions) {
+  auto parsed = parseCommandLine({"upgrade", "--file", "/tmp/f.rom", "--all", "--reboot", "--canary", "2",
+                                  "--retry=3", "--verify", "2.1.0", "--retries", "4"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.command, "upgrade");
+  EXPECT_EQ(parsed.device.firmwareFile->string(), "/tmp/f.rom");
+  EXPECT_TRUE(parsed.device.rebootAfterUpgrade);
+  EXPECT_EQ(parsed.device.canaryCount, 2);
+  EXPECT_EQ(parsed.device.upgradeRetries, 3);
+  EXPECT_EQ(parsed.device.verifyVersion, "2.1.0");
+  EXPECT_EQ(parsed.device.retries, 4) << "--retries stays the search's";
+
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } refusals[] = {
+      {{"upgrade", "--all"}, "upgrade needs the ROM file: --file F.rom"},
+      {{"upgrade", "--file", "f.rom"}, "upgrade needs the devices: --mac M (repeatable) or --all"},
+      {{"upgrade", "--file", "f.rom", "--all", "--canary", "0"},
+       "--canary takes a number of devices (at least 1), not '0'"},
+      {{"upgrade", "--file", "f.rom", "--all", "--retry", "-1"}, "--retry takes a whole number from 0 to 100, not '-1'"},
+      {{"upgrade", "--file", "f.rom", "--all", "--verify="},
+       "--verify needs the firmware version the devices must report"},
+      {{"reboot", "--all", "--canary", "1"}, "unknown option '--canary' for reboot"},
+  };
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.args.back());
+    EXPECT_EQ(parseCommandLine(refusal.args).error, refusal.error);
+  }
+}
+
+}  // namespace

@@ -258,8 +258,6 @@ TEST_F(MainWindowControllerTest, CommandsThatWouldClashOrRepeatAreRefused) {
       {"upgrade", &MainWindowController::upgrade, shared, 1, {0, 1}, stringResource(StringId::upgradeDuplicateIp)},
       {"unlock several", &MainWindowController::unlock, "198.18.1.2", 1, {0, 1},
        stringResource(StringId::alreadyUnlocked)},
-      {"upgrade apart", &MainWindowController::upgrade, "198.18.1.2", 1, {0, 1},
-       "Upgrade is not available in this version of the program."},
       {"unlock nothing", &MainWindowController::unlock, "198.18.1.2", 0, {}, ""},
   };
   for (const auto& c : cases) {
@@ -277,6 +275,54 @@ TEST_F(MainWindowControllerTest, CommandsThatWouldClashOrRepeatAreRefused) {
     EXPECT_TRUE(window_.events.empty());  // neither the panel nor the list moved
     manager_.clearMainTable();
   }
+}
+
+TEST_F(MainWindowControllerTest, UpgradeRunsItsWindowsOverTheSelectedDevicesPastTheRefusal) {
+  addDevice(kMacA, "198.18.1.1", 1);
+  addDevice(kMacB, "198.18.1.2", 1);
+  settings_.connectionTimeoutSeconds = 7;
+  settings_.upgradeTimeoutSeconds = 90;
+  auto controller = makeController();
+  controller->updateList();
+  window_.selection = {1};
+
+  // Cancel in the file dialog: nothing more.
+  window_.events.clear();
+  controller->upgrade();
+  EXPECT_EQ(window_.events, std::vector<std::string>{"upload window"});
+
+  const struct {
+    const char* ending;
+    bool reboot;
+    std::vector<std::string> events;
+  } endings[] = {
+      {"cancel", false, {"upload window", "upgrade window"}},
+      {"reboot", true, {"upload window", "upgrade window", "reboot wait"}},
+  };
+  window_.firmwareFile = "/nonexistent/image.rom";
+  for (const auto& ending : endings) {
+    SCOPED_TRACE(ending.ending);
+    std::vector<ZIVDevice*> listed;
+    window_.duringUpgrade = [&](UpgradeController& upgrade) {
+      std::lock_guard hold(manager_.upgradeListLock);
+      listed = manager_.upgradeList;
+      if (ending.reboot) {
+        upgrade.rebootChecked();
+      } else {
+        upgrade.cancelAll();
+      }
+    };
+    window_.events.clear();
+    controller->upgrade();
+    EXPECT_EQ(window_.events, ending.events);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed.front()->macAddr, kMacB);
+    EXPECT_EQ(listed.front()->progressTimeout.load(), 7);
+    EXPECT_EQ(listed.front()->upgradeTimeout.load(), 90);
+    std::lock_guard hold(manager_.upgradeListLock);
+    EXPECT_TRUE(manager_.upgradeList.empty());  // the records may go with the next search
+  }
+  EXPECT_TRUE(messages_.all.empty());
 }
 
 TEST_F(MainWindowControllerTest, UnlockOpensItsWindowPastTheRefusalsAndSelectsWhatLoggedIn) {

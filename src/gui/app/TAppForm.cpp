@@ -30,6 +30,9 @@
 #include "gui/operations/TMultiAssignIPForm.h"
 #include "gui/operations/TQueryInfoFrom.h"
 #include "gui/operations/TUnLockForm.h"
+#include "gui/operations/TUpgradingForm.h"
+#include "gui/operations/TUploadForm.h"
+#include "gui/operations/TWaitRebootForm.h"
 
 TAppForm::TAppForm(DesktopServices given, QWidget* parent)
     : QMainWindow(parent),
@@ -342,6 +345,22 @@ void TAppForm::showSearchExChoice(const SearchExChoice& choice) {
 void TAppForm::runLocateWindow(LocateController& locate) {
   TLocateForm form(locate, services_.messages, this);
   form.runLocate();
+}
+
+std::optional<std::string> TAppForm::chooseFirmwareFile() {
+  TUploadForm form(services_.messages, this);
+  if (!form.runUpload()) return std::nullopt;
+  return form.chosenPath().toStdString();
+}
+
+void TAppForm::runUpgradeWindow(UpgradeController& upgrade) {
+  TUpgradingForm form(upgrade, services_.messages, this);
+  form.runUpgrade();
+}
+
+void TAppForm::runRebootWait(RebootWaitController& wait) {
+  TWaitRebootForm form(wait, this);
+  form.runWait();
 }
 
 bool TAppForm::runUnlockWindow(UnlockController& unlock) {

@@ -87,6 +87,9 @@ class TAppForm : public QMainWindow, private MainWindowView {
   void runSearchRangeWindow(DirectedSearchController& search) override;
   void showSearchExChoice(const SearchExChoice& choice) override;
   void runLocateWindow(LocateController& locate) override;
+  std::optional<std::string> chooseFirmwareFile() override;
+  void runUpgradeWindow(UpgradeController& upgrade) override;
+  void runRebootWait(RebootWaitController& wait) override;
   bool runUnlockWindow(UnlockController& unlock) override;
   void selectRecords(const std::vector<ZIVDevice*>& records) override;
 

@@ -1,0 +1,179 @@
+#include "operations/UpgradeController.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "common/MessageSink.h"
+#include "common/StringTable.h"
+#include "device/FirmwareUpgradeRequests.h"
+#include "device/ZIVDevice.h"
+#include "discovery/SearchManager.h"
+#include "operations/FirmwareTransfer.h"
+#include "operations/UpgradeDeviceOps.h"
+
+namespace {
+
+using Guard = platform::LockWithEntryCounter::Guard;
+using namespace UpgradeState;
+
+// Requested and not yet past the transfer: state 0 is the moment between
+// the granted port and the transfer thread's first step.
+bool holdsTransferSlot(const UpgradeRow& row) {
+  return row.requested && (row.state == waitingForPort || row.state == starting || row.state == transmitting);
+}
+
+}  // namespace
+
+UpgradeController::UpgradeController(SearchManager& manager, std::string firmwarePath, UpgradeDeviceOps& ops)
+    : manager_(manager), firmwarePath_(std::move(firmwarePath)), ops_(ops) {}
+
+bool UpgradeController::show(MessageSink& messages) {
+  const FirmwareFileCheck file = checkFirmwareFile(firmwarePath_);
+  if (file.status != FirmwareFileCheck::Status::ok) {
+    messages.warning(stringResource(file.status == FirmwareFileCheck::Status::tooLarge ? StringId::firmwareFileTooLarge
+                                                                                       : StringId::fileDoesNotExist));
+    result_ = false;
+    return false;
+  }
+  firmwareSize_ = file.size;
+
+  std::vector<ZIVDevice*> devices;
+  {
+    std::lock_guard hold(manager_.upgradeListLock);
+    devices = manager_.upgradeList;
+  }
+  rows_.clear();
+  for (ZIVDevice* record : devices) {
+    UpgradeRow row;
+    row.record = record;
+    row.number = std::to_string(rows_.size() + 1);
+    {
+      Guard guard(record->infoLock);
+      row.modelName = record->modelName;
+      row.deviceIp = record->deviceIp;
+      row.macAddr = record->macAddr;
+    }
+    row.status = stringResource(StringId::upgradeInitial);
+    rows_.push_back(std::move(row));
+    ops_.connect(*record);
+  }
+  manager_.firmwareSize = firmwareSize_;
+  manager_.firmwarePath = firmwarePath_;
+
+  // Every device waits for a data port; the first ten ask for one now.
+  {
+    std::lock_guard hold(manager_.upgradeListLock);
+    int asked = 0;
+    for (UpgradeRow& row : rows_) {
+      row.record->upgradeState = waitingForPort;
+      row.state = waitingForPort;
+      if (asked < kMostTransfers) {
+        requestUpgrade(row);
+        ++asked;
+      }
+    }
+  }
+  timerRunning_ = true;
+  return true;
+}
+
+void UpgradeController::requestUpgrade(UpgradeRow& row) {
+  row.requested = true;
+  ops_.requestUpgrade(*row.record, firmwareSize_);
+}
+
+void UpgradeController::tick() {
+  if (!timerRunning_) return;
+  for (UpgradeRow& row : rows_) {
+    ZIVDevice& record = *row.record;
+    ops_.checkTimeouts(record);
+    const UpgradeSnapshot snapshot{record.upgradeState.load(), record.bytesSent.load(), firmwareSize_,
+                                   record.upgradeProgress.load()};
+    row.state = snapshot.state;
+    if (snapshot.state == fileSent && ticks_ % 4 == 0) ops_.querySize(record);
+    if (snapshot.state == writing) {
+      if (snapshot.progress != 100) ops_.queryProgress(record);
+      intervalMs_ = kWritingIntervalMs;
+    }
+    showState(row, snapshot);
+  }
+  rebootEnabled_ = ::rebootEnabled(itemStates());
+  schedule();
+  ++ticks_;
+}
+
+void UpgradeController::showState(UpgradeRow& row, const UpgradeSnapshot& snapshot) {
+  if (snapshot.state == succeeded) {
+    // Checked once, when it first reads "OK": the user may clear it after.
+    if (row.status != "OK") {
+      row.status = "OK";
+      row.checked = true;
+    }
+    return;
+  }
+  if (auto text = upgradeStatusText(snapshot)) row.status = std::move(*text);
+}
+
+void UpgradeController::schedule() {
+  int free = kMostTransfers - inFlight();
+  if (free <= 0) return;
+  std::lock_guard hold(manager_.upgradeListLock);
+  for (UpgradeRow& row : rows_) {
+    if (free == 0) break;
+    // A request awaiting its answer is not repeated: a second grant would
+    // start a second transfer of the same file to the same device.
+    if (row.state != waitingForPort || row.requested) continue;
+    requestUpgrade(row);
+    --free;
+  }
+}
+
+int UpgradeController::inFlight() const {
+  return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), holdsTransferSlot));
+}
+
+std::vector<UpgradeItemState> UpgradeController::itemStates() const {
+  std::vector<UpgradeItemState> items;
+  items.reserve(rows_.size());
+  for (const UpgradeRow& row : rows_) items.push_back({row.state, row.checked});
+  return items;
+}
+
+void UpgradeController::click() {
+  for (UpgradeRow& row : rows_) row.checked = keepsCheck({row.state, row.checked});
+  rebootEnabled_ = ::rebootEnabled(itemStates());
+}
+
+void UpgradeController::setChecked(std::size_t row, bool checked) {
+  if (row < rows_.size()) rows_[row].checked = checked;
+}
+
+void UpgradeController::reboot(MessageSink& messages) {
+  if (result_ || !rebootEnabled_) return;
+  if (messages.question(stringResource(StringId::confirmReboot))) rebootChecked();
+}
+
+void UpgradeController::rebootChecked() {
+  timerRunning_ = false;
+  for (UpgradeRow& row : rows_) {
+    if (row.checked) ops_.reboot(*row.record);
+  }
+  result_ = true;
+}
+
+void UpgradeController::cancel(MessageSink& messages) {
+  if (result_) return;
+  if (messages.question(stringResource(StringId::confirmCancel))) cancelAll();
+}
+
+void UpgradeController::cancelAll() {
+  timerRunning_ = false;
+  for (UpgradeRow& row : rows_) cancelUpgrade(*row.record);
+  ops_.releaseAll();
+  result_ = false;
+}
+
+bool UpgradeController::allFinal() const {
+  return std::all_of(rows_.begin(), rows_.end(),
+                     [](const UpgradeRow& row) { return upgradeStateFinal(row.record->upgradeState.load()); });
+}
