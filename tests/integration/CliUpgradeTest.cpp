@@ -150,4 +150,35 @@ TEST_F(CliUpgradeTest, AFailingCanaryLeavesEveryOtherDeviceAlone) {
   EXPECT_TRUE(record_.lines("REBOOT", macOf(2)).empty()) << "no canary reboots while one failed";
 }
 
+// One run over the whole rollout: the broken transfer goes again (--retry),
+// then the reboot, the 45-second countdown, the search and the version
+// check (--verify) that tells the device on other firmware.
+TEST_F(CliUpgradeTest, RetryRunsABrokenTransferAgainAndVerifyNamesTheDeviceOnOtherFirmware) {
+  const std::string version = "2.0.0 Build 26020100";
+  json list = json::array();
+  list.push_back({{"macAddr", macOf(1)}, {"deviceIp", "198.18.1.1"}, {"rebootSeconds", 1},
+                  {"firmware", {{"dropDataAfter", 5000}, {"dropDataTimes", 1}, {"writeTimeMs", 200},
+                                {"newFirmwareVersion", version}}}});
+  list.push_back({{"macAddr", macOf(2)}, {"deviceIp", "198.18.1.2"}, {"rebootSeconds", 1},
+                  {"firmware", {{"writeTimeMs", 200}, {"newFirmwareVersion", "9.9.9"}}}});
+  const auto devices = data_.path() / "devices.json";
+  std::ofstream(devices) << json{{"devices", list}}.dump();
+  startDevices({"--devices", devices.string()});
+  const auto file = romFile(3 * 10220);
+  std::string out;
+  std::string err;
+  EXPECT_EQ(run({"--file", file.string(), "--all", "--retry", "1", "--verify", version, "--format", "json"}, out, err),
+            1)
+      << err;
+  const json rows = json::parse(out);
+  ASSERT_EQ(rows.size(), 2u) << out;
+  EXPECT_EQ(rows[0]["result"], "OK") << rows[0];
+  EXPECT_EQ(rows[0]["detail"], "OK; reports firmware " + version);
+  EXPECT_EQ(rows[1]["result"], "Fail") << rows[1];
+  EXPECT_EQ(rows[1]["detail"], "OK; but reports firmware '9.9.9', not " + version);
+  EXPECT_EQ(record_.lines("UPGRADE_REQUEST", macOf(1)).size(), 2u) << "the dropped transfer ran again";
+  EXPECT_EQ(record_.lines("UPGRADE_REQUEST", macOf(2)).size(), 1u) << "a good transfer is not repeated";
+  EXPECT_EQ(record_.lines("DATA dropped", macOf(1)).size(), 1u);
+}
+
 }  // namespace

@@ -143,7 +143,8 @@ bool readWeb(const nlohmann::json& object, SimDevice& device, std::string& probl
 }
 
 // "firmware": {"refuseRequest", "refuseData", "slowRead", "silentSizeQuery"
-// (false), "dropDataAfter" (bytes; absent: never), "resultCode" (0),
+// (false), "dropDataAfter" (bytes; absent: never), "dropDataTimes" (0: every
+// connection), "resultCode" (0),
 // "writeTimeMs" (1000), "newFirmwareVersion"}.
 bool readFirmware(const nlohmann::json& object, SimDevice& device, std::string& problem) {
   const auto found = object.find("firmware");
@@ -154,6 +155,7 @@ bool readFirmware(const nlohmann::json& object, SimDevice& device, std::string& 
   }
   FirmwareBehaviour& firmware = device.firmware;
   std::int64_t dropAfter = -1;
+  std::int64_t dropTimes = 0;
   std::int64_t resultCode = firmware.resultCode;
   std::int64_t writeTimeMs = firmware.writeTime.count();
   if (!readFlag(*found, "refuseRequest", firmware.refuseRequest, problem) ||
@@ -161,6 +163,7 @@ bool readFirmware(const nlohmann::json& object, SimDevice& device, std::string& 
       !readFlag(*found, "slowRead", firmware.slowRead, problem) ||
       !readFlag(*found, "silentSizeQuery", firmware.silentSizeQuery, problem) ||
       !readWholeNumber(*found, "dropDataAfter", 0xFFFFFFFF, dropAfter, problem) ||
+      !readWholeNumber(*found, "dropDataTimes", 1000, dropTimes, problem) ||
       !readWholeNumber(*found, "resultCode", 0xFFFF, resultCode, problem) ||
       !readWholeNumber(*found, "writeTimeMs", maxReplyDelayMs, writeTimeMs, problem) ||
       !readText(*found, "newFirmwareVersion", firmware.newFirmwareVersion, problem)) {
@@ -172,6 +175,7 @@ bool readFirmware(const nlohmann::json& object, SimDevice& device, std::string& 
     return false;
   }
   firmware.dropDataAfter = dropAfter;
+  firmware.dropDataTimes = static_cast<std::uint32_t>(dropTimes);
   firmware.resultCode = static_cast<std::uint16_t>(resultCode);
   firmware.writeTime = std::chrono::milliseconds(writeTimeMs);
   return true;

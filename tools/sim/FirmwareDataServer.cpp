@@ -153,11 +153,13 @@ bool FirmwareDataServer::readFrom(std::uint64_t id) {
   std::array<std::uint8_t, readChunk> buffer;
   for (;;) {
     std::size_t wanted = connection.slow ? slowSlice : buffer.size();
-    if (behaviour.dropDataAfter >= 0) {
+    if (behaviour.dropDataAfter >= 0 &&
+        (behaviour.dropDataTimes == 0 || upgrade.drops < behaviour.dropDataTimes)) {
       const auto left = static_cast<std::size_t>(behaviour.dropDataAfter) - upgrade.image.size();
       wanted = std::min(wanted, left);
     }
     if (wanted == 0) {
+      ++upgrade.drops;
       closeConnection(id, "DATA dropped after " + std::to_string(upgrade.image.size()));
       return false;
     }
@@ -221,7 +223,9 @@ std::optional<FirmwareDataServer::Answer> FirmwareDataServer::answer(std::uint32
         write(index, "UPGRADE_REQUEST size " + std::to_string(size) + " refused");
         return Answer{encodeUpgradeGrant({0, 0, requestRefusedStatus}), now};
       }
+      const std::uint32_t drops = upgrade.drops;  // a retried upgrade meets the faults left to play
       upgrade = Upgrade{};
+      upgrade.drops = drops;
       upgrade.announcedSize = size;
       write(index, "UPGRADE_REQUEST size " + std::to_string(size) + " port " + std::to_string(*port));
       return Answer{encodeUpgradeGrant({0, *port, 0}), now};

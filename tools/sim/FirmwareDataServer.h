@@ -62,6 +62,7 @@ class FirmwareDataServer {
   struct Upgrade {
     std::uint32_t announcedSize = 0;
     std::vector<std::uint8_t> image;
+    std::uint32_t drops = 0;  // data connections dropped so far
     std::optional<Clock::time_point> writeStarted;
     bool succeeded = false;
   };

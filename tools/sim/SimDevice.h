@@ -46,6 +46,7 @@ struct FirmwareBehaviour {
   bool refuseRequest = false;    // UPGRADE_REQUEST answered with a refusal
   bool refuseData = false;       // the granted data port refuses the connection
   std::int64_t dropDataAfter = -1;  // close the data connection after this many bytes; -1: never
+  std::uint32_t dropDataTimes = 0;  // only the first this many connections are dropped; 0: every one
   bool slowRead = false;         // reads the data connection slowly, so sends come back partial
   bool silentSizeQuery = false;  // SIZE_QUERY is never answered
   std::uint16_t resultCode = 0;  // the START_UPGRADE answer
