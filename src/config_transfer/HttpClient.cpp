@@ -16,16 +16,6 @@ namespace {
 
 std::string loginPageOf(const std::string& deviceIp) { return "http://" + deviceIp + "/Login.asp"; }
 
-std::string lowerHex(const platform::Md5Digest& digest) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text;
-  for (const std::uint8_t byte : digest) {
-    text += digits[byte >> 4];
-    text += digits[byte & 0x0F];
-  }
-  return text;
-}
-
 bool isGet(const std::string& method) { return method == "GET" || method == "get"; }
 
 }  // namespace
@@ -98,8 +88,7 @@ bool HttpClient::makeDigest() {
     if (found != device->queryValues.end()) userName = found->second;
   }
   device->webText = password + device->webText + userName;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(device->webText.data());
-  device->webDigest = lowerHex(platform::md5(std::span(bytes, device->webText.size())));
+  device->webDigest = platform::md5Hex(device->webText);
   return device->webDigest.size() == 32;
 }
 

@@ -14,4 +14,18 @@ Md5Digest md5(std::span<const std::uint8_t> bytes) {
   return digest;
 }
 
+std::string md5Hex(std::span<const std::uint8_t> bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  for (const std::uint8_t byte : md5(bytes)) {
+    text += digits[byte >> 4];
+    text += digits[byte & 0x0F];
+  }
+  return text;
+}
+
+std::string md5Hex(std::string_view text) {
+  return md5Hex(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
 }  // namespace platform

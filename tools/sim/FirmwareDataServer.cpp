@@ -28,17 +28,6 @@ constexpr auto slowInterval = std::chrono::milliseconds(20);
 constexpr int slowReceiveBuffer = 2048;
 constexpr std::uint16_t requestRefusedStatus = 1;
 
-std::string md5Hex(std::span<const std::uint8_t> bytes) {
-  const platform::Md5Digest digest = platform::md5(bytes);
-  std::string text;
-  char pair[3];
-  for (const std::uint8_t byte : digest) {
-    std::snprintf(pair, sizeof pair, "%02x", byte);
-    text += pair;
-  }
-  return text;
-}
-
 }  // namespace
 
 FirmwareDataServer::FirmwareDataServer(std::vector<SimDevice>& devices, CommandRecord& record)
@@ -172,7 +161,7 @@ bool FirmwareDataServer::readFrom(std::uint64_t id) {
     if (received < 0 && errno == EINTR) continue;
     if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     closeConnection(id, "DATA closed " + std::to_string(upgrade.image.size()) + " bytes md5 " +
-                            md5Hex(upgrade.image));
+                            platform::md5Hex(upgrade.image));
     return false;
   }
 }

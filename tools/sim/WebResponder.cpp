@@ -44,14 +44,7 @@ std::string WebResponder::expectedDigest() const {
     userName = found->second;
   }
   const std::string input = device_.password + nonce_ + userName;
-  const auto digest = platform::md5(std::span(reinterpret_cast<const std::uint8_t*>(input.data()), input.size()));
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text;
-  for (const std::uint8_t byte : digest) {
-    text += digits[byte >> 4];
-    text += digits[byte & 0x0F];
-  }
-  return text;
+  return platform::md5Hex(input);
 }
 
 bool WebResponder::loggedIn(const WebRequest& request) const {
