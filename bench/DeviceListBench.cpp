@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "protocol/ApMessage.h"
 #include "discovery/SearchManager.h"
 #include "gui/app/DeviceListModel.h"
 #include "gui/app/DeviceListView.h"
+#include "protocol/ApMessage.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include <thread>
 
 #include "app/ProgramRuntime.h"
-#include "device/DeviceRequests.h"
 #include "common/MessageSink.h"
+#include "common/WindowThreadDispatcher.h"
+#include "device/DeviceRequests.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
-#include "common/WindowThreadDispatcher.h"
-#include "support/BlockingWaitWindow.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/RefreshAction.h"
+#include "support/BlockingWaitWindow.h"
 #include "support/NetnsLab.h"
 #include "support/TempFolder.h"
 

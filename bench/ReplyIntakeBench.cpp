@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/ApMessage.h"
 #include "discovery/SearchManager.h"
+#include "protocol/ApMessage.h"
 
 namespace {
 

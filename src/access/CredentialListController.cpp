@@ -1,8 +1,8 @@
 #include "access/CredentialListController.h"
 
 #include "common/MessageSink.h"
-#include "discovery/SearchManager.h"
 #include "common/StringTable.h"
+#include "discovery/SearchManager.h"
 
 namespace {
 

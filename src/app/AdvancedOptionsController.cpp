@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "device/DeviceSettings.h"
 #include "common/StringTable.h"
+#include "device/DeviceSettings.h"
 #include "platform/SettingsStore.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
 #include "operations/AssignIpController.h"
+#include "operations/ChannelUpgradeOps.h"
 #include "operations/HostEntries.h"
 #include "operations/LocateController.h"
 #include "operations/MultiAssignIpController.h"
@@ -18,7 +19,6 @@
 #include "operations/RefreshAction.h"
 #include "operations/UnlockController.h"
 #include "operations/UpgradeController.h"
-#include "operations/ChannelUpgradeOps.h"
 #include "platform/DesktopOpener.h"
 
 namespace {

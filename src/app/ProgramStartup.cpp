@@ -3,8 +3,8 @@
 #include "access/DeviceCredentials.h"
 #include "access/UtilityPasswordFile.h"
 #include "app/OldProgramFiles.h"
-#include "device/DeviceSettings.h"
 #include "common/StringTable.h"
+#include "device/DeviceSettings.h"
 #include "platform/ProgramFolder.h"
 
 ProgramStartup::ProgramStartup(const std::optional<std::filesystem::path>& dataDir)

@@ -1,7 +1,7 @@
 #include "device/DeviceRequests.h"
 
-#include "protocol/QuerySetCommand.h"
 #include "device/ZIVDevice.h"
+#include "protocol/QuerySetCommand.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "device/ReplyHandlers.h"
 
-#include "protocol/DynaInfoDecoder.h"
 #include "device/KnownLabels.h"
 #include "device/LastGoodPasswords.h"
+#include "device/ZIVDevice.h"
+#include "protocol/DynaInfoDecoder.h"
 #include "protocol/LoginDigest.h"
 #include "protocol/QuerySetCommand.h"
-#include "device/ZIVDevice.h"
 
 namespace {
 

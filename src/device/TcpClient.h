@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/ChannelStreamAssembler.h"
-#include "protocol/ApMessage.h"
 #include "platform/TcpSocket.h"
+#include "protocol/ApMessage.h"
+#include "protocol/ChannelStreamAssembler.h"
 
 class ZIVDevice;
 class TcpClient;

@@ -13,12 +13,12 @@
 #include <string>
 
 #include "device/DefaultDevicePassword.h"
-#include "protocol/Page.h"
 #include "device/ipAddressClass.h"
-#include "protocol/ApMessage.h"
 #include "platform/LockWithEntryCounter.h"
 #include "platform/MacAddress.h"
 #include "platform/WorkerThread.h"
+#include "protocol/ApMessage.h"
+#include "protocol/Page.h"
 
 class TcpClient;     // the record's command channel
 class DeviceWorker;  // the thread that opens and runs the channel

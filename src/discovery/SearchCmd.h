@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "protocol/ApMessage.h"
 #include "discovery/UDPBSocket.h"
 #include "platform/NetworkAdapters.h"
+#include "protocol/ApMessage.h"
 
 class SearchCmd {
  public:

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <mutex>
 
-#include "protocol/ApMessage.h"
 #include "discovery/SearchManager.h"
 #include "discovery/SearchThreadControl.h"
+#include "protocol/ApMessage.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "common/MessageSink.h"
-#include "discovery/SearchThreadControl.h"
 #include "common/WindowThreadDispatcher.h"
+#include "discovery/SearchThreadControl.h"
 #include "platform/HostRoutes.h"
 
 SearchManager::SearchManager(ActivityLog::LocalClock logClock, std::size_t tableLimit)

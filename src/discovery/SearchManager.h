@@ -22,13 +22,13 @@
 #include "device/TcpClient.h"
 #include "device/ZIVDevice.h"
 #include "discovery/ActivityLog.h"
-#include "protocol/ApMessage.h"
 #include "discovery/LogWriteWarning.h"
 #include "discovery/RecordReaper.h"
 #include "discovery/UdpDatagramHandler.h"
 #include "platform/HostEntryRecord.h"
 #include "platform/LockWithEntryCounter.h"
 #include "platform/NetworkAdapters.h"
+#include "protocol/ApMessage.h"
 
 class MessageSink;
 class WindowThreadDispatcher;

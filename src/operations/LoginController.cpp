@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "device/DeviceRequests.h"
 #include "common/MessageSink.h"
 #include "common/StringTable.h"
+#include "device/DeviceRequests.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/DuplicateRecords.h"
 #include "operations/SameIPThread.h"

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <thread>
 
-#include "device/DeviceRequests.h"
 #include "common/MessageSink.h"
 #include "common/StringTable.h"
 #include "common/WindowThreadDispatcher.h"
+#include "device/DeviceRequests.h"
 #include "discovery/SearchManager.h"
 #include "operations/DeviceTCPThread.h"
 

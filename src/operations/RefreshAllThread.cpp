@@ -4,9 +4,9 @@
 #include <mutex>
 #include <thread>
 
+#include "common/WindowThreadDispatcher.h"
 #include "discovery/SearchManager.h"
 #include "discovery/SearchThreadControl.h"
-#include "common/WindowThreadDispatcher.h"
 #include "operations/DeviceTCPThread.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <unordered_map>
 
 #include "platform/AtomicFile.h"
-#include "platform/SingleInstanceLock.h"
 #include "platform/Ipv4Text.h"
+#include "platform/SingleInstanceLock.h"
 
 namespace platform {
 

@@ -1,5 +1,4 @@
 #include "platform/HostRoutes.h"
-#include "platform/Ipv4Text.h"
 
 #include <arpa/inet.h>
 #include <linux/neighbour.h>
@@ -17,6 +16,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include "platform/Ipv4Text.h"
 
 namespace platform {
 

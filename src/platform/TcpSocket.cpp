@@ -1,5 +1,4 @@
 #include "platform/TcpSocket.h"
-#include "platform/Ipv4Text.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/Ipv4Text.h"
 
 namespace platform {
 

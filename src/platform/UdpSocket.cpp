@@ -1,5 +1,4 @@
 #include "platform/UdpSocket.h"
-#include "platform/Ipv4Text.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -11,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "platform/Ipv4Text.h"
 
 namespace platform {
 

@@ -16,8 +16,8 @@
 
 #include "app/AppSettings.h"
 #include "app/ProgramRuntime.h"
-#include "device/DeviceSettings.h"
 #include "common/MessageSink.h"
+#include "device/DeviceSettings.h"
 #include "discovery/SearchManager.h"
 #include "gui/QtDispatcher.h"
 #include "gui/app/DeviceListModel.h"

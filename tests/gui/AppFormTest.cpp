@@ -18,10 +18,10 @@
 
 #include "app/AppSettings.h"
 #include "app/ProgramRuntime.h"
-#include "device/ZIVDevice.h"
 #include "common/MessageSink.h"
-#include "discovery/SearchManager.h"
 #include "common/StringTable.h"
+#include "device/ZIVDevice.h"
+#include "discovery/SearchManager.h"
 #include "gui/QtDispatcher.h"
 #include "gui/app/DeviceListModel.h"
 #include "gui/app/DeviceListView.h"

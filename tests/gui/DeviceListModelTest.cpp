@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "ShownText.h"
 #include "discovery/SearchManager.h"
 #include "gui/app/DeviceListView.h"
 #include "support/DeviceReplies.h"
-#include "ShownText.h"
 
 using device_replies::header;
 using device_replies::reply;

@@ -19,15 +19,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "protocol/DynaInfoDecoder.h"
+#include "ShownText.h"
 #include "common/MessageSink.h"
 #include "discovery/SearchManager.h"
 #include "gui/QtDispatcher.h"
 #include "gui/operations/TDynaForm.h"
 #include "gui/operations/TQueryInfoFrom.h"
 #include "operations/RefreshAction.h"
+#include "protocol/DynaInfoDecoder.h"
 #include "support/TempFolder.h"
-#include "ShownText.h"
 
 namespace {
 

@@ -13,15 +13,15 @@
 #include <thread>
 #include <vector>
 
+#include "common/WindowThreadDispatcher.h"
 #include "device/DeviceRequests.h"
 #include "device/TcpClient.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
-#include "common/WindowThreadDispatcher.h"
-#include "support/BlockingWaitWindow.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/OpenChannel.h"
 #include "operations/RefreshAction.h"
+#include "support/BlockingWaitWindow.h"
 #include "support/ProgramLabTest.h"
 #include "support/RecordingMessageSink.h"
 #include "support/ThreadNames.h"

@@ -12,8 +12,8 @@
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
 #include "operations/LoginController.h"
-#include "support/TempFolder.h"
 #include "support/ProgramLabTest.h"
+#include "support/TempFolder.h"
 
 using namespace std::chrono_literals;
 using testing_support::NetnsLab;

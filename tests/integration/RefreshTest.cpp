@@ -11,17 +11,17 @@
 #include <thread>
 
 #include "app/ProgramRuntime.h"
+#include "common/MessageSink.h"
+#include "common/WindowThreadDispatcher.h"
 #include "device/DeviceRequests.h"
 #include "device/TcpClient.h"
-#include "common/MessageSink.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
-#include "common/WindowThreadDispatcher.h"
-#include "support/BlockingWaitWindow.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/RefreshAction.h"
-#include "support/TempFolder.h"
+#include "support/BlockingWaitWindow.h"
 #include "support/ProgramLabTest.h"
+#include "support/TempFolder.h"
 
 using namespace std::chrono_literals;
 using testing_support::NetnsLab;

@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "device/DeviceRequests.h"
 #include "common/WindowThreadDispatcher.h"
-#include "support/BlockingWaitWindow.h"
+#include "device/DeviceRequests.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/RefreshAction.h"
+#include "support/BlockingWaitWindow.h"
 #include "support/ProgramLabTest.h"
 #include "support/RecordingMessageSink.h"
 #include "support/ThreadNames.h"

@@ -12,10 +12,10 @@
 #include <mutex>
 
 #include "common/MessageSink.h"
-#include "discovery/SearchManager.h"
 #include "common/WindowThreadDispatcher.h"
-#include "support/BlockingWaitWindow.h"
+#include "discovery/SearchManager.h"
 #include "operations/RefreshAction.h"
+#include "support/BlockingWaitWindow.h"
 
 using namespace std::chrono_literals;
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "support/DeviceReplies.h"
 #include "discovery/SearchManager.h"
 #include "discovery/SearchThreadControl.h"
+#include "support/DeviceReplies.h"
 
 using device_replies::header;
 using device_replies::reply;

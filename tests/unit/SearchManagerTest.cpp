@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "support/DeviceReplies.h"
-#include "support/QueuedDispatcher.h"
 #include "common/MessageSink.h"
 #include "discovery/SearchThreadControl.h"
+#include "support/DeviceReplies.h"
+#include "support/QueuedDispatcher.h"
 
 using device_replies::header;
 using device_replies::reply;

@@ -5,8 +5,8 @@
 #include <climits>
 #include <string>
 
-#include "support/DeviceReplies.h"
 #include "device/ipAddressClass.h"
+#include "support/DeviceReplies.h"
 
 using device_replies::reply;
 

@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QStatusBar>
 
-#include "discovery/SearchManager.h"
 #include "common/WindowThreadDispatcher.h"
+#include "discovery/SearchManager.h"
 
 void showProblemsInStatusBar(SearchManager& manager, WindowThreadDispatcher& dispatcher, QMainWindow& window) {
   manager.setProblemListener([&dispatcher, target = QPointer<QMainWindow>(&window)](const std::string& text) {

@@ -8,8 +8,8 @@
 
 #include "app/ProgramRuntime.h"
 #include "app/ProgramStartup.h"
-#include "discovery/SearchManager.h"
 #include "common/StringTable.h"
+#include "discovery/SearchManager.h"
 #include "gui/QtDispatcher.h"
 #include "gui/QtMessageSink.h"
 #include "gui/access/StartupGateDialogs.h"
