@@ -162,27 +162,11 @@ TEST_F(AssignIpTest, DhcpForThreeDevicesGivesEachItsLease) {
 // one command record. Only a static ARP entry tells them apart, so the
 // second may hear from the program only once the first has answered.
 TEST_F(AssignIpTest, DevicesSharingAnAddressAreGivenNewAddressesOneAtATime) {
-  lab_.exec(utility_, {"ip", "link", "set", "eth0", "down"});  // the fixture's link is not used here
-  lab_.exec(utility_, {"ip", "addr", "flush", "dev", "eth0"});
-  lab_.exec(utility_, {"ip", "link", "add", "br0", "type", "bridge"});
-  lab_.exec(utility_, {"ip", "addr", "add", "198.18.0.1/16", "dev", "br0"});
-  lab_.exec(utility_, {"ip", "link", "set", "br0", "up"});
   std::vector<testing_support::LabProcess> sims;
-  const std::vector<std::pair<std::string, std::string>> pair = {{"00-1C-5A-00-00-0A", "00:1c:5a:00:00:0a"},
-                                                                 {"00-1C-5A-00-00-0B", "00:1c:5a:00:00:0b"}};
-  for (std::size_t i = 0; i < pair.size(); ++i) {
-    const std::string ns = lab_.addNamespace("dup" + std::to_string(i));
-    const std::string port = "port" + std::to_string(i);
-    lab_.connect(utility_, port, "", ns, "eth0", "198.18.0." + std::to_string(10 + i) + "/16");
-    lab_.exec(utility_, {"ip", "link", "set", port, "master", "br0"});
-    lab_.exec(ns, {"ip", "link", "set", "eth0", "address", pair[i].second});
-    const auto file = data_.path() / ("devices" + std::to_string(i) + ".json");
-    std::ofstream(file) << R"({"devices":[{"macAddr":")" << pair[i].first
-                        << R"(","deviceIp":"198.18.1.50","netMask":"255.255.0.0"}]})";
-    sims.push_back(lab_.spawn(ns, {ZIV_SIM_PATH, "--devices", file.string(), "--add-addresses", "eth0",
-                                   "--record-commands", record_.file().string()}));
-    ASSERT_TRUE(sims.back().waitForLine("ready", 20s));
-  }
+  ASSERT_NO_FATAL_FAILURE(
+      startDevicesSharingOneAddress(data_.path(), {"--record-commands", record_.file().string()}, sims));
+  const std::string firstMac = "00-1C-5A-00-00-0A";
+  const std::string secondMac = "00-1C-5A-00-00-0B";
   searchFor(2);
   loginPass();
   const std::size_t before = record_.lines().size();
@@ -204,15 +188,15 @@ TEST_F(AssignIpTest, DevicesSharingAnAddressAreGivenNewAddressesOneAtATime) {
     if (line >= before) macs.push_back(entry.substr(0, entry.find(' ')));
   }
   ASSERT_FALSE(macs.empty());
-  const auto firstOfSecond = std::find(macs.begin(), macs.end(), pair[1].first);
-  EXPECT_TRUE(std::all_of(macs.begin(), firstOfSecond, [&](const std::string& mac) { return mac == pair[0].first; }));
-  EXPECT_TRUE(std::all_of(firstOfSecond, macs.end(), [&](const std::string& mac) { return mac == pair[1].first; }))
+  const auto firstOfSecond = std::find(macs.begin(), macs.end(), secondMac);
+  EXPECT_TRUE(std::all_of(macs.begin(), firstOfSecond, [&](const std::string& mac) { return mac == firstMac; }));
+  EXPECT_TRUE(std::all_of(firstOfSecond, macs.end(), [&](const std::string& mac) { return mac == secondMac; }))
       << testing_support::readFile(record_.file());
-  EXPECT_EQ(record_.lines("SET", pair[0].first).size(), 1u);
-  EXPECT_EQ(record_.lines("SET", pair[1].first).size(), 1u);
+  EXPECT_EQ(record_.lines("SET", firstMac).size(), 1u);
+  EXPECT_EQ(record_.lines("SET", secondMac).size(), 1u);
 
   const auto found = searchAgain(2);
-  EXPECT_EQ(found, (std::map<std::string, std::string>{{pair[0].first, "198.18.4.1"}, {pair[1].first, "198.18.4.2"}}));
+  EXPECT_EQ(found, (std::map<std::string, std::string>{{firstMac, "198.18.4.1"}, {secondMac, "198.18.4.2"}}));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <thread>
 
 #include "app/ProgramRuntime.h"
@@ -125,26 +124,8 @@ TEST_F(LoginPassTest, RefusedLoginStillSendsTheDynamicInformationRequest) {
 // a static ARP entry can tell them apart, so they are logged in one after
 // the other, each through its own binding.
 TEST_F(LoginPassTest, DevicesSharingAnAddressAreLoggedInOneAtATime) {
-  lab_.exec(utility_, {"ip", "link", "set", "eth0", "down"});  // the fixture's link is not used here
-  lab_.exec(utility_, {"ip", "addr", "flush", "dev", "eth0"});
-  lab_.exec(utility_, {"ip", "link", "add", "br0", "type", "bridge"});
-  lab_.exec(utility_, {"ip", "addr", "add", "198.18.0.1/16", "dev", "br0"});
-  lab_.exec(utility_, {"ip", "link", "set", "br0", "up"});
   std::vector<testing_support::LabProcess> sims;
-  const std::vector<std::pair<std::string, std::string>> devices = {{"00-1C-5A-00-00-0A", "00:1c:5a:00:00:0a"},
-                                                                    {"00-1C-5A-00-00-0B", "00:1c:5a:00:00:0b"}};
-  for (std::size_t i = 0; i < devices.size(); ++i) {
-    const std::string ns = lab_.addNamespace("dup" + std::to_string(i));
-    const std::string port = "port" + std::to_string(i);
-    lab_.connect(utility_, port, "", ns, "eth0", "198.18.0." + std::to_string(10 + i) + "/16");
-    lab_.exec(utility_, {"ip", "link", "set", port, "master", "br0"});
-    lab_.exec(ns, {"ip", "link", "set", "eth0", "address", devices[i].second});
-    const auto file = data_.path() / ("devices" + std::to_string(i) + ".json");
-    std::ofstream(file) << R"({"devices":[{"macAddr":")" << devices[i].first
-                        << R"(","deviceIp":"198.18.1.50","netMask":"255.255.0.0"}]})";
-    sims.push_back(lab_.spawn(ns, {ZIV_SIM_PATH, "--devices", file.string(), "--add-addresses", "eth0"}));
-    ASSERT_TRUE(sims.back().waitForLine("ready", 20s));
-  }
+  ASSERT_NO_FATAL_FAILURE(startDevicesSharingOneAddress(data_.path(), {}, sims));
 
   searchFor(2);
   login_ = std::make_unique<LoginController>(*manager_, 0);
