@@ -14,9 +14,9 @@ set(ZIV_USES_device protocol platform)
 # The device web client: the web login, download and upload of one device.
 set(ZIV_USES_config_transfer device protocol platform)
 set(ZIV_USES_discovery device protocol common platform)
-set(ZIV_USES_operations discovery device protocol common platform)
+set(ZIV_USES_operations config_transfer discovery device protocol common platform)
 set(ZIV_USES_access discovery device protocol common platform)
-set(ZIV_USES_app access operations discovery device protocol common platform)
+set(ZIV_USES_app access operations config_transfer discovery device protocol common platform)
 # Front ends stand on the whole core; the simulator plays the device and so
 # shares only the wire formats and the system layer with the program.
 set(ZIV_USES_cli ${ZIV_CORE_LAYERS})

@@ -17,6 +17,8 @@ bool AppSettings::load(platform::SettingsStore& store) {
   takeIfPresent(store, kRetryIntervalName, retryIntervalMs);
   takeIfPresent(store, kConnectionTimeoutName, connectionTimeoutSeconds);
   takeIfPresent(store, kUpgradeTimeoutName, upgradeTimeoutSeconds);
+  if (auto text = store.readText(kWebUserName)) webUserName = std::move(*text);
+  if (auto text = store.readText(kWebFormPasswordName)) webFormPassword = std::move(*text);
   protocolTimeoutSeconds = store.readInteger(kProtocolTimeoutName).value_or(kProtocolTimeoutWhenMissing);
   store.close();
   return true;

@@ -5,6 +5,8 @@
 // the device threads need are copied into the program's DeviceSettings (its
 // SearchManager's) by apply().
 
+#include <string>
+
 namespace platform {
 class SettingsStore;
 }
@@ -18,6 +20,10 @@ class AppSettings {
   static constexpr const char* kUpgradeTimeoutName = "upg_t";
   static constexpr const char* kProtocolTimeoutName = "protocol_t";
   static constexpr const char* kSearchOnStartName = "search_start";
+  // What the device web server's login form is sent. The form password is
+  // read only: the program never writes, logs or shows it.
+  static constexpr const char* kWebUserName = "web_user";
+  static constexpr const char* kWebFormPasswordName = "web_password";
   // "protocol_t" when the key or the value is missing. Not 0 while nothing
   // has been read: the channel would then give up on every reply at once
   // and no login could finish on a machine without a settings file.
@@ -28,9 +34,12 @@ class AppSettings {
   int connectionTimeoutSeconds = 10;
   int upgradeTimeoutSeconds = 500;
   int protocolTimeoutSeconds = kProtocolTimeoutWhenMissing;
+  std::string webUserName = "admin";
+  std::string webFormPassword;
 
   // Reads the stored values over the current ones: each of "cnt", "rty",
-  // "con_t", "upg_t" that is present; "protocol_t" when present, else 200.
+  // "con_t", "upg_t", "web_user", "web_password" that is present;
+  // "protocol_t" when present, else 200.
   // False, with every value kept, when the key cannot be opened.
   bool load(platform::SettingsStore& store);
 

@@ -3,20 +3,26 @@
 #include "app/AppSettings.h"
 #include "app/DeviceListRows.h"
 #include "app/DirectedSearchController.h"
+#include "app/ImportExportChoice.h"
 #include "app/MainWindowView.h"
 #include "app/ProgramRuntime.h"
 #include "common/MessageSink.h"
 #include "common/StringTable.h"
+#include "config_transfer/ConfigBufferFiles.h"
 #include "device/ZIVDevice.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
 #include "operations/AssignIpController.h"
 #include "operations/ChannelUpgradeOps.h"
+#include "operations/ConfigTransferRun.h"
 #include "operations/HostEntries.h"
+#include "operations/HttpServiceController.h"
 #include "operations/LocateController.h"
 #include "operations/MultiAssignIpController.h"
 #include "operations/RebootWaitController.h"
+#include "operations/QueryWaitWindow.h"
 #include "operations/RefreshAction.h"
+#include "operations/SingleExport.h"
 #include "operations/UnlockController.h"
 #include "operations/UpgradeController.h"
 #include "platform/DesktopOpener.h"
@@ -319,6 +325,129 @@ void MainWindowController::upgrade() {
   RebootWaitController wait;
   view_.runRebootWait(wait);
   if (wait.searchRequested()) search();
+}
+
+// --- Configuration export and import ---------------------------------------------------
+
+std::vector<ZIVDevice*> MainWindowController::selectedDevices() const {
+  std::vector<ZIVDevice*> devices;
+  for (const int row : view_.selectedRows()) {
+    if (ZIVDevice* record = view_.listRows().deviceOfRow(row)) devices.push_back(record);
+  }
+  return devices;
+}
+
+WebClientContext MainWindowController::webClientContext() const {
+  WebClientContext context;
+  context.lastGoodPasswords = &services_.manager.lastGoodPasswords;
+  context.form.userName = services_.settings.webUserName;
+  context.form.password = services_.settings.webFormPassword;
+  return context;
+}
+
+std::optional<std::string> MainWindowController::chooseFolder() {
+  // What the folder dialog answers when OK was pressed with nothing chosen.
+  static constexpr char kNothingChosen[] = "STR_NO_SELECT";
+  std::optional<std::string> folder = view_.chooseExportFolder();
+  if (!folder || *folder == kNothingChosen) return std::nullopt;
+  if (folder->empty()) {
+    services_.messages.warning(stringResource(StringId::selectOneFolder));
+    return std::nullopt;
+  }
+  return folder;
+}
+
+void MainWindowController::runTransfers(const std::vector<ZIVDevice*>& devices, std::uint16_t op,
+                                        const std::string& path, bool routeMode) {
+  ConfigTransferRun run(services_.manager, webClientContext());
+  std::string error;
+  if (!run.start(devices, op, path, routeMode, error)) {
+    services_.messages.warning("The transfer could not start: " + error);
+    return;
+  }
+  HttpServiceController progress(services_.manager, op == TransferOp::exportConfig
+                                                        ? HttpServiceController::kExportMode
+                                                        : HttpServiceController::kImportMode);
+  view_.runHttpServiceWindow(progress);
+  // A window closed while jobs were queued ends them as "Stop" would.
+  progress.stop();
+  run.finish();
+}
+
+void MainWindowController::multiDeviceConfiguration(std::uint16_t op) {
+  const std::vector<ZIVDevice*> devices = selectedDevices();
+  if (devices.empty()) return;
+  const std::optional<std::string> folder = chooseFolder();
+  if (!folder) return;
+  runTransfers(devices, op, *folder, view_.listRows().hasDuplicateIp(view_.selectedRows()));
+}
+
+void MainWindowController::exportConfig() {
+  const std::vector<ZIVDevice*> devices = selectedDevices();
+  if (devices.empty()) {
+    services_.messages.warning(stringResource(StringId::selectOneDevice));
+    return;
+  }
+  ImportExportChoice choice(ImportExportChoice::Direction::exportConfig);
+  if (!view_.runImportExportChoice(choice)) return;
+  const bool toAccessory = choice.target == ImportExportChoice::Target::xrd07;
+  if (toAccessory && devices.size() > 1) {
+    services_.messages.warning(stringResource(StringId::xrd07OneDeviceOnly));
+    return;
+  }
+  if (devices.size() > 1) {
+    multiDeviceConfiguration(TransferOp::exportConfig);
+    return;
+  }
+  ZIVDevice& device = *devices.front();
+  if (toAccessory) {
+    exportToAccessory(device, choice.port);
+    return;
+  }
+  const std::optional<std::string> folder = chooseFolder();
+  if (!folder) return;
+  std::unique_ptr<QueryWaitWindow> window = view_.createTransferWaitWindow();
+  switch (runSingleExport(device, *folder, webClientContext(), *window, services_.dispatcher)) {
+    case SingleExportOutcome::loginFailed:
+      services_.messages.warning(stringResource(StringId::webLoginFailed));
+      break;
+    case SingleExportOutcome::exportFailed:
+      services_.messages.warning(stringResource(StringId::exportFailed));
+      break;
+    case SingleExportOutcome::exported:
+      services_.messages.information(stringResource(StringId::exportSucceeded));
+      break;
+  }
+}
+
+void MainWindowController::importConfig() {
+  const std::vector<ZIVDevice*> devices = selectedDevices();
+  if (devices.empty()) {
+    services_.messages.warning(stringResource(StringId::selectOneDevice));
+    return;
+  }
+  ImportExportChoice choice(ImportExportChoice::Direction::importConfig);
+  if (!view_.runImportExportChoice(choice)) return;
+  std::optional<std::string> file;
+  if (choice.target == ImportExportChoice::Target::xrd07) {
+    file = importBufferFile(services_.programFolder).string();
+    if (!importFromAccessory(choice.port, *file)) return;
+  } else {
+    file = view_.chooseConfigFile();
+    if (!file) return;
+  }
+  // Only the first selected device takes the file.
+  runTransfers({devices.front()}, TransferOp::importConfig, *file,
+               view_.listRows().hasDuplicateIp(view_.selectedRows()));
+}
+
+void MainWindowController::exportToAccessory(ZIVDevice&, const std::string&) {
+  notYetAvailable("Export to XRD-07");
+}
+
+bool MainWindowController::importFromAccessory(const std::string&, const std::string&) {
+  notYetAvailable("Import From XRD-07");
+  return false;
 }
 
 // --- Commands whose windows come with later versions -------------------------------------

@@ -10,8 +10,11 @@
 // show, and the user's messages go to the services' message sink.
 // Used on the window thread only.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "access/DeviceCredentials.h"
 #include "access/UtilityPasswordChangeController.h"
@@ -19,6 +22,7 @@
 #include "app/DeviceUrl.h"
 #include "app/MainWindowRules.h"
 #include "app/SearchExChoice.h"
+#include "config_transfer/HttpClient.h"
 #include "operations/LoginController.h"
 
 class DirectedSearchController;
@@ -114,6 +118,17 @@ class MainWindowController {
   // upgrade window runs, and after its "Reboot" the reboot countdown, with
   // a search when it runs out.
   void upgrade();
+  // "Export": the choice dialog; several devices go through
+  // multiDeviceConfiguration into a folder, one device into a folder with a
+  // wait window and a message, or into the XRD-07 accessory.
+  void exportConfig();
+  // "Import": the choice dialog, then the file (or what the XRD-07
+  // accessory holds) into the first selected device only.
+  void importConfig();
+  // The selected devices' jobs of `op` (TransferOp) into a chosen folder,
+  // under the progress window.
+  void multiDeviceConfiguration(std::uint16_t op);
+
   // Commands whose windows come with later versions say so.
   void notYetAvailable(const std::string& command);
 
@@ -128,6 +143,20 @@ class MainWindowController {
   void refreshOrShowSelected();
   void refreshDevice(ZIVDevice& record);
   void openSelected(DeviceUrlKind kind);
+  // The records of the selected rows, in list order.
+  std::vector<ZIVDevice*> selectedDevices() const;
+  // What every web client of a transfer is given.
+  WebClientContext webClientContext() const;
+  // The folder dialog with its refusals: none when cancelled, empty or not
+  // chosen.
+  std::optional<std::string> chooseFolder();
+  // The transfer run of `op` over `devices` into `path`, under the progress
+  // window.
+  void runTransfers(const std::vector<ZIVDevice*>& devices, std::uint16_t op, const std::string& path,
+                    bool routeMode);
+  // The XRD-07 route: the accessory's own flows come with its support.
+  void exportToAccessory(ZIVDevice& device, const std::string& port);
+  bool importFromAccessory(const std::string& port, const std::string& file);
 
   DesktopServices services_;
   MainWindowView& view_;

@@ -17,6 +17,8 @@
 
 class AssignIpController;
 class DirectedSearchController;
+class HttpServiceController;
+class ImportExportChoice;
 class LocateController;
 class MultiAssignIpController;
 class QueryWaitWindow;
@@ -51,6 +53,20 @@ class MainWindowView : public DirectedSearchView {
   virtual void runUpgradeWindow(UpgradeController& upgrade) = 0;
   // The reboot countdown over `wait`, shown modally until it ends.
   virtual void runRebootWait(RebootWaitController& wait) = 0;
+
+  // "Export" and "Import": the choice dialog set up for `choice`'s
+  // direction, shown modally; the user's choice lands in `choice`. False
+  // unless it closed with OK.
+  virtual bool runImportExportChoice(ImportExportChoice& choice) = 0;
+  // The export's folder dialog: the folder, none after Cancel.
+  virtual std::optional<std::string> chooseExportFolder() = 0;
+  // The import's file dialog ("*.ini"): the file, none after Cancel.
+  virtual std::optional<std::string> chooseConfigFile() = 0;
+  // The transfer progress window over `progress`, shown modally until it
+  // closes.
+  virtual void runHttpServiceWindow(HttpServiceController& progress) = 0;
+  // A new wait window for the export of one device.
+  virtual std::unique_ptr<QueryWaitWindow> createTransferWaitWindow() = 0;
 
   // A new wait window for Refresh and Refresh All.
   virtual std::unique_ptr<QueryWaitWindow> createQueryWaitWindow() = 0;

@@ -129,6 +129,13 @@ std::optional<int> SettingsStore::readInteger(const std::string& name) const {
   return value;
 }
 
+std::optional<std::string> SettingsStore::readText(const std::string& name) const {
+  if (!open_) return std::nullopt;
+  const char* text = content_->ini.GetValue(kSectionName, name.c_str(), nullptr);
+  if (text == nullptr) return std::nullopt;
+  return std::string(text);
+}
+
 std::optional<bool> SettingsStore::readBool(const std::string& name) const {
   if (!open_) return std::nullopt;
   const char* text = content_->ini.GetValue(kSectionName, name.c_str(), nullptr);

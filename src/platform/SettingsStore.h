@@ -43,6 +43,7 @@ class SettingsStore {
   // absent or its text is not of the type asked for.
   std::optional<int> readInteger(const std::string& name) const;
   std::optional<bool> readBool(const std::string& name) const;
+  std::optional<std::string> readText(const std::string& name) const;
   bool valueExists(const std::string& name) const;
 
   // Changes the open key in memory; save() writes them. False when the key

@@ -16,17 +16,20 @@
 #include <vector>
 
 #include "app/DeviceListRows.h"
+#include "app/ImportExportChoice.h"
 #include "app/MainWindowView.h"
 #include "app/SearchExChoice.h"
 #include "device/ZIVDevice.h"
 #include "discovery/SearchManager.h"
 #include "operations/AssignIpController.h"
+#include "operations/HttpServiceController.h"
 #include "operations/LocateController.h"
 #include "operations/MultiAssignIpController.h"
 #include "operations/QueryWaitWindow.h"
 #include "operations/RebootWaitController.h"
 #include "operations/UnlockController.h"
 #include "operations/UpgradeController.h"
+#include "support/BlockingWaitWindow.h"
 
 namespace testing_support {
 
@@ -101,12 +104,52 @@ class RecordingMainWindow : public MainWindowView {
       wait.cancel();
     }
   }
+  bool runImportExportChoice(ImportExportChoice& choice) override {
+    events.push_back("choice dialog " + choice.caption());
+    if (!transferChoice) return false;
+    choice.target = transferChoice->target;
+    choice.port = transferChoice->port;
+    return true;
+  }
+  std::optional<std::string> chooseExportFolder() override {
+    events.push_back("folder dialog");
+    return exportFolder;
+  }
+  std::optional<std::string> chooseConfigFile() override {
+    events.push_back("file dialog");
+    return configFile;
+  }
+  // Ticks the progress window until it offers "Close" (or duringTransfers
+  // decides otherwise), then closes it.
+  void runHttpServiceWindow(HttpServiceController& progress) override {
+    progress.show();
+    events.push_back(progress.caption() + " window of " + std::to_string(progress.rows().size()) + " rows");
+    if (duringTransfers) {
+      duringTransfers(progress);
+    } else {
+      while (!progress.closeVisible()) progress.tick();
+    }
+    transferRows = progress.rows();
+    progress.close();
+  }
+  std::unique_ptr<QueryWaitWindow> createTransferWaitWindow() override {
+    events.push_back("transfer wait window");
+    return std::make_unique<BlockingWaitWindow>();
+  }
   void selectRecords(const std::vector<ZIVDevice*>& records) override {
     events.push_back("select " + std::to_string(records.size()) + " records");
   }
 
   DeviceListRows rows;
   bool unlockSucceeds = false;
+  // What the choice dialog's OK gives; none: its Cancel.
+  std::optional<ImportExportChoice> transferChoice;
+  std::optional<std::string> exportFolder;
+  std::optional<std::string> configFile;
+  // Called while the progress window is up (it is shown, not yet ticked).
+  std::function<void(HttpServiceController&)> duringTransfers;
+  // The progress window's rows as they stood when it closed.
+  std::vector<HttpServiceRow> transferRows;
   // The file the upload dialog gives; none: its Cancel.
   std::optional<std::string> firmwareFile;
   // Called while the upgrade window is up.

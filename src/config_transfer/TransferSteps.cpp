@@ -1,0 +1,61 @@
+#include "config_transfer/TransferSteps.h"
+
+#include <cerrno>
+#include <fstream>
+
+#include "config_transfer/TransferStatus.h"
+#include "config_transfer/WebAnswers.h"
+#include "platform/MacAddress.h"
+
+namespace {
+
+bool fail(ZIVDevice& device, const HttpClient& client, std::uint8_t status) {
+  device.transferStatus = status;
+  device.transferError = client.errorText;
+  device.transferErrorCode = client.errorCode;
+  return false;
+}
+
+}  // namespace
+
+std::string exportFileName(const ZIVDevice& device) {
+  return platform::formatMacText(device.deviceID) + "-config.ini";
+}
+
+bool exportToFile(ZIVDevice& device, const std::filesystem::path& file, const WebClientContext& context) {
+  HttpClient client(&device, context);
+  device.transferDone = false;
+  device.transferOp = 3;
+  if (!client.downloadConfig(file)) return fail(device, client, TransferStatus::failed);
+  device.transferDone = true;
+  return true;
+}
+
+bool exportToFolder(ZIVDevice& device, const std::filesystem::path& folder, const WebClientContext& context) {
+  return exportToFile(device, folder / exportFileName(device), context);
+}
+
+bool importFromFile(ZIVDevice& device, const std::filesystem::path& file, const WebClientContext& context) {
+  HttpClient client(&device, context);
+  device.transferDone = false;
+  device.transferOp = 2;
+  {
+    std::ifstream probe(file, std::ios::binary);
+    if (!probe) {
+      client.setError("open file failed", errno != 0 ? errno : ENOENT);
+      return fail(device, client, TransferStatus::fileNotFound);
+    }
+  }
+  if (!client.uploadConfig(file)) return fail(device, client, TransferStatus::failed);
+  if (!client.confirmImport()) {
+    fail(device, client, TransferStatus::failed);
+    client.clearCookie();
+    return false;
+  }
+  if (!importConfirmed(device.webText)) return fail(device, client, TransferStatus::failed);
+  if (client.restartDevice() || client.lastStatus == 200) {
+    device.transferDone = true;
+    return true;
+  }
+  return fail(device, client, TransferStatus::restartFailed);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// One run of configuration transfers, as the main window and the command
+// line start it: the devices become the search manager's transferJobs
+// (queued, with their operation), the path becomes transferPath, and the
+// worker runs them. finish() (or the destructor) waits for the job that
+// runs and empties the job list, so that no record is left borrowed when
+// the next search replaces the table.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config_transfer/HttpClient.h"
+
+class SearchManager;
+class THttpClientThread;
+class ZIVDevice;
+
+namespace TransferOp {
+inline constexpr std::uint16_t none = 0;
+inline constexpr std::uint16_t importConfig = 2;
+inline constexpr std::uint16_t exportConfig = 3;
+}  // namespace TransferOp
+
+class ConfigTransferRun {
+ public:
+  ConfigTransferRun(SearchManager& manager, WebClientContext context);
+  ~ConfigTransferRun();
+  ConfigTransferRun(const ConfigTransferRun&) = delete;
+  ConfigTransferRun& operator=(const ConfigTransferRun&) = delete;
+
+  // `path` is the folder of an export or the file of an import. `routeMode`:
+  // two of the selected devices share one IP address. False, with the
+  // system's reason in `error`, when the worker could not start; the jobs
+  // then end as "Failed".
+  bool start(const std::vector<ZIVDevice*>& devices, std::uint16_t op, const std::string& path, bool routeMode,
+             std::string& error);
+  // Waits for the running job; queued jobs whose transferOp is still set
+  // run first (the progress window's "Stop" clears it).
+  void finish();
+
+ private:
+  SearchManager& manager_;
+  WebClientContext context_;
+  std::unique_ptr<THttpClientThread> worker_;
+};

@@ -1,0 +1,64 @@
+#include "operations/SingleExport.h"
+
+#include <atomic>
+
+#include "common/WindowThreadDispatcher.h"
+#include "config_transfer/TransferSteps.h"
+#include "config_transfer/WebSequences.h"
+#include "device/ZIVDevice.h"
+#include "platform/WorkerThread.h"
+
+namespace {
+
+class SingleExportThread : public platform::WorkerThread {
+ public:
+  SingleExportThread(ZIVDevice& device, std::filesystem::path folder, WebClientContext context, WaitWindowRef window,
+                     WindowThreadDispatcher& dispatcher)
+      : device_(device), folder_(std::move(folder)), context_(std::move(context)), window_(std::move(window)),
+        dispatcher_(dispatcher) {
+    setName("config export");
+  }
+  ~SingleExportThread() override { stopAndWait(); }
+
+  SingleExportOutcome outcome() const { return outcome_; }
+
+ protected:
+  void Execute() override {
+    outcome_ = exportOnce();
+    WaitWindowRef window = window_;
+    dispatcher_.post([window] { window.closeWhenShowing(); });
+  }
+
+ private:
+  SingleExportOutcome exportOnce() {
+    if (!webLogin(device_, context_)) return SingleExportOutcome::loginFailed;
+    const bool exported = exportToFolder(device_, folder_, context_);
+    webLogout(device_, context_);
+    return exported ? SingleExportOutcome::exported : SingleExportOutcome::exportFailed;
+  }
+
+  ZIVDevice& device_;
+  std::filesystem::path folder_;
+  WebClientContext context_;
+  WaitWindowRef window_;
+  WindowThreadDispatcher& dispatcher_;
+  std::atomic<SingleExportOutcome> outcome_{SingleExportOutcome::exportFailed};
+};
+
+}  // namespace
+
+SingleExportOutcome runSingleExport(ZIVDevice& device, const std::filesystem::path& folder,
+                                    const WebClientContext& context, QueryWaitWindow& window,
+                                    WindowThreadDispatcher& dispatcher) {
+  WaitWindowRef ref(window);
+  SingleExportOutcome outcome = SingleExportOutcome::exportFailed;
+  {
+    SingleExportThread worker(device, folder, context, ref, dispatcher);
+    // A worker that could not start would never close the window.
+    if (worker.start()) window.showModal();
+    worker.waitFor();
+    if (worker.started()) outcome = worker.outcome();
+  }
+  ref.release();
+  return outcome;
+}

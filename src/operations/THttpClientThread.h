@@ -1,0 +1,42 @@
+#pragma once
+
+// The worker of one configuration transfer run: the search manager's
+// transferJobs, one after the other, each a web login, the export into
+// transferPath's folder or the import of transferPath's file, and (for an
+// export) the logout. It never looks at a stop request: "Stop" sets the
+// queued devices' transferOp to 0, and runJob skips those, so ending the
+// worker waits for the job that runs.
+
+#include "config_transfer/HttpClient.h"
+#include "platform/WorkerThread.h"
+
+class SearchManager;
+class ZIVDevice;
+
+class THttpClientThread : public platform::WorkerThread {
+ public:
+  THttpClientThread(SearchManager& manager, WebClientContext context);
+  ~THttpClientThread() override;
+
+  // Set before start(): two of the selected devices share one IP address,
+  // so each job steers its connections with the device's host entries.
+  bool routeMode = false;
+
+  // One device's job by its transferOp (2 import, 3 export, 0 nothing);
+  // transferOp is 0 afterwards.
+  void runJob(ZIVDevice& device);
+  bool exportJob(ZIVDevice& device);
+  bool importJob(ZIVDevice& device);
+
+ protected:
+  void Execute() override;
+
+ private:
+  // Before a job's first request: our entries for the device made anew.
+  void steerTo(ZIVDevice& device);
+  void releaseRoute(ZIVDevice& device);
+  std::string jobPath();
+
+  SearchManager& manager_;
+  WebClientContext context_;
+};
