@@ -56,9 +56,12 @@ void HttpServiceController::tick() {
 
 void HttpServiceController::stop() {
   for (HttpServiceRow& row : rows_) {
-    if (!unfinished(row.device->transferStatus)) continue;
-    row.device->transferStatus = TransferStatus::cancelled;
+    const std::uint8_t status = row.device->transferStatus;
+    if (!unfinished(status)) continue;
     row.device->transferOp = 0;
+    // The running job cannot be called back: it keeps its row, and the
+    // window its timer, until it shows how it ended.
+    if (status != TransferStatus::running) row.device->transferStatus = TransferStatus::cancelled;
   }
 }
 

@@ -40,8 +40,8 @@ class HttpServiceController {
   // The rows' status texts; "Close" instead of "Stop" and the timer off once
   // no job is queued or running.
   void tick();
-  // Every queued or running job becomes "Cancelled." and leaves the run;
-  // the running one still finishes and then shows its own outcome.
+  // Every queued job becomes "Cancelled." and leaves the run; the running
+  // one finishes and then shows its own outcome.
   void stop();
   // Empties the list; the window closes.
   void close();

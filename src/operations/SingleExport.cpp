@@ -55,9 +55,10 @@ SingleExportOutcome runSingleExport(ZIVDevice& device, const std::filesystem::pa
   {
     SingleExportThread worker(device, folder, context, ref, dispatcher);
     // A worker that could not start would never close the window.
-    if (worker.start()) window.showModal();
+    const bool started = worker.start();
+    if (started) window.showModal();
     worker.waitFor();
-    if (worker.started()) outcome = worker.outcome();
+    if (started) outcome = worker.outcome();
   }
   ref.release();
   return outcome;

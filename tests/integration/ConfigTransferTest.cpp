@@ -1,0 +1,264 @@
+// The main window's Export and Import against ziv-sim's web servers in
+// private namespaces: the runs of several devices under the progress
+// window, its Stop, the import into the first selected device only, and the
+// single export with its messages. What reached each device is read from
+// the simulator's record.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "app/AppSettings.h"
+#include "app/ImportExportChoice.h"
+#include "app/MainWindowController.h"
+#include "app/ProgramRuntime.h"
+#include "common/WindowThreadDispatcher.h"
+#include "config_transfer/TransferStatus.h"
+#include "discovery/SearchManager.h"
+#include "platform/DesktopOpener.h"
+#include "platform/SettingsStore.h"
+#include "support/DeviceReplies.h"
+#include "support/RecordingMainWindow.h"
+#include "support/RecordingMessageSink.h"
+#include "support/TempFolder.h"
+#include "support/TwoHostTest.h"
+
+using nlohmann::json;
+using testing_support::NetnsLab;
+using testing_support::readFile;
+
+namespace {
+
+std::string macOf(int n) { return "00-90-E8-00-00-0" + std::to_string(n); }
+std::string ipOf(int n) { return "198.18.1." + std::to_string(10 + n); }
+std::string configOf(int n) { return "[misc]\r\nname=device-" + std::to_string(n) + "\r\n"; }
+
+class ConfigTransferTest : public testing_support::TwoHostTest {
+ protected:
+  void SetUp() override {
+    TwoHostTest::SetUp();
+    if (IsSkipped()) return;
+    // Straight to the devices even where the environment names a proxy.
+    ::setenv("no_proxy", "198.18.0.0/15", 1);
+    std::filesystem::create_directories(exportFolder_);
+    NetnsLab::Inside inside(utility_);
+    manager_ = std::make_unique<SearchManager>();
+    manager_->activityLog().setFolder(folder_.path());
+    runtime_ = std::make_unique<ProgramRuntime>(*manager_);
+    window_ = std::make_unique<testing_support::RecordingMainWindow>(*manager_);
+    controller_ = std::make_unique<MainWindowController>(
+        DesktopServices{*manager_, *runtime_, settings_, store_, opener_, messages_, dispatcher_, folder_.path(), false,
+                        true, {}, "", {}, {}},
+        *window_);
+  }
+
+  void TearDown() override {
+    if (controller_) controller_->close();
+    TwoHostTest::TearDown();
+  }
+
+  // Devices 1..webs.size() with their web switches, found by a search: rows
+  // in MAC order, device n in row n-1.
+  void startDevices(const std::vector<json>& webs) {
+    json devices = json::array();
+    for (std::size_t i = 0; i < webs.size(); ++i) {
+      const int n = static_cast<int>(i) + 1;
+      json web = webs[i];
+      web["configFile"] = configOf(n);
+      devices.push_back({{"macAddr", macOf(n)}, {"deviceIp", ipOf(n)}, {"netMask", "255.255.0.0"}, {"web", web}});
+      manager_->replyIntake(device_replies::reply(macOf(n), ipOf(n)),
+                            device_replies::header(static_cast<std::uint8_t>(n), 1), SearchMode::broadcast);
+      // What the login pass would have read from the device.
+      ZIVDevice* record = manager_->find(macOf(n), SearchMode::broadcast);
+      std::lock_guard hold(record->resultsLock);
+      record->queryValues["misc|username"] = "admin";
+    }
+    const auto file = folder_.path() / "devices.json";
+    std::ofstream(file) << json{{"devices", devices}}.dump();
+    startSim({"--devices", file.string(), "--record-web", record_.string()});
+    controller_->updateList();
+  }
+
+  void run(const std::function<void(MainWindowController&)>& command) {
+    NetnsLab::Inside inside(utility_);
+    command(*controller_);
+  }
+
+  // "<event> <device MAC>" of every request the devices' web servers read,
+  // in order.
+  std::vector<std::string> requestsSeen() const {
+    std::vector<std::string> found;
+    std::istringstream lines(readFile(record_));
+    for (std::string line; std::getline(lines, line);) {
+      const json request = json::parse(line);
+      found.push_back(request["event"].get<std::string>() + " " + request["mac"].get<std::string>());
+    }
+    return found;
+  }
+
+  std::vector<std::string> statuses() const {
+    std::vector<std::string> texts;
+    for (const HttpServiceRow& row : window_->transferRows) texts.push_back(row.status);
+    return texts;
+  }
+
+  std::filesystem::path exportOf(int n) const { return exportFolder_ / (macOf(n) + "-config.ini"); }
+
+  testing_support::TempFolder folder_{"config-transfer"};
+  const std::filesystem::path record_ = folder_.path() / "web.jsonl";
+  const std::filesystem::path exportFolder_ = folder_.path() / "backups";
+  platform::SettingsStore store_{folder_.path() / "ZIVSearch.ini"};
+  AppSettings settings_;
+  platform::DesktopOpener opener_{"/bin/true"};
+  testing_support::RecordingMessageSink messages_;
+  // The single export's worker closes the wait window from its own thread.
+  DirectDispatcher dispatcher_;
+  std::unique_ptr<SearchManager> manager_;
+  std::unique_ptr<ProgramRuntime> runtime_;
+  std::unique_ptr<testing_support::RecordingMainWindow> window_;
+  std::unique_ptr<MainWindowController> controller_;
+};
+
+TEST_F(ConfigTransferTest, ExportOfSeveralGoesOnAfterARefusedLogin) {
+  startDevices({json::object(), {{"refuseLogin", true}}, json::object()});
+  window_->selection = {0, 1, 2};
+  window_->transferChoice = ImportExportChoice(ImportExportChoice::Direction::exportConfig);
+  window_->exportFolder = exportFolder_.string();
+  run([](MainWindowController& window) { window.exportConfig(); });
+
+  EXPECT_EQ(statuses(), (std::vector<std::string>{"Success", "Login failed.", "Success"}));
+  for (const int n : {1, 3}) {
+    EXPECT_EQ(readFile(exportOf(n)), configOf(n));
+    struct stat status {};
+    ASSERT_EQ(::stat(exportOf(n).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << "a configuration holds the device's secrets";
+  }
+  EXPECT_FALSE(std::filesystem::exists(exportOf(2)));
+  EXPECT_TRUE(messages_.all.empty()) << messages_.last();
+  std::lock_guard hold(manager_->transferJobsLock);
+  EXPECT_TRUE(manager_->transferJobs.empty()) << "no record stays borrowed after the run";
+}
+
+TEST_F(ConfigTransferTest, StopCancelsTheQueuedAndTheRunningJobFinishes) {
+  // Slow devices, so that Stop comes while the first job runs.
+  startDevices(std::vector<json>(5, {{"replyDelayMs", 300}}));
+  window_->selection = {0, 1, 2, 3, 4};
+  window_->transferChoice = ImportExportChoice(ImportExportChoice::Direction::exportConfig);
+  window_->exportFolder = exportFolder_.string();
+  ZIVDevice* first = manager_->find(macOf(1), SearchMode::broadcast);
+  window_->duringTransfers = [first](HttpServiceController& progress) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (first->transferStatus != TransferStatus::running && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    progress.stop();
+    progress.tick();
+    EXPECT_EQ(progress.rows()[0].status, "Running");
+    EXPECT_TRUE(progress.stopVisible());
+    while (!progress.closeVisible()) progress.tick();
+  };
+  run([](MainWindowController& window) { window.exportConfig(); });
+
+  EXPECT_EQ(statuses(), (std::vector<std::string>{"Success", "Cancelled.", "Cancelled.", "Cancelled.", "Cancelled."}));
+  EXPECT_EQ(readFile(exportOf(1)), configOf(1));
+  for (const std::string& request : requestsSeen()) EXPECT_TRUE(request.ends_with(" " + macOf(1))) << request;
+}
+
+TEST_F(ConfigTransferTest, ImportGoesToTheFirstSelectedDeviceOnly) {
+  startDevices({json::object(), json::object(), json::object()});
+  const auto file = folder_.path() / "site-a.ini";
+  std::ofstream(file) << "[misc]\r\nname=imported\r\n";
+  window_->selection = {1, 0, 2};
+  window_->transferChoice = ImportExportChoice(ImportExportChoice::Direction::importConfig);
+  window_->configFile = file.string();
+  run([](MainWindowController& window) { window.importConfig(); });
+
+  EXPECT_EQ(window_->events.back(), "Http Service window of 1 rows");
+  EXPECT_EQ(statuses(), std::vector<std::string>{"Success"});
+  ASSERT_EQ(window_->transferRows.size(), 1u);
+  EXPECT_EQ(window_->transferRows[0].macAddr, macOf(2));
+  const std::vector<std::string> seen = requestsSeen();
+  for (const std::string& request : seen) EXPECT_TRUE(request.ends_with(" " + macOf(2))) << request;
+  const auto seenOnce = [&](const std::string& prefix) {
+    return std::count_if(seen.begin(), seen.end(), [&](const std::string& r) { return r.starts_with(prefix); });
+  };
+  EXPECT_EQ(seenOnce("upload config config.ini"), 1);
+  EXPECT_EQ(seenOnce("confirm updated"), 1);
+  EXPECT_EQ(seenOnce("restart"), 1);
+}
+
+TEST_F(ConfigTransferTest, ExportOfOneDeviceTellsItsOutcome) {
+  struct Case {
+    const char* name;
+    json web;
+    std::vector<std::string> warnings;
+    std::vector<std::string> informations;
+    bool exported;
+  };
+  const std::vector<Case> cases = {
+      {"exported", json::object(), {}, {"Export success."}, true},
+      {"login refused", {{"refuseLogin", true}}, {"Login failed."}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(exportOf(1));
+    messages_.warnings.clear();
+    messages_.informations.clear();
+    startDevices({c.web});
+    window_->selection = {0};
+    window_->transferChoice = ImportExportChoice(ImportExportChoice::Direction::exportConfig);
+    window_->exportFolder = exportFolder_.string();
+    run([](MainWindowController& window) { window.exportConfig(); });
+    EXPECT_EQ(messages_.warnings, c.warnings);
+    EXPECT_EQ(messages_.informations, c.informations);
+    EXPECT_EQ(std::filesystem::exists(exportOf(1)), c.exported);
+    EXPECT_NE(std::find(window_->events.begin(), window_->events.end(), "transfer wait window"), window_->events.end());
+  }
+}
+
+TEST_F(ConfigTransferTest, RefusalsBeforeAnyTransfer) {
+  startDevices({json::object(), json::object()});
+  struct Case {
+    const char* name;
+    std::vector<int> selection;
+    std::optional<ImportExportChoice> choice;
+    std::optional<std::string> folder;
+    std::string warning;
+  };
+  ImportExportChoice toAccessory(ImportExportChoice::Direction::exportConfig);
+  toAccessory.target = ImportExportChoice::Target::xrd07;
+  toAccessory.port = "/dev/ttyUSB0";
+  const ImportExportChoice toFolder(ImportExportChoice::Direction::exportConfig);
+  const std::vector<Case> cases = {
+      {"nothing selected", {}, toFolder, exportFolder_.string(), "Please select one ZIV device."},
+      {"two into the accessory", {0, 1}, toAccessory, exportFolder_.string(),
+       "You cannot select more than one device when the target is XRD-07."},
+      {"no folder", {0, 1}, toFolder, std::string(), "Please select one folder."},
+      {"choice cancelled", {0, 1}, std::nullopt, exportFolder_.string(), ""},
+      {"folder dialog cancelled", {0}, toFolder, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.warnings.clear();
+    window_->events.clear();
+    window_->selection = c.selection;
+    window_->transferChoice = c.choice;
+    window_->exportFolder = c.folder;
+    run([](MainWindowController& window) { window.exportConfig(); });
+    EXPECT_EQ(messages_.warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+    for (const std::string& event : window_->events) {
+      EXPECT_EQ(event.find("window"), std::string::npos) << "no transfer ran: " << event;
+    }
+  }
+  EXPECT_TRUE(readFile(record_).empty()) << "no device was reached";
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// The export and import steps' own rules, without a device: where an export
+// goes, and an import of a file that cannot be read.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config_transfer/TransferStatus.h"
+#include "config_transfer/TransferSteps.h"
+#include "device/ZIVDevice.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+TEST(TransferStepsTest, ExportFileIsNamedFromTheBinaryMac) {
+  struct Case {
+    platform::MacAddress deviceID;
+    std::string macText;  // what the device's reply said
+    std::string fileName;
+  };
+  const std::vector<Case> cases = {
+      {{0x00, 0x90, 0xE8, 0x01, 0x02, 0x03}, "00-90-E8-01-02-03", "00-90-E8-01-02-03-config.ini"},
+      {{0x0A, 0xBC, 0xDE, 0xF0, 0x00, 0xFF}, "0a-bc-de-f0-00-ff", "0A-BC-DE-F0-00-FF-config.ini"},
+      // A reply's MAC text never steers the path.
+      {{0x00, 0x90, 0xE8, 0x01, 0x02, 0x04}, "../../.ssh/authorized_keys", "00-90-E8-01-02-04-config.ini"},
+  };
+  for (const Case& c : cases) {
+    ZIVDevice device;
+    device.deviceID = c.deviceID;
+    device.macAddr = c.macText;
+    EXPECT_EQ(exportFileName(device), c.fileName) << c.macText;
+  }
+}
+
+TEST(TransferStepsTest, ImportOfAnUnreadableFileSendsNothing) {
+  testing_support::TempFolder folder("transfer-steps");
+  ZIVDevice device;
+  // Loopback only, should the step ever send before looking at the file.
+  device.deviceIp = "127.0.0.1";
+  EXPECT_FALSE(importFromFile(device, folder.path() / "missing.ini", {}));
+  EXPECT_EQ(device.transferStatus, TransferStatus::fileNotFound);
+  EXPECT_EQ(device.transferOp, 2);
+  EXPECT_EQ(device.transferError, "open file failed error code:2");
+  EXPECT_EQ(device.transferErrorCode, 2);
+  EXPECT_FALSE(device.transferDone);
+}
+
+}  // namespace
