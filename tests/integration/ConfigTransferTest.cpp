@@ -24,6 +24,7 @@
 #include "config_transfer/TransferStatus.h"
 #include "discovery/SearchManager.h"
 #include "platform/DesktopOpener.h"
+#include "platform/MacAddress.h"
 #include "platform/SettingsStore.h"
 #include "support/DeviceReplies.h"
 #include "support/RecordingMainWindow.h"
@@ -49,6 +50,10 @@ class ConfigTransferTest : public testing_support::TwoHostTest {
     // Straight to the devices even where the environment names a proxy.
     ::setenv("no_proxy", "198.18.0.0/15", 1);
     std::filesystem::create_directories(exportFolder_);
+  }
+
+  // After the network is set up: the search engine reads the local addresses.
+  void makeMainWindow() {
     NetnsLab::Inside inside(utility_);
     manager_ = std::make_unique<SearchManager>();
     manager_->activityLog().setFolder(folder_.path());
@@ -68,23 +73,27 @@ class ConfigTransferTest : public testing_support::TwoHostTest {
   // Devices 1..webs.size() with their web switches, found by a search: rows
   // in MAC order, device n in row n-1.
   void startDevices(const std::vector<json>& webs) {
+    if (!controller_) makeMainWindow();
     json devices = json::array();
     for (std::size_t i = 0; i < webs.size(); ++i) {
       const int n = static_cast<int>(i) + 1;
       json web = webs[i];
       web["configFile"] = configOf(n);
       devices.push_back({{"macAddr", macOf(n)}, {"deviceIp", ipOf(n)}, {"netMask", "255.255.0.0"}, {"web", web}});
-      manager_->replyIntake(device_replies::reply(macOf(n), ipOf(n)),
-                            device_replies::header(static_cast<std::uint8_t>(n), 1), SearchMode::broadcast);
-      // What the login pass would have read from the device.
-      ZIVDevice* record = manager_->find(macOf(n), SearchMode::broadcast);
-      std::lock_guard hold(record->resultsLock);
-      record->queryValues["misc|username"] = "admin";
+      addRecord(macOf(n), ipOf(n), device_replies::header(static_cast<std::uint8_t>(n), 1));
     }
     const auto file = folder_.path() / "devices.json";
     std::ofstream(file) << json{{"devices", devices}}.dump();
     startSim({"--devices", file.string(), "--record-web", record_.string()});
     controller_->updateList();
+  }
+
+  // A record as a search reply and the login pass would have left it.
+  void addRecord(const std::string& mac, const std::string& ip, const AP_MSG_HEADER& header) {
+    manager_->replyIntake(device_replies::reply(mac, ip), header, SearchMode::broadcast);
+    ZIVDevice* record = manager_->find(mac, SearchMode::broadcast);
+    std::lock_guard hold(record->resultsLock);
+    record->queryValues["misc|username"] = "admin";
   }
 
   void run(const std::function<void(MainWindowController&)>& command) {
@@ -145,6 +154,30 @@ TEST_F(ConfigTransferTest, ExportOfSeveralGoesOnAfterARefusedLogin) {
   EXPECT_TRUE(messages_.all.empty()) << messages_.last();
   std::lock_guard hold(manager_->transferJobsLock);
   EXPECT_TRUE(manager_->transferJobs.empty()) << "no record stays borrowed after the run";
+}
+
+// Two devices behind one address: each job steers its requests to its own
+// device with a static ARP entry, so each file holds its own device's
+// configuration.
+TEST_F(ConfigTransferTest, DevicesSharingAnAddressExportEachTheirOwn) {
+  std::vector<testing_support::LabProcess> sims;
+  ASSERT_NO_FATAL_FAILURE(startDevicesSharingOneAddress(folder_.path(), {"--record-web", record_.string()}, sims));
+  makeMainWindow();
+  for (const std::uint8_t last : {0x0A, 0x0B}) {
+    AP_MSG_HEADER header = device_replies::header(last, 1);
+    header.senderMac = {0x00, 0x1C, 0x5A, 0x00, 0x00, last};
+    addRecord(platform::formatMacText(header.senderMac), "198.18.1.50", header);
+  }
+  controller_->updateList();
+  window_->selection = {0, 1};
+  window_->transferChoice = ImportExportChoice(ImportExportChoice::Direction::exportConfig);
+  window_->exportFolder = exportFolder_.string();
+  run([](MainWindowController& window) { window.exportConfig(); });
+
+  EXPECT_EQ(statuses(), (std::vector<std::string>{"Success", "Success"}));
+  for (const std::string mac : {"00-1C-5A-00-00-0A", "00-1C-5A-00-00-0B"}) {
+    EXPECT_EQ(readFile(exportFolder_ / (mac + "-config.ini")), "[misc]\r\nmac=" + mac + "\r\nip=198.18.1.50\r\n");
+  }
 }
 
 TEST_F(ConfigTransferTest, StopCancelsTheQueuedAndTheRunningJobFinishes) {
