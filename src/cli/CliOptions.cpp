@@ -141,6 +141,8 @@ std::string usageText(const std::filesystem::path& defaultFolder) {
          "  ziv-cli reboot (--mac M)... [--wait] [device options]\n"
          "  ziv-cli upgrade --file F.rom (--mac M)... [--reboot] [--canary K] [--retry N]\n"
          "                  [--verify VERSION] [device options]\n"
+         "  ziv-cli export --to DIR (--mac M)... | --all [device options]\n"
+         "  ziv-cli import --file F --mac M [device options]\n"
          "  ziv-cli assign-ip (--mac M)... | --all (--ip A | --start A | --dhcp) [...]\n"
          "  ziv-cli assign-ip --plan FILE.csv [--dry-run] [device options]\n"
          "\n"
@@ -203,7 +205,16 @@ std::string usageText(const std::filesystem::path& defaultFolder) {
          "    --retry N     devices that ended in a time-out or a broken or refused\n"
          "                  data connection run again, up to N times\n"
          "    --verify V    restarts the devices that succeeded, counts down 45 seconds,\n"
-         "                  searches again and fails those not reporting firmware V\n" +
+         "                  searches again and fails those not reporting firmware V\n"
+         "  export          downloads each device's configuration through its web server\n"
+         "                  into DIR (--to) as <MAC>-config.ini, one device after the\n"
+         "                  other, and keeps DIR/manifest.json (MAC, address, model,\n"
+         "                  firmware, file, size, SHA-256, time of each device's last\n"
+         "                  export). A failed export leaves an earlier file in place\n"
+         "  import          uploads the configuration file (--file) to the one device\n"
+         "                  (--mac), which confirms it and restarts\n"
+         "                  The web login form's user name and password are the\n"
+         "                  settings \"web_user\" (default admin) and \"web_password\"\n" +
          assignIpUsageText() +
          "\n"
          "Program folder (without --data-dir): " +

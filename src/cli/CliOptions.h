@@ -42,7 +42,7 @@ struct SearchOptions : DirectedSearchTarget {
 // The device commands (locate, unlock, reboot): each searches (by broadcast,
 // or directed), then acts on the devices chosen by MAC or on all found.
 struct DeviceCommandOptions : DirectedSearchTarget {
-  std::string command;            // "locate", "unlock", "reboot", "upgrade"
+  std::string command;            // "locate", "unlock", "reboot", "upgrade", "export", "import"
   std::vector<std::string> macs;  // --mac, as MAC text (upper case, "-"), in the order given
   bool all = false;               // --all: every device found
   OutputFormat format = OutputFormat::table;
@@ -62,6 +62,10 @@ struct DeviceCommandOptions : DirectedSearchTarget {
   int canaryCount = 0;
   int upgradeRetries = 0;
   std::optional<std::string> verifyVersion;
+  // export --to DIR: the folder of the exported files and manifest.json.
+  std::optional<std::filesystem::path> exportFolder;
+  // import --file F: the configuration file the device takes.
+  std::optional<std::filesystem::path> configFile;
   // Not on the command line: the tests shorten the countdown.
   int rebootCountdownSeconds = RebootWaitController::kDefaultSeconds;
 };

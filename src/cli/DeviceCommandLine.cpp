@@ -105,6 +105,12 @@ bool takeOption(const std::vector<std::string>& args, std::size_t& i, DeviceComm
     options.waitForReboot = true;
   } else if (options.command == "upgrade") {
     return takeUpgradeOption(args, i, options, error);
+  } else if (options.command == "export" && takeValue(args, i, "--to", value, error)) {
+    if (error.empty() && value.empty()) error = "--to needs a folder";
+    options.exportFolder = value;
+  } else if (options.command == "import" && takeValue(args, i, "--file", value, error)) {
+    if (error.empty() && value.empty()) error = "--file needs a configuration file";
+    options.configFile = value;
   } else {
     return false;
   }
@@ -114,7 +120,8 @@ bool takeOption(const std::vector<std::string>& args, std::size_t& i, DeviceComm
 }  // namespace
 
 bool isDeviceCommand(const std::string& command) {
-  return command == "locate" || command == "unlock" || command == "reboot" || command == "upgrade";
+  return command == "locate" || command == "unlock" || command == "reboot" || command == "upgrade" ||
+         command == "export" || command == "import";
 }
 
 std::string parseDeviceCommandOptions(const std::vector<std::string>& args, DeviceCommandOptions& options) {
@@ -124,6 +131,12 @@ std::string parseDeviceCommandOptions(const std::vector<std::string>& args, Devi
   }
   if (!error.empty()) return error;
   if (options.command == "upgrade" && !options.firmwareFile) return "upgrade needs the ROM file: --file F.rom";
+  if (options.command == "export" && !options.exportFolder) return "export needs the folder: --to DIR";
+  if (options.command == "import") {
+    if (!options.configFile) return "import needs the configuration file: --file F";
+    // The file goes to one device: which one must not depend on a search.
+    if (options.all || options.macs.size() != 1) return "import takes exactly one device: --mac M";
+  }
   if (options.all == !options.macs.empty()) return options.command + " needs the devices: --mac M (repeatable) or --all";
   // The same device twice would get the command twice.
   std::vector<std::string> sorted = options.macs;

@@ -22,5 +22,11 @@ int runRebootCommand(const DeviceCommandOptions& options, std::ostream& out, std
 // time; --reboot, --canary, --retry and --verify as the help says.
 int runUpgradeCommand(const DeviceCommandOptions& options, std::ostream& out, std::ostream& err);
 
-// The one of the four that `options.command` names.
+// export: the devices' configurations into the --to folder, one after the
+// other, with manifest.json; import: the --file configuration into the one
+// --mac device, which then restarts.
+int runExportCommand(const DeviceCommandOptions& options, std::ostream& out, std::ostream& err);
+int runImportCommand(const DeviceCommandOptions& options, std::ostream& out, std::ostream& err);
+
+// The one of the device commands that `options.command` names.
 int runDeviceCommand(const DeviceCommandOptions& options, std::ostream& out, std::ostream& err);

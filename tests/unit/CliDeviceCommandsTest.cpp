@@ -156,4 +156,31 @@ TEST(CliUpgradeCommandLineTest, ReadsTheFileAndTheRolloutOptions) {
   }
 }
 
+TEST(CliConfigTransferCommandLineTest, ExportTakesAFolderImportOneDeviceAndAFile) {
+  auto parsed = parseCommandLine({"export", "--to", "/tmp/backups", "--mac", kMac, "--mac", kOther});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.device.exportFolder->string(), "/tmp/backups");
+  EXPECT_EQ(parsed.device.macs, (std::vector<std::string>{kMac, kOther}));
+  parsed = parseCommandLine({"import", "--file=/tmp/site.ini", "--mac", kMac});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.device.configFile->string(), "/tmp/site.ini");
+
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } refusals[] = {
+      {{"export", "--all"}, "export needs the folder: --to DIR"},
+      {{"export", "--to", "d"}, "export needs the devices: --mac M (repeatable) or --all"},
+      {{"import", "--mac", kMac}, "import needs the configuration file: --file F"},
+      {{"import", "--file", "a.ini", "--all"}, "import takes exactly one device: --mac M"},
+      {{"import", "--file", "a.ini", "--mac", kMac, "--mac", kOther}, "import takes exactly one device: --mac M"},
+      {{"import", "--to", "d", "--file", "a.ini", "--mac", kMac}, "unknown option '--to' for import"},
+      {{"export", "--file", "a.ini", "--all"}, "unknown option '--file' for export"},
+  };
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.args.back());
+    EXPECT_EQ(parseCommandLine(refusal.args).error, refusal.error);
+  }
+}
+
 }  // namespace
