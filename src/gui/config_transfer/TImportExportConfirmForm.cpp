@@ -84,7 +84,9 @@ void TImportExportConfirmForm::showEvent(QShowEvent* event) {
 
 void TImportExportConfirmForm::FormShow() {
   cbbComPort->clear();
-  for (const std::string& path : platform::listSerialPorts(devFolder_)) cbbComPort->addItem(QString::fromStdString(path));
+  for (const std::string& path : platform::listSerialPorts(devFolder_)) {
+    cbbComPort->addItem(QString::fromStdString(path));
+  }
   if (cbbComPort->count() > 0) cbbComPort->setCurrentIndex(0);
 }
 
