@@ -15,6 +15,7 @@
 
 #include "access/UtilityPasswordFile.h"
 #include "app/AppSettings.h"
+#include "app/ImportExportChoice.h"
 #include "app/ProgramRuntime.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
@@ -26,9 +27,13 @@
 #include "gui/app/TAdvancedForm.h"
 #include "gui/app/TAppForm.h"
 #include "gui/app/TCustomizeListForm.h"
+#include "gui/config_transfer/TExportWaitForm.h"
+#include "gui/config_transfer/TImportExportConfirmForm.h"
+#include "gui/config_transfer/ThttpServiceForm.h"
 #include "gui/device/TDefaultLoginForm.h"
 #include "gui/discovery/TSearchingForm.h"
 #include "gui/operations/TQueryInfoFrom.h"
+#include "operations/HttpServiceController.h"
 #include "operations/LoginController.h"
 #include "platform/DesktopOpener.h"
 #include "platform/SettingsStore.h"
@@ -88,6 +93,15 @@ TEST(WindowTitlesTest, TitlesReadExactlyAsEachWindowSetsThem) {
   TAboutForm about;
   TCustomizeListForm customizing(folder.path() / "CLIST", messages, manager, *main.deviceModel());
   TPwdInputForm initialSettings(passwordFile, messages);
+  HttpServiceController exportProgress(manager, HttpServiceController::kExportMode);
+  HttpServiceController importProgress(manager, HttpServiceController::kImportMode);
+  ThttpServiceForm exporting(exportProgress);
+  ThttpServiceForm importing(importProgress);
+  ImportExportChoice exportChoice(ImportExportChoice::Direction::exportConfig);
+  ImportExportChoice importChoice(ImportExportChoice::Direction::importConfig);
+  TImportExportConfirmForm exportChoosing(exportChoice, messages);
+  TImportExportConfirmForm importChoosing(importChoice, messages);
+  TExportWaitForm exportWaiting;
 
   const struct {
     const QWidget& window;
@@ -101,6 +115,11 @@ TEST(WindowTitlesTest, TitlesReadExactlyAsEachWindowSetsThem) {
       {about, "About ZIV Search Utility"},
       {customizing, "Customize List View"},
       {initialSettings, "ZIV Search Utility - Initial Settings"},
+      {exporting, "Config Export"},
+      {importing, "Http Service"},
+      {exportChoosing, "Config Export"},
+      {importChoosing, "Import"},
+      {exportWaiting, "Config Export"},
   };
   for (const auto& w : windows) {
     SCOPED_TRACE(w.title);

@@ -121,6 +121,42 @@ TEST_F(AppFormTest, IdleRulesFollowTheSelection) {
   EXPECT_FALSE(form_.managementButton()->isVisible());
 }
 
+// "Export" and "Import" reach their flows: nothing selected is refused,
+// one logged-in device gets the choice dialog of its direction.
+TEST_F(AppFormTest, ExportAndImportOpenTheirChoiceOrRefuseAnEmptySelection) {
+  addDevice("00-1C-5A-00-00-01", "198.18.1.1", 1);
+  form_.UpdateListActionExecute();
+  AppActions& actions = form_.actions();
+  const struct {
+    QAction* action;
+    void (TAppForm::*command)();
+    const char* caption;
+  } commands[] = {{actions.ConfigFileExportAction, &TAppForm::ConfigFileExportActionExecute, "Config Export"},
+                  {actions.ConfigFileImportAction, &TAppForm::ConfigFileImportActionExecute, "Import"}};
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.caption);
+    form_.deviceList()->clearSelection();
+    const std::size_t before = messages_.all.size();
+    (form_.*c.command)();
+    ASSERT_EQ(messages_.all.size(), before + 1);
+    EXPECT_EQ(lastMessage(), "Please select one ZIV device.");
+
+    selectRows({0});
+    form_.EnableFunctionExecute();
+    ASSERT_TRUE(c.action->isEnabled());
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (dialog == nullptr) return;
+      shown = dialog->windowTitle();
+      dialog->close();
+    });
+    c.action->trigger();
+    EXPECT_EQ(shown, c.caption);
+    EXPECT_EQ(messages_.all.size(), before + 1) << "a cancelled choice says nothing";
+  }
+}
+
 // The enabling rules run on a timer all the time the window is idle; those
 // runs must leave the list, its selection and the information panel alone.
 TEST_F(AppFormTest, IdleRunsOfTheRulesRebuildNothing) {

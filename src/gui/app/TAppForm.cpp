@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -20,6 +22,9 @@
 #include "gui/app/TAboutForm.h"
 #include "gui/app/TAdvancedForm.h"
 #include "gui/app/TCustomizeListForm.h"
+#include "gui/config_transfer/TExportWaitForm.h"
+#include "gui/config_transfer/TImportExportConfirmForm.h"
+#include "gui/config_transfer/ThttpServiceForm.h"
 #include "gui/device/TDefaultLoginForm.h"
 #include "gui/discovery/TSearchIPForm.h"
 #include "gui/discovery/TSearchRangeForm.h"
@@ -200,11 +205,9 @@ void TAppForm::connectActions() {
   connect(actions_.SearchIPAction, &QAction::triggered, this, [this] { controller_.searchIp(); });
   connect(actions_.SearchRangeAction, &QAction::triggered, this, [this] { controller_.searchRange(); });
   connect(actions_.LocateAction, &QAction::triggered, this, [this] { controller_.locate(); });
-  for (auto [action, name] : {std::pair{actions_.ConfigFileExportAction, "Export"}, {actions_.ConfigFileImportAction, "Import"},
-                              {actions_.ManagementTool, "Manage"}}) {
-    const std::string command = name;
-    connect(action, &QAction::triggered, this, [this, command] { controller_.notYetAvailable(command); });
-  }
+  connect(actions_.ConfigFileExportAction, &QAction::triggered, this, &TAppForm::ConfigFileExportActionExecute);
+  connect(actions_.ConfigFileImportAction, &QAction::triggered, this, &TAppForm::ConfigFileImportActionExecute);
+  connect(actions_.ManagementTool, &QAction::triggered, this, [this] { controller_.notYetAvailable("Manage"); });
   connect(actions_.optUtility, &QAction::triggered, this, [this] {
     UtilityPasswordFile passwordFile(services_.programFolder, services_.scramblingKey);
     TChangePwdForm form(passwordFile, services_.utilityPassword, services_.messages,
@@ -282,6 +285,8 @@ void TAppForm::RefreshAllActionExecute() { controller_.refreshAll(); }
 void TAppForm::UnLockActionExecute() { controller_.unlock(); }
 void TAppForm::UpgradeActionExecute() { controller_.upgrade(); }
 void TAppForm::AssignIPActionExecute() { controller_.assignIp(); }
+void TAppForm::ConfigFileExportActionExecute() { controller_.exportConfig(); }
+void TAppForm::ConfigFileImportActionExecute() { controller_.importConfig(); }
 
 void TAppForm::SelectAllActionExecute() {
   DeviceListView_->setFocus();
@@ -366,6 +371,33 @@ void TAppForm::runRebootWait(RebootWaitController& wait) {
 bool TAppForm::runUnlockWindow(UnlockController& unlock) {
   TUnLockForm form(unlock, services_.messages, this);
   return form.runUnlock();
+}
+
+bool TAppForm::runImportExportChoice(ImportExportChoice& choice) {
+  TImportExportConfirmForm form(choice, services_.messages, this);
+  return form.runChoice();
+}
+
+std::optional<std::string> TAppForm::chooseExportFolder() {
+  const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+  const QString folder = QFileDialog::getExistingDirectory(this, "Select Folder", desktop, QFileDialog::ShowDirsOnly);
+  if (folder.isEmpty()) return std::nullopt;
+  return folder.toStdString();
+}
+
+std::optional<std::string> TAppForm::chooseConfigFile() {
+  const QString file = QFileDialog::getOpenFileName(this, "Open", QString(), "*.ini");
+  if (file.isEmpty()) return std::nullopt;
+  return file.toStdString();
+}
+
+void TAppForm::runHttpServiceWindow(HttpServiceController& progress) {
+  ThttpServiceForm form(progress, this);
+  form.runService();
+}
+
+std::unique_ptr<QueryWaitWindow> TAppForm::createTransferWaitWindow() {
+  return std::make_unique<TExportWaitForm>(this);
 }
 
 void TAppForm::selectRecords(const std::vector<ZIVDevice*>& records) {

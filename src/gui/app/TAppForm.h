@@ -46,6 +46,8 @@ class TAppForm : public QMainWindow, private MainWindowView {
   void UnLockActionExecute();
   void UpgradeActionExecute();
   void AssignIPActionExecute();
+  void ConfigFileExportActionExecute();
+  void ConfigFileImportActionExecute();
   void SelectAllActionExecute();
   // Runs the enabling rules and the unlock rule once (the idle timer does it).
   void EnableFunctionExecute();
@@ -91,6 +93,11 @@ class TAppForm : public QMainWindow, private MainWindowView {
   void runUpgradeWindow(UpgradeController& upgrade) override;
   void runRebootWait(RebootWaitController& wait) override;
   bool runUnlockWindow(UnlockController& unlock) override;
+  bool runImportExportChoice(ImportExportChoice& choice) override;
+  std::optional<std::string> chooseExportFolder() override;
+  std::optional<std::string> chooseConfigFile() override;
+  void runHttpServiceWindow(HttpServiceController& progress) override;
+  std::unique_ptr<QueryWaitWindow> createTransferWaitWindow() override;
   void selectRecords(const std::vector<ZIVDevice*>& records) override;
 
   MainWindowController controller_;
