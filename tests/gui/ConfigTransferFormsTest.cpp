@@ -159,9 +159,9 @@ TEST_F(HttpServiceFormTest, TicksShowTheCodesAndCloseOnceAllHaveEnded) {
   }
 }
 
-// "Stop" takes every unfinished job out of the run and shows it cancelled
-// at once; an ended job keeps its outcome, and the job the worker is still
-// running overwrites its row with its own outcome when it ends.
+// "Stop" takes every unfinished job out of the run; the queued ones show
+// cancelled at once, an ended job keeps its outcome, and the job the worker
+// is still running keeps "Stop" up until it shows its own outcome.
 TEST_F(HttpServiceFormTest, StopCancelsTheUnfinishedJobsAndKeepsTheEndedOnes) {
   HttpServiceController progress(manager_, HttpServiceController::kExportMode);
   ThttpServiceForm form(progress);
@@ -169,23 +169,29 @@ TEST_F(HttpServiceFormTest, StopCancelsTheUnfinishedJobsAndKeepsTheEndedOnes) {
   device(0).transferStatus = TransferStatus::success;
   device(0).transferOp = 0;
   device(1).transferStatus = TransferStatus::running;
+  device(1).transferOp = 3;
+  device(2).transferOp = 3;
   form.TimerTimer();
   ASSERT_FALSE(form.stoplBtn->isHidden());
 
   form.stoplBtn->click();
-  EXPECT_EQ(statuses(form), (QStringList{"Success", "Cancelled.", "Cancelled."}));
+  EXPECT_EQ(statuses(form), (QStringList{"Success", "Running", "Cancelled."}));
   EXPECT_EQ(device(0).transferStatus.load(), TransferStatus::success);
+  EXPECT_EQ(device(1).transferStatus.load(), TransferStatus::running);
+  EXPECT_EQ(device(2).transferStatus.load(), TransferStatus::cancelled);
   for (int i : {1, 2}) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(device(i).transferStatus.load(), TransferStatus::cancelled);
     EXPECT_EQ(device(i).transferOp.load(), 0);
   }
-  EXPECT_TRUE(form.stoplBtn->isHidden());
-  EXPECT_FALSE(form.closeBtn->isHidden());
+  EXPECT_FALSE(form.stoplBtn->isHidden());
+  EXPECT_TRUE(form.closeBtn->isHidden());
+  EXPECT_TRUE(form.Timer->isActive());
 
   device(1).transferStatus = TransferStatus::success;  // the running job ends after all
   form.TimerTimer();
   EXPECT_EQ(statuses(form), (QStringList{"Success", "Success", "Cancelled."}));
+  EXPECT_TRUE(form.stoplBtn->isHidden());
+  EXPECT_FALSE(form.closeBtn->isHidden());
 
   form.show();
   form.closeBtn->click();
@@ -209,10 +215,12 @@ TEST_F(HttpServiceFormTest, EscapeStopsWhileJobsRunAndClosesAfterwards) {
   pressEscape(form);
   EXPECT_TRUE(actionRan);
   EXPECT_TRUE(form.isVisible());
-  EXPECT_EQ(statuses(form), (QStringList{"Cancelled.", "Cancelled.", "Cancelled."}));
+  EXPECT_EQ(statuses(form), (QStringList{"Running", "Cancelled.", "Cancelled."}));
   EXPECT_EQ(device(1).transferOp.load(), 0);
   EXPECT_FALSE(progress.closed());
 
+  device(0).transferStatus = TransferStatus::success;
+  form.TimerTimer();
   pressEscape(form);
   EXPECT_FALSE(form.isVisible());
   EXPECT_TRUE(progress.closed());
@@ -232,11 +240,9 @@ TEST_F(HttpServiceFormTest, CloseBoxWhileJobsRunTakesThemOutOfTheRun) {
   EXPECT_FALSE(form.Timer->isActive());
   EXPECT_TRUE(progress.closed());
   EXPECT_EQ(form.ListView->rowCount(), 0);
-  for (int i : {0, 1, 2}) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(device(i).transferStatus.load(), TransferStatus::cancelled);
-    EXPECT_EQ(device(i).transferOp.load(), 0);
-  }
+  EXPECT_EQ(device(0).transferStatus.load(), TransferStatus::running) << "it ends on its own";
+  for (int i : {1, 2}) EXPECT_EQ(device(i).transferStatus.load(), TransferStatus::cancelled) << i;
+  for (int i : {0, 1, 2}) EXPECT_EQ(device(i).transferOp.load(), 0) << i;
 }
 
 // The modal run: the timer's ticks reach the window and "Close" ends it.
