@@ -8,4 +8,6 @@
 struct DatabaseError {
   int code = 0;
   std::string message;
+  // The database file the operation worked on, for messages that name it.
+  std::string file;
 };

@@ -59,13 +59,15 @@ std::string DatabaseManager::protectedPassword(const std::string& password) cons
 bool DatabaseManager::withConnection(const std::function<void(CppSQLite3DB&)>& body) {
   std::lock_guard hold(fileLock_);
   DatabaseError outcome;
+  outcome.file = path();
   try {
-    db_.open(path());
+    db_.open(outcome.file);
     body(db_);
     db_.close();
   } catch (const CppSQLite3Exception& failure) {
     db_.close();
-    outcome = {failure.errorCode(), failure.errorMessage()};
+    outcome.code = failure.errorCode();
+    outcome.message = failure.errorMessage();
   }
   std::lock_guard state(stateLock_);
   lastError_ = outcome;

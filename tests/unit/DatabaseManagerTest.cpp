@@ -329,6 +329,7 @@ TEST_F(DatabaseManagerTest, AFileWithoutTheTablesFailsWithTheLibrarysReason) {
   EXPECT_FALSE(database.loadProperties());
   EXPECT_EQ(database.lastError().code, 1);
   EXPECT_EQ(database.lastError().message, "SQLITE_ERROR[1]: ");
+  EXPECT_EQ(database.lastError().file, empty.string());
   EXPECT_FALSE(database.loadGroups());
   EXPECT_FALSE(database.saveDevices(manager));
 }
