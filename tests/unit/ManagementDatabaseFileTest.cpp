@@ -7,6 +7,7 @@
 #include <string>
 
 #include "management/CppSQLite3DB.h"
+#include "management/DatabaseManager.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -70,6 +71,18 @@ TEST(ManagementDatabaseFileTest, AMissingOrUnusableDatabaseIsNamedInTheMessage) 
       EXPECT_EQ(testing_support::readFile(target), entry.existing) << entry.what;
     }
   }
+}
+
+TEST(ManagementDatabaseFileTest, AtStartTheManagerIsPointedAtTheProgramFoldersCopy) {
+  // The test program lies beside the delivered database, as the programs do.
+  ASSERT_EQ(deliveredManagementDatabase(), kDelivered);
+  TempFolder folder("management-file");
+  DatabaseManager database;
+  std::string error;
+  ASSERT_TRUE(openManagementDatabase(database, folder.path(), error)) << error;
+  EXPECT_EQ(database.path(), (folder.path() / "ZIVManagement.sqlite").string());
+  ASSERT_TRUE(database.loadProperties()) << database.lastError().message;
+  EXPECT_EQ(database.getProperty("ENABLE_SYSTEM_ALERT"), "1");
 }
 
 }  // namespace
