@@ -6,7 +6,7 @@
 #
 # Bottom up. A layer may use only the layers listed for it (directly; what
 # those use comes along for linking but may not be included).
-set(ZIV_CORE_LAYERS platform common protocol device config_transfer discovery operations access app)
+set(ZIV_CORE_LAYERS platform common protocol device config_transfer discovery operations access management app)
 set(ZIV_USES_platform "")
 set(ZIV_USES_common "")
 set(ZIV_USES_protocol platform)
@@ -16,6 +16,8 @@ set(ZIV_USES_config_transfer device protocol platform)
 set(ZIV_USES_discovery device protocol common platform)
 set(ZIV_USES_operations config_transfer discovery device protocol common platform)
 set(ZIV_USES_access discovery device protocol common platform)
+# The management console's core: its database, groups and policies.
+set(ZIV_USES_management access discovery device common platform)
 set(ZIV_USES_app access operations config_transfer discovery device protocol common platform)
 # Front ends stand on the whole core; the simulator plays the device and so
 # shares only the wire formats and the system layer with the program.

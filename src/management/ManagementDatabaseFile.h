@@ -1,0 +1,34 @@
+#pragma once
+
+// Where the management database lives. The build delivers an empty one
+// beside the executables; the program works on its own copy in the program
+// folder, made the first time it is needed and never overwritten after,
+// since it holds the user's groups, policies and devices.
+
+#include <filesystem>
+#include <string>
+
+class DatabaseManager;
+
+constexpr const char* kManagementDatabaseName = "ZIVManagement.sqlite";
+
+// Beside the executable, or in the installed share folder next to its bin
+// folder when the executable has none beside it.
+std::filesystem::path deliveredManagementDatabase();
+
+// What becoming ready took.
+enum class DatabaseCopy { alreadyThere, copied };
+
+// Copies `delivered` to programFolder/ZIVManagement.sqlite unless a file of
+// that name exists, then checks that the program folder's file opens and
+// holds every table and view the console reads. False with a message that
+// names the file when the delivered file is missing, the copy fails, or the
+// database cannot be read.
+bool prepareManagementDatabase(const std::filesystem::path& programFolder, const std::filesystem::path& delivered,
+                               std::filesystem::path& databaseFile, std::string& error,
+                               DatabaseCopy* copy = nullptr);
+
+// At start: prepareManagementDatabase with the delivered file, then the
+// database manager is pointed at the program folder's file.
+bool openManagementDatabase(DatabaseManager& database, const std::filesystem::path& programFolder,
+                            std::string& error);
