@@ -12,12 +12,16 @@ GroupSelectController::GroupSelectController(const DatabaseManager& database)
 void GroupSelectController::select(int groupId) {
   const GroupTreeNode* node = tree_.node(groupId);
   if (node == nullptr) {
-    selected_.reset();
-    pathText_.clear();
+    clearSelection();
     return;
   }
   selected_ = groupId;
   pathText_ = node->group.group_name;
+}
+
+void GroupSelectController::clearSelection() {
+  selected_.reset();
+  pathText_.clear();
 }
 
 bool GroupSelectController::ok(MessageSink& messages) {

@@ -22,6 +22,7 @@ class GroupSelectController {
   // Selecting a node shows its group's name; an id the tree does not hold
   // clears the selection.
   void select(int groupId);
+  void clearSelection();
   std::optional<int> selectedGroupId() const { return selected_; }
   // The text of the read-only field under the tree.
   const std::string& pathText() const { return pathText_; }
