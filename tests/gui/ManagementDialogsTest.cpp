@@ -471,6 +471,7 @@ TEST_F(AutoRefreshFormTest, OkRefusesAnIntervalBelowOneSecondAndOtherwiseStores)
   }
   EXPECT_EQ(database.getProperty("INT_REFRESH_TIME"), "30");
 
+  ASSERT_EQ(form.searchRangeView->topLevelItemCount(), 2);
   form.autoRefreshTime->setText("45");
   form.enableAutoReFlash->setChecked(false);
   form.searchRangeView->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
