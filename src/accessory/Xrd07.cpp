@@ -107,9 +107,9 @@ int Xrd07::connectAccessory() {
   }
   // A connected accessory stays silent.
   std::uint8_t answer[4];
-  if (link_->read(answer, sizeof answer) != 0) {
-    return recordFailure(Xrd07Failure::readConnect, "Read connect command to XRD07 fail!");
-  }
+  const int got = link_->read(answer, sizeof answer);
+  if (got < 0) return portFailure(Xrd07Failure::readConnect, "Read connect command to XRD07 fail!");
+  if (got > 0) return recordFailure(Xrd07Failure::readConnect, "Read connect command to XRD07 fail!");
   return 0;
 }
 

@@ -125,8 +125,9 @@ bool SerialPort::setLine(const SerialLineSettings& settings) {
   mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
   mode.c_cflag |= CS8 | CLOCAL | CREAD;
   mode.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-  // Reads never block in the system: the time limits are ours (poll).
-  mode.c_cc[VMIN] = 0;
+  // The descriptor is non-blocking and the time limits are ours (poll);
+  // VMIN 1 makes an empty line read EAGAIN, so that 0 means the end.
+  mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
   if (::cfsetispeed(&mode, speed) != 0 || ::cfsetospeed(&mode, speed) != 0) return fail("set the speed", errno);
   if (::tcsetattr(descriptor_, TCSANOW, &mode) != 0) return fail("set the line settings", errno);
@@ -225,6 +226,9 @@ void SerialPort::discardInput() {
 }
 
 void SerialPort::close() {
+  // Exclusive use ends with us, even when another descriptor (a simulated
+  // accessory's) keeps the line itself open.
+  if (descriptor_ >= 0) ::ioctl(descriptor_, TIOCNXCL);
   if (descriptor_ >= 0) ::close(descriptor_);
   descriptor_ = -1;
 }
