@@ -17,9 +17,9 @@ set(ZIV_USES_config_transfer device protocol platform)
 # flows that join it to the web transfer steps.
 set(ZIV_USES_accessory config_transfer device protocol common platform)
 set(ZIV_USES_discovery device protocol common platform)
-set(ZIV_USES_operations config_transfer discovery device protocol common platform)
+set(ZIV_USES_operations accessory config_transfer discovery device protocol common platform)
 set(ZIV_USES_access discovery device protocol common platform)
-set(ZIV_USES_app access operations config_transfer discovery device protocol common platform)
+set(ZIV_USES_app access operations accessory config_transfer discovery device protocol common platform)
 # Front ends stand on the whole core; the simulator plays the device and so
 # shares only the wire formats and the system layer with the program.
 set(ZIV_USES_cli ${ZIV_CORE_LAYERS})
