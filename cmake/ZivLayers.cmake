@@ -6,19 +6,22 @@
 #
 # Bottom up. A layer may use only the layers listed for it (directly; what
 # those use comes along for linking but may not be included).
-set(ZIV_CORE_LAYERS platform common protocol device config_transfer discovery operations access management app)
+set(ZIV_CORE_LAYERS platform common protocol device config_transfer accessory discovery operations access management app)
 set(ZIV_USES_platform "")
 set(ZIV_USES_common "")
 set(ZIV_USES_protocol platform)
 set(ZIV_USES_device protocol platform)
 # The device web client: the web login, download and upload of one device.
 set(ZIV_USES_config_transfer device protocol platform)
+# The XRD-07 backup accessory on a serial port, and the backup and restore
+# flows that join it to the web transfer steps.
+set(ZIV_USES_accessory config_transfer device protocol common platform)
 set(ZIV_USES_discovery device protocol common platform)
-set(ZIV_USES_operations config_transfer discovery device protocol common platform)
+set(ZIV_USES_operations accessory config_transfer discovery device protocol common platform)
 set(ZIV_USES_access discovery device protocol common platform)
 # The management console's core: its database, groups and policies.
 set(ZIV_USES_management access discovery device common platform)
-set(ZIV_USES_app access operations config_transfer discovery device protocol common platform)
+set(ZIV_USES_app access operations accessory config_transfer discovery device protocol common platform)
 # Front ends stand on the whole core; the simulator plays the device and so
 # shares only the wire formats and the system layer with the program.
 set(ZIV_USES_cli ${ZIV_CORE_LAYERS})

@@ -70,6 +70,7 @@ class CliSession {
   SearchManager& manager() { return manager_; }
   MessageSink& messages() { return sink_; }
   const AppSettings& settings() { return startup_.settings(); }
+  const std::filesystem::path& programFolder() const { return startup_.programFolder(); }
   // The connection time-out "con_t" the device work uses, at least 1 s.
   int connectTimeoutSeconds() const;
   bool managementStart() const { return credentials_.has_value(); }

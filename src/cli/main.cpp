@@ -9,6 +9,7 @@
 #include "cli/CliOptions.h"
 #include "cli/DeviceCommands.h"
 #include "cli/SearchCommand.h"
+#include "cli/Xrd07Command.h"
 #include "platform/ProgramFolder.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     }
     return runAssignIpCommand(options, std::cout, std::cerr);
   }
+  if (!args.empty() && args.front() == "xrd07") return runXrd07Command({args.begin() + 1, args.end()}, std::cout, std::cerr);
   const ParsedCommandLine parsed = parseCommandLine(args);
   if (!parsed.error.empty()) {
     std::cerr << "ziv-cli: " << parsed.error << "\n\n" << usage;

@@ -230,6 +230,8 @@ std::string simUsageText() {
   ziv-sim --count N --net A.B.C.D/P [--first-address ADDR] [--model NAME]
           [--firmware VERSION] [--broadcast-every K] [serve options]
   ziv-sim send-log --to ADDR [--from ADDR] [--port P] --text TEXT [--count N]
+  ziv-sim xrd07 --link PATH [--wrong-reset] [--answer-connect] [--flip-bit]
+          [--oversized-length] [--silent-xmodem]
 
 Emulates ZIV devices: answers search requests on UDP port 5800 for every
 device, each reply sent from the device's own address, and serves each

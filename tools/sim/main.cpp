@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessorySim.h"
 #include "DeviceSet.h"
 #include "LogSender.h"
 #include "SimOptions.h"
@@ -59,10 +60,31 @@ int sendLog(const SimOptions& options) {
   return 0;
 }
 
+int runAccessory(const std::vector<std::string>& arguments) {
+  AccessorySimOptions options;
+  std::string error;
+  if (!parseAccessorySimOptions(arguments, options, error)) {
+    std::cerr << "ziv-sim: " << error << '\n' << accessorySimUsage();
+    return exitUsage;
+  }
+  platform::installStopSignalHandlers();
+  AccessorySim accessory(options);
+  if (!accessory.start(error)) {
+    std::cerr << "ziv-sim: " << error << '\n';
+    return exitFailure;
+  }
+  std::cout << "ready" << std::endl;
+  accessory.runUntilSignal();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (!arguments.empty() && arguments.front() == "xrd07") {
+    return runAccessory(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+  }
   SimOptions options;
   std::string error;
   if (!parseSimOptions(arguments, options, error)) {
