@@ -10,6 +10,7 @@
 
 #include "accessory/Xrd07Failure.h"
 #include "common/StringTable.h"
+#include "platform/AtomicFile.h"
 #include "platform/SerialPort.h"
 #include "platform/Xmodem.h"
 #include "protocol/Xrd07Frame.h"
@@ -164,8 +165,12 @@ int Xrd07::takeFrame(const std::vector<std::uint8_t>& received, const std::files
   const int got = gzread(compressed, plain.data(), static_cast<unsigned>(plain.size()));
   gzclose(compressed);
   if (got < 0) return recordFailure(Xrd07Failure::uncompress, "Uncompress fail!");
-  if (!writeWhole(file, plain.data(), static_cast<std::size_t>(got))) {
-    return recordFailure(Xrd07Failure::writeFile, "Write file fail!");
+  // A configuration holds the device's secrets: the owner's only, and never
+  // half written over an earlier one.
+  std::string error;
+  const std::string_view content(reinterpret_cast<const char*>(plain.data()), static_cast<std::size_t>(got));
+  if (!platform::replaceFileContents(file, content, error, platform::FileSync::untilBoot)) {
+    return recordFailure(Xrd07Failure::writeFile, "Write file fail!", error);
   }
   return 0;
 }

@@ -9,6 +9,23 @@ void takeIfPresent(const platform::SettingsStore& store, const char* name, int& 
   if (const auto stored = store.readInteger(name)) value = *stored;
 }
 
+void takeByteIfValid(const platform::SettingsStore& store, const char* name, std::uint8_t& value) {
+  if (const auto stored = store.readInteger(name); stored && *stored >= 0 && *stored <= 255) {
+    value = static_cast<std::uint8_t>(*stored);
+  }
+}
+
+void takeXrd07Values(const platform::SettingsStore& store, Xrd07Settings& xrd07) {
+  if (const auto baud = store.readInteger(AppSettings::kXrd07BaudName); baud && *baud > 0) xrd07.line.baud = *baud;
+  takeByteIfValid(store, AppSettings::kXrd07ResetAckFirstName, xrd07.resetAckFirst);
+  takeByteIfValid(store, AppSettings::kXrd07ResetAckSecondName, xrd07.resetAckSecond);
+  takeByteIfValid(store, AppSettings::kXrd07WriteAckName, xrd07.writeAck);
+  // The accessory reads exactly five characters.
+  if (auto unlock = store.readText(AppSettings::kXrd07UnlockName); unlock && unlock->size() == 5) {
+    xrd07.unlockSequence = std::move(*unlock);
+  }
+}
+
 }  // namespace
 
 bool AppSettings::load(platform::SettingsStore& store) {
@@ -19,6 +36,7 @@ bool AppSettings::load(platform::SettingsStore& store) {
   takeIfPresent(store, kUpgradeTimeoutName, upgradeTimeoutSeconds);
   if (auto text = store.readText(kWebUserName)) webUserName = std::move(*text);
   if (auto text = store.readText(kWebFormPasswordName)) webFormPassword = std::move(*text);
+  takeXrd07Values(store, xrd07);
   protocolTimeoutSeconds = store.readInteger(kProtocolTimeoutName).value_or(kProtocolTimeoutWhenMissing);
   store.close();
   return true;

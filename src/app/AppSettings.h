@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "accessory/Xrd07Settings.h"
+
 namespace platform {
 class SettingsStore;
 }
@@ -24,6 +26,14 @@ class AppSettings {
   // read only: the program never writes, logs or shows it.
   static constexpr const char* kWebUserName = "web_user";
   static constexpr const char* kWebFormPasswordName = "web_password";
+  // The XRD-07 accessory's line speed and fixed values, for another
+  // accessory revision: bytes as decimal numbers, the unlock sequence as
+  // five characters.
+  static constexpr const char* kXrd07BaudName = "xrd07_baud";
+  static constexpr const char* kXrd07ResetAckFirstName = "xrd07_reset_ack1";
+  static constexpr const char* kXrd07ResetAckSecondName = "xrd07_reset_ack2";
+  static constexpr const char* kXrd07WriteAckName = "xrd07_write_ack";
+  static constexpr const char* kXrd07UnlockName = "xrd07_unlock";
   // "protocol_t" when the key or the value is missing. Not 0 while nothing
   // has been read: the channel would then give up on every reply at once
   // and no login could finish on a machine without a settings file.
@@ -36,10 +46,11 @@ class AppSettings {
   int protocolTimeoutSeconds = kProtocolTimeoutWhenMissing;
   std::string webUserName = "admin";
   std::string webFormPassword;
+  Xrd07Settings xrd07;
 
   // Reads the stored values over the current ones: each of "cnt", "rty",
-  // "con_t", "upg_t", "web_user", "web_password" that is present;
-  // "protocol_t" when present, else 200.
+  // "con_t", "upg_t", "web_user", "web_password" and the "xrd07_" values
+  // that is present and valid; "protocol_t" when present, else 200.
   // False, with every value kept, when the key cannot be opened.
   bool load(platform::SettingsStore& store);
 

@@ -9,6 +9,7 @@
 #include "common/MessageSink.h"
 #include "common/StringTable.h"
 #include "config_transfer/ConfigBufferFiles.h"
+#include "config_transfer/TransferSteps.h"
 #include "device/ZIVDevice.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
@@ -407,7 +408,8 @@ void MainWindowController::exportConfig() {
   const std::optional<std::string> folder = chooseFolder();
   if (!folder) return;
   std::unique_ptr<QueryWaitWindow> window = view_.createTransferWaitWindow();
-  switch (runSingleExport(device, *folder, webClientContext(), *window, services_.dispatcher)) {
+  const std::filesystem::path file = std::filesystem::path(*folder) / exportFileName(device);
+  switch (runSingleExport(device, file, webClientContext(), *window, services_.dispatcher)) {
     case SingleExportOutcome::loginFailed:
       services_.messages.warning(stringResource(StringId::webLoginFailed));
       break;
@@ -441,12 +443,40 @@ void MainWindowController::importConfig() {
                view_.listRows().hasDuplicateIp(view_.selectedRows()));
 }
 
-void MainWindowController::exportToAccessory(ZIVDevice&, const std::string&) {
-  notYetAvailable("Export to XRD-07");
+AccessoryRoute MainWindowController::accessoryRoute(const std::string& port) {
+  AccessoryRoute route;
+  const Xrd07Settings settings = services_.settings.xrd07;
+  route.makeLink = [port, settings] { return std::make_unique<Xrd07>(port, settings); };
+  route.showWait = [this](ProcessController& wait) { view_.runAccessoryWait(wait); };
+  return route;
 }
 
-bool MainWindowController::importFromAccessory(const std::string&, const std::string&) {
-  notYetAvailable("Import From XRD-07");
+void MainWindowController::exportToAccessory(ZIVDevice& device, const std::string& port) {
+  const std::filesystem::path buffer = exportBufferFile(services_.programFolder);
+  std::unique_ptr<QueryWaitWindow> window = view_.createTransferWaitWindow();
+  const SingleExportOutcome outcome = runSingleExport(device, buffer, webClientContext(), *window, services_.dispatcher);
+  window.reset();
+  // A failed web side never opens the port.
+  if (outcome == SingleExportOutcome::loginFailed) {
+    services_.messages.warning(stringResource(StringId::webLoginFailed));
+    return;
+  }
+  if (outcome == SingleExportOutcome::exportFailed) {
+    services_.messages.warning(stringResource(StringId::exportFailed));
+    return;
+  }
+  std::string failure;
+  if (!::writeToAccessory(buffer, accessoryRoute(port), failure)) {
+    services_.messages.warning(failure);
+    return;
+  }
+  services_.messages.information(stringResource(StringId::exportSucceeded));
+}
+
+bool MainWindowController::importFromAccessory(const std::string& port, const std::string& file) {
+  std::string failure;
+  if (::importFromAccessory(file, accessoryRoute(port), failure)) return true;
+  services_.messages.warning(failure);
   return false;
 }
 

@@ -23,6 +23,7 @@
 #include "app/MainWindowRules.h"
 #include "app/SearchExChoice.h"
 #include "config_transfer/HttpClient.h"
+#include "operations/AccessoryFlows.h"
 #include "operations/LoginController.h"
 
 class DirectedSearchController;
@@ -154,9 +155,13 @@ class MainWindowController {
   // window.
   void runTransfers(const std::vector<ZIVDevice*>& devices, std::uint16_t op, const std::string& path,
                     bool routeMode);
-  // The XRD-07 route: the accessory's own flows come with its support.
+  // The XRD-07 route: the device's configuration into the export buffer
+  // file (off the window thread, with the wait window), then onto the
+  // accessory on `port`; and the accessory's configuration into `file`.
+  // Each ends in its message.
   void exportToAccessory(ZIVDevice& device, const std::string& port);
   bool importFromAccessory(const std::string& port, const std::string& file);
+  AccessoryRoute accessoryRoute(const std::string& port);
 
   DesktopServices services_;
   MainWindowView& view_;

@@ -21,6 +21,7 @@ class HttpServiceController;
 class ImportExportChoice;
 class LocateController;
 class MultiAssignIpController;
+class ProcessController;
 class QueryWaitWindow;
 class RebootWaitController;
 class SearchExChoice;
@@ -65,6 +66,9 @@ class MainWindowView : public DirectedSearchView {
   // The transfer progress window over `progress`, shown modally until it
   // closes.
   virtual void runHttpServiceWindow(HttpServiceController& progress) = 0;
+  // The accessory transfer's wait window ("Accessing to XRD-07. Please
+  // wait...") over `wait`, shown modally until it ends.
+  virtual void runAccessoryWait(ProcessController& wait) = 0;
   // A new wait window for the export of one device.
   virtual std::unique_ptr<QueryWaitWindow> createTransferWaitWindow() = 0;
 

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "app/AppSettings.h"
 #include "cli/AssignIpCommand.h"
 #include "cli/CliOptions.h"
 #include "cli/DeviceCommands.h"
 #include "cli/SearchCommand.h"
 #include "cli/Xrd07Command.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SettingsStore.h"
 
 int main(int argc, char** argv) {
   const std::string usage = usageText(platform::defaultProgramFolder(platform::currentProgramFolderEnvironment()));
@@ -23,7 +25,13 @@ int main(int argc, char** argv) {
     }
     return runAssignIpCommand(options, std::cout, std::cerr);
   }
-  if (!args.empty() && args.front() == "xrd07") return runXrd07Command({args.begin() + 1, args.end()}, std::cout, std::cerr);
+  if (!args.empty() && args.front() == "xrd07") {
+    // The accessory's values from the settings file, as the desktop program reads them.
+    AppSettings settings;
+    platform::SettingsStore store(platform::SettingsStore::defaultPath());
+    settings.load(store);
+    return runXrd07Command({args.begin() + 1, args.end()}, std::cout, std::cerr, settings.xrd07);
+  }
   const ParsedCommandLine parsed = parseCommandLine(args);
   if (!parsed.error.empty()) {
     std::cerr << "ziv-cli: " << parsed.error << "\n\n" << usage;

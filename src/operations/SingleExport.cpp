@@ -12,9 +12,9 @@ namespace {
 
 class SingleExportThread : public platform::WorkerThread {
  public:
-  SingleExportThread(ZIVDevice& device, std::filesystem::path folder, WebClientContext context, WaitWindowRef window,
+  SingleExportThread(ZIVDevice& device, std::filesystem::path file, WebClientContext context, WaitWindowRef window,
                      WindowThreadDispatcher& dispatcher)
-      : device_(device), folder_(std::move(folder)), context_(std::move(context)), window_(std::move(window)),
+      : device_(device), file_(std::move(file)), context_(std::move(context)), window_(std::move(window)),
         dispatcher_(dispatcher) {
     setName("config export");
   }
@@ -32,13 +32,13 @@ class SingleExportThread : public platform::WorkerThread {
  private:
   SingleExportOutcome exportOnce() {
     if (!webLogin(device_, context_)) return SingleExportOutcome::loginFailed;
-    const bool exported = exportToFolder(device_, folder_, context_);
+    const bool exported = exportToFile(device_, file_, context_);
     webLogout(device_, context_);
     return exported ? SingleExportOutcome::exported : SingleExportOutcome::exportFailed;
   }
 
   ZIVDevice& device_;
-  std::filesystem::path folder_;
+  std::filesystem::path file_;
   WebClientContext context_;
   WaitWindowRef window_;
   WindowThreadDispatcher& dispatcher_;
@@ -47,13 +47,13 @@ class SingleExportThread : public platform::WorkerThread {
 
 }  // namespace
 
-SingleExportOutcome runSingleExport(ZIVDevice& device, const std::filesystem::path& folder,
+SingleExportOutcome runSingleExport(ZIVDevice& device, const std::filesystem::path& file,
                                     const WebClientContext& context, QueryWaitWindow& window,
                                     WindowThreadDispatcher& dispatcher) {
   WaitWindowRef ref(window);
   SingleExportOutcome outcome = SingleExportOutcome::exportFailed;
   {
-    SingleExportThread worker(device, folder, context, ref, dispatcher);
+    SingleExportThread worker(device, file, context, ref, dispatcher);
     // A worker that could not start would never close the window.
     const bool started = worker.start();
     if (started) window.showModal();

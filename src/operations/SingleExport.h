@@ -1,6 +1,6 @@
 #pragma once
 
-// "Export" of one device into a folder: web login, download, logout. The
+// "Export" of one device into a file: web login, download, logout. The
 // requests can take their full time-outs, so they run on a worker while the
 // window shows a wait window; the outcome picks the message.
 
@@ -14,8 +14,8 @@ class ZIVDevice;
 
 enum class SingleExportOutcome { loginFailed, exportFailed, exported };
 
-// Shows `window` modally until the export has ended, then returns its
-// outcome. A worker that cannot start counts as a failed export.
-SingleExportOutcome runSingleExport(ZIVDevice& device, const std::filesystem::path& folder,
+// Shows `window` modally until the export into `file` has ended, then
+// returns its outcome. A worker that cannot start counts as a failed export.
+SingleExportOutcome runSingleExport(ZIVDevice& device, const std::filesystem::path& file,
                                     const WebClientContext& context, QueryWaitWindow& window,
                                     WindowThreadDispatcher& dispatcher);

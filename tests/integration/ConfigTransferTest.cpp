@@ -248,6 +248,42 @@ TEST_F(ConfigTransferTest, ExportOfOneDeviceTellsItsOutcome) {
   }
 }
 
+// Through the XRD-07 accessory (simulated on a pseudo-terminal): the first
+// device's configuration onto the accessory, then from it into the second.
+TEST_F(ConfigTransferTest, AccessoryCarriesOneDevicesConfigurationToAnother) {
+  startDevices({json::object(), json::object()});
+  const auto port = folder_.path() / "ttyXRD07";
+  testing_support::LabProcess accessory = lab_.spawn(utility_, {ZIV_SIM_PATH, "xrd07", "--link", port.string()});
+  ASSERT_TRUE(accessory.waitForLine("ready", std::chrono::seconds(20))) << "ziv-sim xrd07 did not start";
+  ImportExportChoice viaAccessory(ImportExportChoice::Direction::exportConfig);
+  viaAccessory.target = ImportExportChoice::Target::xrd07;
+  viaAccessory.port = port.string();
+
+  window_->selection = {0};
+  window_->transferChoice = viaAccessory;
+  run([](MainWindowController& window) { window.exportConfig(); });
+  EXPECT_EQ(messages_.informations, std::vector<std::string>{"Export success."});
+  EXPECT_TRUE(messages_.warnings.empty()) << messages_.last();
+  EXPECT_NE(std::find(window_->events.begin(), window_->events.end(), "accessory wait window"), window_->events.end());
+
+  viaAccessory.direction = ImportExportChoice::Direction::importConfig;
+  window_->selection = {1, 0};
+  window_->transferChoice = viaAccessory;
+  run([](MainWindowController& window) { window.importConfig(); });
+  EXPECT_TRUE(messages_.warnings.empty()) << messages_.last();
+  EXPECT_EQ(statuses(), std::vector<std::string>{"Success"});
+  const std::vector<std::string> seen = requestsSeen();
+  const std::string upload = "upload config config.ini " + std::to_string(configOf(1).size()) + " bytes " + macOf(2);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), upload), seen.end());
+  // The buffer files hold a device's secrets: in the program folder, the owner's only.
+  for (const char* name : {"tempExport.txt", "tempConfig.txt"}) {
+    struct stat status {};
+    ASSERT_EQ(::stat((folder_.path() / name).c_str(), &status), 0) << name;
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << name;
+  }
+  EXPECT_EQ(readFile(folder_.path() / "tempConfig.txt"), configOf(1));
+}
+
 TEST_F(ConfigTransferTest, RefusalsBeforeAnyTransfer) {
   startDevices({json::object(), json::object()});
   struct Case {

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/DeviceListRows.h"
@@ -25,11 +27,13 @@
 #include "operations/HttpServiceController.h"
 #include "operations/LocateController.h"
 #include "operations/MultiAssignIpController.h"
+#include "operations/ProcessController.h"
 #include "operations/QueryWaitWindow.h"
 #include "operations/RebootWaitController.h"
 #include "operations/UnlockController.h"
 #include "operations/UpgradeController.h"
 #include "support/BlockingWaitWindow.h"
+#include "support/RecordingMessageSink.h"
 
 namespace testing_support {
 
@@ -131,6 +135,16 @@ class RecordingMainWindow : public MainWindowView {
     }
     transferRows = progress.rows();
     progress.close();
+  }
+  // Ticks the accessory's wait at the window's pace (its limit counts
+  // seconds) until it ends.
+  void runAccessoryWait(ProcessController& wait) override {
+    events.push_back("accessory wait window");
+    RecordingMessageSink quiet;
+    while (!wait.ended()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ProcessController::kTimerIntervalMs));
+      wait.tick(quiet);
+    }
   }
   std::unique_ptr<QueryWaitWindow> createTransferWaitWindow() override {
     events.push_back("transfer wait window");

@@ -32,6 +32,7 @@
 #include "gui/operations/TAssignIPForm.h"
 #include "gui/operations/TDynaForm.h"
 #include "gui/operations/TLocateForm.h"
+#include "gui/operations/TProcessForm.h"
 #include "gui/operations/TMultiAssignIPForm.h"
 #include "gui/operations/TQueryInfoFrom.h"
 #include "gui/operations/TUnLockForm.h"
@@ -398,6 +399,11 @@ void TAppForm::runHttpServiceWindow(HttpServiceController& progress) {
 
 std::unique_ptr<QueryWaitWindow> TAppForm::createTransferWaitWindow() {
   return std::make_unique<TExportWaitForm>(this);
+}
+
+void TAppForm::runAccessoryWait(ProcessController& wait) {
+  TProcessForm form(wait, services_.messages, this);
+  form.runProcess();
 }
 
 void TAppForm::selectRecords(const std::vector<ZIVDevice*>& records) {

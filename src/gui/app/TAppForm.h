@@ -98,6 +98,7 @@ class TAppForm : public QMainWindow, private MainWindowView {
   std::optional<std::string> chooseConfigFile() override;
   void runHttpServiceWindow(HttpServiceController& progress) override;
   std::unique_ptr<QueryWaitWindow> createTransferWaitWindow() override;
+  void runAccessoryWait(ProcessController& wait) override;
   void selectRecords(const std::vector<ZIVDevice*>& records) override;
 
   MainWindowController controller_;

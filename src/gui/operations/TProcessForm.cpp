@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "common/MessageSink.h"
+#include "common/StringTable.h"
 
 namespace {
 
@@ -45,7 +46,10 @@ TProcessForm::TProcessForm(ProcessController& controller, MessageSink& messages,
       intervalMs_(intervalMs) {
   setObjectName("TProcessForm");
   setWindowTitle("Processing");
-  Label1 = new QLabel("Please wait...", this);
+  // The accessory transfer says what it waits for.
+  Label1 = new QLabel(controller.mode() == ProcessMode::workerDone ? stringResource(StringId::accessingXrd07)
+                                                                    : "Please wait...",
+                      this);
   Label1->setObjectName("Label1");
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName("ProgressBar1");
