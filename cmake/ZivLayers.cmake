@@ -16,8 +16,9 @@ set(ZIV_USES_config_transfer device protocol platform)
 set(ZIV_USES_discovery device protocol common platform)
 set(ZIV_USES_operations config_transfer discovery device protocol common platform)
 set(ZIV_USES_access discovery device protocol common platform)
-# The management console's core: its database, groups and policies.
-set(ZIV_USES_management access discovery device common platform)
+# The management console's core: its database, groups and policies, and
+# the threads that search ranges and poll devices through the device threads.
+set(ZIV_USES_management access operations discovery device protocol common platform)
 set(ZIV_USES_app access operations config_transfer discovery device protocol common platform)
 # Front ends stand on the whole core; the simulator plays the device and so
 # shares only the wire formats and the system layer with the program.
