@@ -78,6 +78,8 @@ const char* stringResource(int id) {
       {200, "File not found."},
       {201, "Http Service"},
       {204, "Config Export"},
+      {209, "Active"},
+      {210, "Unreachable"},
       {216, "Please select one ZIV device."},
       {218, "Export to XRD-07"},
       {219, "Export to folder"},

@@ -64,6 +64,10 @@ constexpr int confirmStopLogin = 182;
 constexpr int transferStatusBase = 183;
 constexpr int httpServiceCaption = 201;
 constexpr int configExportCaption = 204;
+// The management console's device status words.
+constexpr int deviceInitial = 183;
+constexpr int deviceActive = 209;
+constexpr int deviceUnreachable = 210;
 constexpr int selectOneDevice = 216;
 constexpr int exportToXrd07 = 218;
 constexpr int exportToFolder = 219;
