@@ -14,6 +14,7 @@
 
 #include "access/UtilityPasswordFile.h"
 #include "app/ProgramRuntime.h"
+#include "common/MessageSink.h"
 #include "common/StringTable.h"
 #include "device/DeviceSettings.h"
 #include "gui/access/TChangePwdForm.h"
