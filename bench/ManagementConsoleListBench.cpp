@@ -21,12 +21,13 @@ constexpr int kViews = 10000;
 constexpr int kSmallGroup = 7;
 constexpr int kSmallGroupSize = 100;
 
-void ensureApplication() {
+bool ensureApplication() {
   static int argc = 1;
   static char name[] = "ziv_benchmarks";
   static char* argv[] = {name, nullptr};
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   if (QApplication::instance() == nullptr) new QApplication(argc, argv);  // lives to process exit
+  return true;
 }
 
 // Every 100th record is in the small group, the rest in two others.
@@ -53,13 +54,13 @@ updateDeviceInfoThread::ViewMap views() {
 
 struct ConsoleList {
   ConsoleList() : model(list) {
-    ensureApplication();
     view.setModel(&model);
     view.setSelectionBehavior(QAbstractItemView::SelectRows);
     view.horizontalHeader()->setStretchLastSection(true);
     view.resize(860, 560);
     view.show();
   }
+  bool application = ensureApplication();  // before the view
   ConsoleDeviceList list;
   ManageDeviceListModel model;
   QTableView view;

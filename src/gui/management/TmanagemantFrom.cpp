@@ -145,7 +145,9 @@ QToolButton* TmanagemantFrom::addToolButton(QAction* action, const QString& capt
   button->setText(caption);
   button->setIcon(action->icon());
   button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  button->setFixedSize(82, 36);
+  // 82 by 36, taller where the style's caption under the image needs it.
+  button->setFixedWidth(82);
+  button->setMinimumHeight(36);
   button->setIconSize(QSize(16, 16));
   connect(button, &QToolButton::clicked, action, &QAction::trigger);
   toolBar->addWidget(button);
