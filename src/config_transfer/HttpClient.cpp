@@ -30,6 +30,14 @@ void HttpClient::setError(const std::string& text, std::int32_t code) {
   errorText = text + " error code:" + std::to_string(code);
 }
 
+bool HttpClient::failTransfer(std::uint8_t status) const {
+  if (device == nullptr) return false;
+  device->transferStatus = status;
+  device->transferError = errorText;
+  device->transferErrorCode = errorCode;
+  return false;
+}
+
 bool HttpClient::sendRequest(const std::string& method, const std::string& host, const std::string& path,
                              const std::string& body) {
   platform::HttpRequestSpec request;

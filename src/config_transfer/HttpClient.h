@@ -56,6 +56,9 @@ class HttpClient {
 
   // errorCode = code; errorText = text + " error code:" + code.
   void setError(const std::string& text, std::int32_t code);
+  // A failed step of a transfer: `status` into the device's transferStatus,
+  // the reason into its transferError and transferErrorCode. Returns false.
+  bool failTransfer(std::uint8_t status) const;
 
  private:
   bool setLoginCookie(const std::string& value);

@@ -7,17 +7,6 @@
 #include "config_transfer/WebAnswers.h"
 #include "platform/MacAddress.h"
 
-namespace {
-
-bool fail(ZIVDevice& device, const HttpClient& client, std::uint8_t status) {
-  device.transferStatus = status;
-  device.transferError = client.errorText;
-  device.transferErrorCode = client.errorCode;
-  return false;
-}
-
-}  // namespace
-
 std::string exportFileName(const ZIVDevice& device) {
   return platform::formatMacText(device.deviceID) + "-config.ini";
 }
@@ -26,7 +15,7 @@ bool exportToFile(ZIVDevice& device, const std::filesystem::path& file, const We
   HttpClient client(&device, context);
   device.transferDone = false;
   device.transferOp = 3;
-  if (!client.downloadConfig(file)) return fail(device, client, TransferStatus::failed);
+  if (!client.downloadConfig(file)) return client.failTransfer(TransferStatus::failed);
   device.transferDone = true;
   return true;
 }
@@ -43,19 +32,19 @@ bool importFromFile(ZIVDevice& device, const std::filesystem::path& file, const 
     std::ifstream probe(file, std::ios::binary);
     if (!probe) {
       client.setError("open file failed", errno != 0 ? errno : ENOENT);
-      return fail(device, client, TransferStatus::fileNotFound);
+      return client.failTransfer(TransferStatus::fileNotFound);
     }
   }
-  if (!client.uploadConfig(file)) return fail(device, client, TransferStatus::failed);
+  if (!client.uploadConfig(file)) return client.failTransfer(TransferStatus::failed);
   if (!client.confirmImport()) {
-    fail(device, client, TransferStatus::failed);
+    client.failTransfer(TransferStatus::failed);
     client.clearCookie();
     return false;
   }
-  if (!importConfirmed(device.webText)) return fail(device, client, TransferStatus::failed);
+  if (!importConfirmed(device.webText)) return client.failTransfer(TransferStatus::failed);
   if (client.restartDevice() || client.lastStatus == 200) {
     device.transferDone = true;
     return true;
   }
-  return fail(device, client, TransferStatus::restartFailed);
+  return client.failTransfer(TransferStatus::restartFailed);
 }

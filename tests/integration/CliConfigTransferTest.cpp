@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/Sha256.h"
+#include "support/SimWebRecord.h"
 #include "support/TempFolder.h"
 #include "support/TwoHostTest.h"
 
@@ -62,16 +63,7 @@ class CliConfigTransferTest : public testing_support::TwoHostTest {
     return entries;
   }
 
-  // "<event> <MAC>" of every request the web servers read.
-  std::vector<std::string> requestsSeen() const {
-    std::vector<std::string> found;
-    std::istringstream lines(readFile(record_));
-    for (std::string line; std::getline(lines, line);) {
-      const json request = json::parse(line);
-      found.push_back(request["event"].get<std::string>() + " " + request["mac"].get<std::string>());
-    }
-    return found;
-  }
+  std::vector<std::string> requestsSeen() const { return testing_support::simWebRequests(record_); }
 
   TempFolder data_{"cli-config"};
   const std::filesystem::path record_ = data_.path() / "web.jsonl";

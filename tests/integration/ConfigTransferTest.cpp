@@ -29,6 +29,7 @@
 #include "support/DeviceReplies.h"
 #include "support/RecordingMainWindow.h"
 #include "support/RecordingMessageSink.h"
+#include "support/SimWebRecord.h"
 #include "support/TempFolder.h"
 #include "support/TwoHostTest.h"
 
@@ -101,17 +102,7 @@ class ConfigTransferTest : public testing_support::TwoHostTest {
     command(*controller_);
   }
 
-  // "<event> <device MAC>" of every request the devices' web servers read,
-  // in order.
-  std::vector<std::string> requestsSeen() const {
-    std::vector<std::string> found;
-    std::istringstream lines(readFile(record_));
-    for (std::string line; std::getline(lines, line);) {
-      const json request = json::parse(line);
-      found.push_back(request["event"].get<std::string>() + " " + request["mac"].get<std::string>());
-    }
-    return found;
-  }
+  std::vector<std::string> requestsSeen() const { return testing_support::simWebRequests(record_); }
 
   std::vector<std::string> statuses() const {
     std::vector<std::string> texts;
