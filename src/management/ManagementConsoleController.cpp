@@ -4,9 +4,12 @@
 
 #include "common/MessageSink.h"
 #include "discovery/SearchManager.h"
+#include "discovery/SearchThreadControl.h"
 #include "management/DatabaseManager.h"
 #include "management/ManagementSettingKeys.h"
+#include "management/ManagedDeviceEdits.h"
 #include "management/ManagementTexts.h"
+#include "management/searchRangeThread.h"
 #include "operations/DeviceTCPThread.h"
 #include "platform/DesktopOpener.h"
 
@@ -110,12 +113,7 @@ bool ManagementConsoleController::deleteDevices(const std::vector<int>& selected
     return false;
   }
   // The MAC texts first: each deleted row moves the ones below it.
-  std::vector<std::string> macs;
-  for (const int row : selectedRows) {
-    if (row >= 0 && static_cast<std::size_t>(row) < list_.rows().size()) {
-      macs.push_back(list_.rows()[static_cast<std::size_t>(row)].macText());
-    }
-  }
+  const std::vector<std::string> macs = macsOfRows(selectedRows);
   PausedUpdates paused(session_.updates(), pump);
   SearchManager& manager = parts_.manager;
   for (const std::string& mac : macs) {
@@ -128,6 +126,36 @@ bool ManagementConsoleController::deleteDevices(const std::vector<int>& selected
     list_.removeRow(mac);
   }
   return !macs.empty();
+}
+
+std::vector<std::string> ManagementConsoleController::macsOfRows(const std::vector<int>& rows) const {
+  std::vector<std::string> macs;
+  for (const int row : rows) {
+    if (row >= 0 && static_cast<std::size_t>(row) < list_.rows().size()) {
+      macs.push_back(list_.rows()[static_cast<std::size_t>(row)].macText());
+    }
+  }
+  return macs;
+}
+
+bool ManagementConsoleController::changeGroup(const std::vector<int>& selectedRows, const GroupChooser& chooseGroup) {
+  const std::vector<std::string> macs = macsOfRows(selectedRows);
+  const std::optional<deviceGroupModel> chosen = macs.empty() || !chooseGroup ? std::nullopt : chooseGroup();
+  updateDeviceInfoThread* updates = session_.updates();
+  return changeGroupOfDevices(parts_.manager, macs, chosen, parts_.messages,
+                              [updates](const std::string& mac, int groupId) {
+                                if (updates == nullptr) return;
+                                ViewHold hold(*updates);
+                                const auto found = updates->views().find(mac);
+                                if (found != updates->views().end()) found->second->groupId = groupId;
+                              });
+}
+
+void ManagementConsoleController::rangeDialogOpening() { parts_.replyServer.setReceiveEnabled(false); }
+
+void ManagementConsoleController::rangeDialogClosed() {
+  parts_.replyServer.setReceiveEnabled(true);
+  if (searchRangeThread* search = session_.rangeSearch()) search->reloadTargets = true;
 }
 
 bool ManagementConsoleController::openLogFolder(platform::DesktopOpener& opener) {

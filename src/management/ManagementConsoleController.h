@@ -49,6 +49,7 @@ class ManagementConsoleController {
   const std::string& error() const { return error_; }
   ManagementSession& session() { return session_; }
   DatabaseManager& database() { return parts_.database; }
+  SearchManager& manager() { return parts_.manager; }
 
   // --- Group tree ---
   // Builds the tree from the groups the database holds now.
@@ -83,6 +84,17 @@ class ManagementConsoleController {
   // managed table and the view records with the update thread paused.
   // True when something was deleted.
   bool deleteDevices(const std::vector<int>& selectedRows, const Pump& pump);
+  // Change Group over the selected rows: the warning when nothing is
+  // selected comes before the group is asked for (`chooseGroup`, the
+  // group-choosing dialog); the devices and their view records take the
+  // chosen group after the confirmation.
+  using GroupChooser = std::function<std::optional<deviceGroupModel>()>;
+  bool changeGroup(const std::vector<int>& selectedRows, const GroupChooser& chooseGroup);
+  // Around the Auto Refresh and Policy dialogs: the range search's replies
+  // are not taken in while they are open, and its targets are rebuilt from
+  // what they saved afterwards.
+  void rangeDialogOpening();
+  void rangeDialogClosed();
   // Open Folder: the activity log's folder in the file manager.
   bool openLogFolder(platform::DesktopOpener& opener);
   // Utility clears the exit flag; Exit sets it. Either then closes the window.
@@ -92,6 +104,8 @@ class ManagementConsoleController {
 
  private:
   bool systemAlertOn();
+  // The MAC texts of the given rows, in the given order.
+  std::vector<std::string> macsOfRows(const std::vector<int>& rows) const;
 
   ManagementSessionParts parts_;
   ManagementSession session_;

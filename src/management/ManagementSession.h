@@ -58,6 +58,7 @@ class ManagementSession {
   std::size_t storedDevices() const { return storedDevices_; }
 
   updateDeviceInfoThread* updates() { return updates_.get(); }
+  searchRangeThread* rangeSearch() { return rangeSearch_.get(); }
   std::uint64_t updatePasses() const;
   std::uint64_t pollingCycles() const;
   std::uint64_t rangeSearches() const;

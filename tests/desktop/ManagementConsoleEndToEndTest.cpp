@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QTimer>
-#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -124,7 +123,7 @@ TEST_F(ManagementConsoleEndToEndTest, StartedWithManagementTheConsoleSortsTheDev
       return;
     }
     // The screenshot with the group North selected in the tree.
-    console->TreeViewGroup->setCurrentItem(console->groupItem(kNorth));
+    console->selectGroupNode(kNorth);
     console->autoRefreshTimerTimer();
     std::filesystem::create_directories(ZIV_ARTIFACT_DIR);
     const QString shot = QString(ZIV_ARTIFACT_DIR) + "/management-console.png";

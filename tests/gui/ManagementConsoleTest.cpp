@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QTableView>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
+
+#include "gui/management/GroupTreeModel.h"
 #include <chrono>
 #include <set>
 #include <string>
@@ -78,10 +80,10 @@ std::set<std::string> addresses(int first, int last) {
 
 // A left click on a node of the group tree, as the user makes it.
 void clickGroup(TmanagemantFrom& form, int groupId) {
-  QTreeWidgetItem* item = form.groupItem(groupId);
-  ASSERT_NE(item, nullptr) << groupId;
-  form.TreeViewGroup->scrollToItem(item);
-  const QPoint at = form.TreeViewGroup->visualItemRect(item).center();
+  const QModelIndex node = form.groupModel->indexOfGroup(groupId);
+  ASSERT_TRUE(node.isValid()) << groupId;
+  form.TreeViewGroup->scrollTo(node);
+  const QPoint at = form.TreeViewGroup->visualRect(node).center();
   QWidget* viewport = form.TreeViewGroup->viewport();
   const QPointF global = viewport->mapToGlobal(at);
   QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);

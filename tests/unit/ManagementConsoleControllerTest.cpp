@@ -285,3 +285,41 @@ TEST_F(ManagementConsoleControllerTest, OnlyUtilityClearsTheExitFlag) {
   console.exit();
   EXPECT_TRUE(console.exitFlag());
 }
+
+TEST_F(ManagementConsoleControllerTest, ChangeGroupWarnsOfNoSelectionBeforeAskingForTheGroup) {
+  managed("00-90-E8-00-00-01");
+  managed("00-90-E8-00-00-02");
+  deviceGroupModel north;
+  north.group_id = 4;
+  north.group_name = "North";
+  struct Case {
+    std::vector<int> rows;
+    std::optional<deviceGroupModel> chosen;
+    bool yes;
+    bool asked;                          // the group-choosing dialog opened
+    std::vector<std::string> messages;
+    int firstGroup;                      // of 00-90-E8-00-00-01 afterwards
+  };
+  const std::vector<Case> cases = {
+      {{}, north, true, false, {"Please select device!"}, -2},
+      {{0}, std::nullopt, true, true, {}, -2},
+      {{0}, north, false, true, {"Are you sure change group?"}, -2},
+      {{0}, north, true, true, {"Are you sure change group?"}, 4},
+  };
+  for (const Case& c : cases) {
+    manager.find("00-90-E8-00-00-01", kManaged)->groupId = -2;
+    testing_support::RecordingMessageSink messages(c.yes);
+    ManagementConsoleController console(parts(messages));
+    const auto views = viewsOf({{"00-90-E8-00-00-01", -2}, {"00-90-E8-00-00-02", -2}});
+    console.list().refresh(views, -1);
+    bool asked = false;
+    console.changeGroup(c.rows, [&] {
+      asked = true;
+      return c.chosen;
+    });
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(messages.all, c.messages);
+    EXPECT_EQ(manager.find("00-90-E8-00-00-01", kManaged)->groupId, c.firstGroup);
+    EXPECT_EQ(manager.find("00-90-E8-00-00-02", kManaged)->groupId, 0) << "not selected";
+  }
+}

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QSignalBlocker>
-#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <functional>
 #include <QCloseEvent>
@@ -20,12 +19,20 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "common/MessageSink.h"
 #include "gui/app/TAboutForm.h"
+#include "gui/management/GroupNameInputBox.h"
+#include "gui/management/GroupTreeModel.h"
 #include "gui/management/ManageDeviceListModel.h"
+#include "gui/management/TGroupSelectForm.h"
+#include "gui/management/TManageDeviceAddForm.h"
+#include "gui/management/TPropertySetupFrom.h"
+#include "gui/management/TautoRefreshForm.h"
+#include "gui/management/TpolicyForm.h"
+#include "management/AddGroupController.h"
 #include "management/DatabaseManager.h"
 #include "management/GroupActions.h"
 #include "management/ManagementTexts.h"
@@ -33,7 +40,6 @@
 
 namespace {
 
-constexpr int kGroupIdRole = Qt::UserRole + 1;
 constexpr int kRefreshMilliseconds = 1000;
 
 QIcon themeIcon(const QString& name, QStyle::StandardPixmap fallback) {
@@ -178,8 +184,10 @@ void TmanagemantFrom::createClientArea() {
   layout->setSpacing(0);
 
   auto* splitter = new QSplitter(Qt::Horizontal, client);
-  TreeViewGroup = new QTreeWidget(splitter);
+  TreeViewGroup = new QTreeView(splitter);
   TreeViewGroup->setObjectName("TreeViewGroup");
+  groupModel = new GroupTreeModel(this);
+  TreeViewGroup->setModel(groupModel);
   TreeViewGroup->setHeaderHidden(true);
   TreeViewGroup->setEditTriggers(QAbstractItemView::NoEditTriggers);
   TreeViewGroup->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -237,8 +245,14 @@ void TmanagemantFrom::createClientArea() {
 void TmanagemantFrom::connectActions() {
   connect(DelDeviceAction, &QAction::triggered, this, &TmanagemantFrom::DelDeviceActionExecute);
   connect(DeleteGroupAction, &QAction::triggered, this, &TmanagemantFrom::DeleteGroupActionExecute);
-  connect(ExpandAllAction, &QAction::triggered, TreeViewGroup, &QTreeWidget::expandAll);
-  connect(CollapseAllAction, &QAction::triggered, TreeViewGroup, &QTreeWidget::collapseAll);
+  connect(AddGroupAction, &QAction::triggered, this, &TmanagemantFrom::AddGroupActionExecute);
+  connect(ChangeGroupAction, &QAction::triggered, this, &TmanagemantFrom::ChangeGroupActionExecute);
+  connect(AddDeviceAction, &QAction::triggered, this, &TmanagemantFrom::AddDeviceActionExecute);
+  connect(AutoRefreshAction, &QAction::triggered, this, &TmanagemantFrom::AutoRefreshActionExecute);
+  connect(PolicyAction, &QAction::triggered, this, &TmanagemantFrom::PolicyActionExecute);
+  connect(PropertyOptionsAction, &QAction::triggered, this, &TmanagemantFrom::PropertyOptionsActionExecute);
+  connect(ExpandAllAction, &QAction::triggered, TreeViewGroup, &QTreeView::expandAll);
+  connect(CollapseAllAction, &QAction::triggered, TreeViewGroup, &QTreeView::collapseAll);
   connect(UtilityAction, &QAction::triggered, this, &TmanagemantFrom::UtilityActionExecute);
   connect(ExitAction, &QAction::triggered, this, &TmanagemantFrom::ExitActionExecute);
   connect(ClearAlarmAction, &QAction::triggered, this, &TmanagemantFrom::clearAlertButtonClick);
@@ -251,19 +265,14 @@ void TmanagemantFrom::connectActions() {
     TAboutForm about(this);
     about.exec();
   });
-  const std::vector<std::pair<QAction*, QString>> dialogs = {
-      {AddGroupAction, "Add Group"},   {ChangeGroupAction, "Change Group"},
-      {AddDeviceAction, "Add Device"}, {AutoRefreshAction, "Auto Refresh"},
-      {PolicyAction, "Policy"},        {PropertyOptionsAction, "Property Options"}};
-  for (const auto& [action, dialog] : dialogs) {
-    connect(action, &QAction::triggered, this, [this, dialog] { dialogComesWithNextMerge(dialog); });
-  }
-
-  connect(TreeViewGroup, &QTreeWidget::itemSelectionChanged, this, [this] {
-    const QList<QTreeWidgetItem*> selected = TreeViewGroup->selectedItems();
-    if (!selected.isEmpty()) selected.front()->setExpanded(true);
-    controller_.selectGroup(selected.isEmpty() ? std::nullopt
-                                               : std::optional<int>(selected.front()->data(0, kGroupIdRole).toInt()));
+  connect(TreeViewGroup->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    const QModelIndexList selected = TreeViewGroup->selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) {
+      controller_.selectGroup(std::nullopt);
+      return;
+    }
+    TreeViewGroup->expand(selected.front());
+    controller_.selectGroup(selected.front().data(GroupTreeModel::GroupIdRole).toInt());
   });
   connect(DeviceListView->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int column) { model_->sort(column); });
@@ -301,6 +310,7 @@ void TmanagemantFrom::showEvent(QShowEvent* event) {
     return;
   }
   fillTree();
+  if (autoRefreshForm_ == nullptr) autoRefreshForm_ = new TautoRefreshForm(controller_.database(), messages_, this);
   showAlarmBar();
   showStatus();
   autoRefreshTimer->start();
@@ -313,8 +323,10 @@ void TmanagemantFrom::closeEvent(QCloseEvent* event) {
   }
   closed_ = true;
   autoRefreshTimer->stop();
+  delete autoRefreshForm_;
+  autoRefreshForm_ = nullptr;
   if (opened_ && !controller_.close([this] { pump(); })) messages_.warning(controller_.error());
-  TreeViewGroup->clear();
+  groupModel->setTree(GroupTree::build({}));
   if (mainWindow_) mainWindow_->setGeometry(geometry());
   event->accept();
   emit closed();
@@ -330,35 +342,32 @@ void TmanagemantFrom::pump() {
 
 void TmanagemantFrom::fillTree() {
   const std::optional<int> selected = controller_.selectedGroup();
-  const QSignalBlocker quiet(TreeViewGroup);
-  TreeViewGroup->clear();
-  const QIcon folder = themeIcon("folder", QStyle::SP_DirIcon);
-  const QIcon network = themeIcon("network-workgroup", QStyle::SP_DriveNetIcon);
-  std::function<void(const GroupTreeNode&, QTreeWidgetItem*)> add = [&](const GroupTreeNode& node,
-                                                                        QTreeWidgetItem* parent) {
-    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeViewGroup);
-    item->setText(0, QString::fromStdString(node.group.group_name));
-    item->setData(0, kGroupIdRole, node.group.group_id);
-    item->setIcon(0, node.parent ? folder : network);
-    for (const auto& child : node.children) add(*child, item);
-  };
-  add(controller_.tree().top(), nullptr);
-  TreeViewGroup->topLevelItem(0)->setExpanded(true);
-  if (selected) {
-    if (QTreeWidgetItem* item = groupItem(*selected)) {
-      item->setSelected(true);
-      TreeViewGroup->setCurrentItem(item);
-    } else {
-      controller_.selectGroup(std::nullopt);
-    }
+  groupModel->setTree(GroupTree::build(controller_.database().groups()));
+  TreeViewGroup->expand(groupModel->index(0, 0));
+  if (selected && groupModel->indexOfGroup(*selected).isValid()) {
+    selectGroupNode(*selected);
+  } else {
+    controller_.selectGroup(std::nullopt);
   }
 }
 
-QTreeWidgetItem* TmanagemantFrom::groupItem(int groupId) const {
-  for (QTreeWidgetItemIterator it(TreeViewGroup); *it; ++it) {
-    if ((*it)->data(0, kGroupIdRole).toInt() == groupId) return *it;
-  }
-  return nullptr;
+void TmanagemantFrom::selectGroupNode(int groupId) {
+  const QModelIndex node = groupModel->indexOfGroup(groupId);
+  if (!node.isValid()) return;
+  TreeViewGroup->scrollTo(node);
+  TreeViewGroup->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+}
+
+void TmanagemantFrom::rebuildTree() {
+  const bool running = autoRefreshTimer->isActive();
+  autoRefreshTimer->stop();
+  updateDeviceInfoThread* updates = controller_.session().updates();
+  if (updates) pauseUpdates(*updates, [this] { pump(); });
+  rebuildGroupTree(controller_.database(), messages_);
+  controller_.rebuildTree();
+  fillTree();
+  if (updates) updates->resume();
+  if (running) autoRefreshTimer->start();
 }
 
 bool TmanagemantFrom::eventFilter(QObject* watched, QEvent* event) {
@@ -366,13 +375,12 @@ bool TmanagemantFrom::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton) {
-      if (QTreeWidgetItem* item = TreeViewGroup->itemAt(mouse->position().toPoint())) {
-        TreeViewGroup->setCurrentItem(item);
-      }
+      const QModelIndex node = TreeViewGroup->indexAt(mouse->position().toPoint());
+      if (node.isValid()) TreeViewGroup->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
     }
   } else if (event->type() == QEvent::MouseButtonRelease) {
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if (!TreeViewGroup->selectedItems().isEmpty()) refreshListWithUpdatesPaused();
+    if (TreeViewGroup->selectionModel()->hasSelection()) refreshListWithUpdatesPaused();
     if (mouse->button() != Qt::LeftButton) groupPopupMenu->popup(mouse->globalPosition().toPoint());
   }
   return QMainWindow::eventFilter(watched, event);
@@ -443,11 +451,48 @@ void TmanagemantFrom::DeleteGroupActionExecute() {
   const std::optional<int> parent =
       deleteSelectedGroup(controller_.database(), controller_.selectedGroup(), messages_);
   if (!parent) return;
-  rebuildGroupTree(controller_.database(), messages_);
-  controller_.rebuildTree();
   controller_.selectGroup(*parent);
-  fillTree();
+  rebuildTree();
   refreshListWithUpdatesPaused();
+}
+
+void TmanagemantFrom::AddGroupActionExecute() {
+  addGroupWithName(controller_.database(), controller_.tree(), controller_.selectedGroup(),
+                   [this] { return GroupNameInputBox::ask(this); }, messages_);
+  rebuildTree();
+}
+
+void TmanagemantFrom::ChangeGroupActionExecute() {
+  DatabaseManager& database = controller_.database();
+  controller_.changeGroup(selectedRows(), [this, &database] { return TGroupSelectForm::choose(database, messages_, this); });
+}
+
+void TmanagemantFrom::AddDeviceActionExecute() {
+  TManageDeviceAddForm form(controller_.manager(), controller_.database(), messages_, this);
+  form.exec();
+}
+
+void TmanagemantFrom::runRangeDialog(QDialog& dialog) {
+  autoRefreshTimer->stop();
+  controller_.rangeDialogOpening();
+  dialog.exec();
+  controller_.rangeDialogClosed();
+  if (!closed_) autoRefreshTimer->start();
+}
+
+void TmanagemantFrom::AutoRefreshActionExecute() {
+  if (autoRefreshForm_ == nullptr) autoRefreshForm_ = new TautoRefreshForm(controller_.database(), messages_, this);
+  runRangeDialog(*autoRefreshForm_);
+}
+
+void TmanagemantFrom::PolicyActionExecute() {
+  TpolicyForm form(controller_.database(), messages_, this);
+  runRangeDialog(form);
+}
+
+void TmanagemantFrom::PropertyOptionsActionExecute() {
+  TPropertySetupFrom form(controller_.database(), messages_, this);
+  form.exec();
 }
 
 void TmanagemantFrom::UtilityActionExecute() {
@@ -460,6 +505,3 @@ void TmanagemantFrom::ExitActionExecute() {
   close();
 }
 
-void TmanagemantFrom::dialogComesWithNextMerge(const QString& dialog) {
-  messages_.information(dialog.toStdString() + " comes with the console's dialogs in a later version.");
-}

@@ -14,6 +14,7 @@
 class ManageDeviceListModel;
 class MessageSink;
 class QAction;
+class QDialog;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -21,8 +22,9 @@ class QTableView;
 class QTimer;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
+class GroupTreeModel;
+class TautoRefreshForm;
 
 namespace platform {
 class DesktopOpener;
@@ -46,7 +48,8 @@ class TmanagemantFrom : public QMainWindow {
   ManageDeviceListModel* deviceModel() const { return model_; }
 
   QToolBar* toolBar = nullptr;
-  QTreeWidget* TreeViewGroup = nullptr;
+  QTreeView* TreeViewGroup = nullptr;
+  GroupTreeModel* groupModel = nullptr;
   QTableView* DeviceListView = nullptr;
   QWidget* AlertPanel = nullptr;
   QPushButton* clearAlertButton = nullptr;
@@ -77,8 +80,8 @@ class TmanagemantFrom : public QMainWindow {
 
   // The selected rows, ascending.
   std::vector<int> selectedRows() const;
-  // The tree node of a group id; null when the tree lacks it.
-  QTreeWidgetItem* groupItem(int groupId) const;
+  // Selects a group's node in the tree, as a click would select it.
+  void selectGroupNode(int groupId);
 
  signals:
   void closed();
@@ -86,16 +89,19 @@ class TmanagemantFrom : public QMainWindow {
  public slots:
   void autoRefreshTimerTimer();
   void DelDeviceActionExecute();
+  void AddGroupActionExecute();
   void DeleteGroupActionExecute();
+  void ChangeGroupActionExecute();
+  void AddDeviceActionExecute();
+  void AutoRefreshActionExecute();
+  void PolicyActionExecute();
+  void PropertyOptionsActionExecute();
   void UtilityActionExecute();
   void ExitActionExecute();
   void clearAlertButtonClick();
   void downloadLogClick();
   void ShowAlarmBarActionExecute();
   void HideAlarmBarActionExecute();
-  // The group and device dialogs are not part of this version of the
-  // console: the command says so instead of opening one.
-  void dialogComesWithNextMerge(const QString& dialog);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -114,6 +120,11 @@ class TmanagemantFrom : public QMainWindow {
   // The node clicked or selected becomes the group the list shows.
   void takeSelectedGroup();
   void refreshListWithUpdatesPaused();
+  // The tree again from the database, with the update thread paused.
+  void rebuildTree();
+  // Runs a dialog of the range search (Auto Refresh, Policy) with the
+  // timer stopped and the replies held.
+  void runRangeDialog(QDialog& dialog);
   void showAlarmBar();
   void showStatus();
   void pump();
@@ -123,6 +134,8 @@ class TmanagemantFrom : public QMainWindow {
   MessageSink& messages_;
   QPointer<QWidget> mainWindow_;
   ManageDeviceListModel* model_ = nullptr;
+  // Made when the console opens and kept until it closes.
+  TautoRefreshForm* autoRefreshForm_ = nullptr;
   bool opened_ = false;
   bool closed_ = false;
 };
