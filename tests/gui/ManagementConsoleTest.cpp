@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTableView>
 #include <QTimer>
@@ -78,17 +79,17 @@ std::set<std::string> addresses(int first, int last) {
   return all;
 }
 
-// A left click on a node of the group tree, as the user makes it.
-void clickGroup(TmanagemantFrom& form, int groupId) {
+// A click on a node of the group tree, as the user makes it.
+void clickGroup(TmanagemantFrom& form, int groupId, Qt::MouseButton button = Qt::LeftButton) {
   const QModelIndex node = form.groupModel->indexOfGroup(groupId);
   ASSERT_TRUE(node.isValid()) << groupId;
   form.TreeViewGroup->scrollTo(node);
   const QPoint at = form.TreeViewGroup->visualRect(node).center();
   QWidget* viewport = form.TreeViewGroup->viewport();
   const QPointF global = viewport->mapToGlobal(at);
-  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, at, global, button, button, Qt::NoModifier);
   QApplication::sendEvent(viewport, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(viewport, &release);
 }
 
@@ -147,6 +148,7 @@ TEST_F(ManagementConsoleTest, TheListShowsTheSelectedGroupsDevicesAndTheStatusBa
                          nullptr);
     form.show();
     ASSERT_TRUE(form.autoRefreshTimer->isActive()) << messages.last();
+    EXPECT_EQ(manager.deviceSettings().connectTimeoutSeconds, 4);
     ASSERT_TRUE(devicesSorted(form));
 
     struct Case {
@@ -173,6 +175,13 @@ TEST_F(ManagementConsoleTest, TheListShowsTheSelectedGroupsDevicesAndTheStatusBa
       EXPECT_EQ(listedAddresses(form), c.listed);
       EXPECT_EQ(form.manageStatusBar->text().toStdString(), "Number of entries = (10)");
     }
+
+    // A right click selects the node, lists its devices and opens the
+    // group pop-up menu.
+    clickGroup(form, kSouth, Qt::RightButton);
+    EXPECT_EQ(listedAddresses(form), addresses(14, 15));
+    EXPECT_TRUE(form.groupPopupMenu->isVisible());
+    form.groupPopupMenu->hide();
 
     // The system alert is off: an alarm that a device sends is gone at the
     // next tick and never shown.

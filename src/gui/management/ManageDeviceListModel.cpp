@@ -25,7 +25,8 @@ QVariant ManageDeviceListModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole) return QString::fromStdString(row.texts[static_cast<std::size_t>(index.column())]);
   if (role == MacRole) return QString::fromStdString(row.macText());
   if (role == Qt::DecorationRole && index.column() == 0) {
-    static const QIcon device = QIcon::fromTheme("network-wireless", qApp->style()->standardIcon(QStyle::SP_DriveNetIcon));
+    static const QIcon device =
+        QIcon::fromTheme("network-wireless", qApp->style()->standardIcon(QStyle::SP_DriveNetIcon));
     return device;
   }
   return {};

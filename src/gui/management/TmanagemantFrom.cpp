@@ -464,7 +464,8 @@ void TmanagemantFrom::AddGroupActionExecute() {
 
 void TmanagemantFrom::ChangeGroupActionExecute() {
   DatabaseManager& database = controller_.database();
-  controller_.changeGroup(selectedRows(), [this, &database] { return TGroupSelectForm::choose(database, messages_, this); });
+  controller_.changeGroup(selectedRows(),
+                          [this, &database] { return TGroupSelectForm::choose(database, messages_, this); });
 }
 
 void TmanagemantFrom::AddDeviceActionExecute() {
