@@ -23,8 +23,9 @@ build: configure
 run: build
 	$(BIN)/ziv-search
 
+# `make demo DEMO_ARGS=--management` opens the management console instead.
 demo: build
-	@scripts/demo
+	@scripts/demo $(DEMO_ARGS)
 
 # Configured again after the install: a build tree made by `make run` has
 # not seen the test libraries yet.

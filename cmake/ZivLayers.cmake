@@ -19,8 +19,9 @@ set(ZIV_USES_accessory config_transfer device protocol common platform)
 set(ZIV_USES_discovery device protocol common platform)
 set(ZIV_USES_operations accessory config_transfer discovery device protocol common platform)
 set(ZIV_USES_access discovery device protocol common platform)
-# The management console's core: its database, groups and policies.
-set(ZIV_USES_management access discovery device common platform)
+# The management console's core: its database, groups and policies, and
+# the threads that search ranges and poll devices through the device threads.
+set(ZIV_USES_management access operations discovery device protocol common platform)
 set(ZIV_USES_app access operations accessory config_transfer discovery device protocol common platform)
 # Front ends stand on the whole core; the simulator plays the device and so
 # shares only the wire formats and the system layer with the program.

@@ -19,16 +19,16 @@ void loadDeviceCredentials(const std::filesystem::path& file, const ScramblingKe
   }
 }
 
+std::string resolvedDevicePassword(const std::string& macText, const DeviceCredentials& credentials,
+                                   bool searchOnly) {
+  if (searchOnly) return {};
+  const auto found = credentials.devicePasswords.find(macText);
+  const bool stored = found != credentials.devicePasswords.end() && !found->second.empty();
+  return stored ? found->second : credentials.defaultDevicePassword;
+}
+
 void resolveDevicePasswords(DeviceTable& table, const DeviceCredentials& credentials, bool searchOnly) {
-  for (auto& [mac, record] : table) {
-    if (searchOnly) {
-      record->password.clear();
-      continue;
-    }
-    const auto found = credentials.devicePasswords.find(mac);
-    const bool stored = found != credentials.devicePasswords.end() && !found->second.empty();
-    record->password = stored ? found->second : credentials.defaultDevicePassword;
-  }
+  for (auto& [mac, record] : table) record->password = resolvedDevicePassword(mac, credentials, searchOnly);
 }
 
 CarriedCredentials readCredentialsToCarry(const std::filesystem::path& file, const ScramblingKey& key,

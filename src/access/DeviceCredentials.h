@@ -27,6 +27,9 @@ struct DeviceCredentials {
 void loadDeviceCredentials(const std::filesystem::path& file, const ScramblingKey& key,
                            const std::string& utilityPassword, DeviceCredentials& credentials);
 
+// The password of the device `macText` by the rule below.
+std::string resolvedDevicePassword(const std::string& macText, const DeviceCredentials& credentials,
+                                   bool searchOnly);
 // Sets every record's password: empty in a search-only start; else the
 // stored non-empty password of its MAC, or the default one.
 void resolveDevicePasswords(DeviceTable& table, const DeviceCredentials& credentials, bool searchOnly);

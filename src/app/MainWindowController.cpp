@@ -480,6 +480,18 @@ bool MainWindowController::importFromAccessory(const std::string& port, const st
   return false;
 }
 
+// --- Management console -------------------------------------------------------------------
+
+void MainWindowController::releaseDevicesForManagement() {
+  services_.manager.refreshAdapters();
+  view_.showRecord(nullptr);
+  view_.clearList();
+  services_.manager.stopDeviceWorkOfAllRecords();
+  services_.manager.clearMainTable();
+}
+
+void MainWindowController::afterManagement() { services_.manager.clearMainTable(); }
+
 // --- Commands whose windows come with later versions -------------------------------------
 
 void MainWindowController::notYetAvailable(const std::string& command) {

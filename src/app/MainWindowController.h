@@ -130,6 +130,13 @@ class MainWindowController {
   // under the progress window.
   void multiDeviceConfiguration(std::uint16_t op);
 
+  // "Manage": before the console opens, the main window lets go of every
+  // device (the adapters are read again, the panel and the list emptied,
+  // every channel and device thread stopped, the main table cleared); after
+  // it has closed, the main table is cleared again.
+  void releaseDevicesForManagement();
+  void afterManagement();
+
   // Commands whose windows come with later versions say so.
   void notYetAvailable(const std::string& command);
 

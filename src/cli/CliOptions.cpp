@@ -145,6 +145,8 @@ std::string usageText(const std::filesystem::path& defaultFolder) {
          "  ziv-cli import --file F --mac M [device options]\n"
          "  ziv-cli assign-ip (--mac M)... | --all (--ip A | --start A | --dhcp) [...]\n"
          "  ziv-cli assign-ip --plan FILE.csv [--dry-run] [device options]\n"
+         "  ziv-cli manage run|groups|ranges|policies|devices|settings [...]  (ziv-cli manage\n"
+         "                  without more for its own help)\n"
          "\n"
          "Searches every network adapter for ZIV devices by broadcast (or asks only\n"
          "the addresses of --ip or --range) and prints one device per line in MAC\n"

@@ -9,6 +9,7 @@
 #include "cli/AssignIpCommand.h"
 #include "cli/CliOptions.h"
 #include "cli/DeviceCommands.h"
+#include "cli/ManageCommand.h"
 #include "cli/SearchCommand.h"
 #include "cli/Xrd07Command.h"
 #include "platform/ProgramFolder.h"
@@ -17,6 +18,9 @@
 int main(int argc, char** argv) {
   const std::string usage = usageText(platform::defaultProgramFolder(platform::currentProgramFolderEnvironment()));
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args.front() == "manage") {
+    return runManageCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
+  }
   if (!args.empty() && args.front() == "assign-ip") {
     AssignIpOptions options;
     if (const std::string error = parseAssignIpOptions({args.begin() + 1, args.end()}, options); !error.empty()) {

@@ -78,6 +78,8 @@ const char* stringResource(int id) {
       {200, "File not found."},
       {201, "Http Service"},
       {204, "Config Export"},
+      {209, "Active"},
+      {210, "Unreachable"},
       {214, "XRD-07 Fail: "},
       {216, "Please select one ZIV device."},
       {217, "Accessing to XRD-07. Please wait..."},

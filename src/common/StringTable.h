@@ -64,6 +64,10 @@ constexpr int confirmStopLogin = 182;
 constexpr int transferStatusBase = 183;
 constexpr int httpServiceCaption = 201;
 constexpr int configExportCaption = 204;
+// The management console's device status words.
+constexpr int deviceInitial = 183;
+constexpr int deviceActive = 209;
+constexpr int deviceUnreachable = 210;
 constexpr int xrd07Fail = 214;  // followed by the reason
 constexpr int selectOneDevice = 216;
 constexpr int accessingXrd07 = 217;

@@ -6,6 +6,9 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "gui/app/EarlyOptions.h"
 
 namespace {
 
@@ -35,8 +38,8 @@ TEST(EarlyOptionsTest, HelpAndVersionNeedNoDisplay) {
     const char* arguments;
     const char* answerStart;
   } cases[] = {
-      {"--help", "Usage: ziv-search [--data-dir DIR]\n"},
-      {"-h", "Usage: ziv-search [--data-dir DIR]\n"},
+      {"--help", "Usage: ziv-search [--data-dir DIR] [--management]\n"},
+      {"-h", "Usage: ziv-search [--data-dir DIR] [--management]\n"},
       {"--data-dir /nonexistent --help", "Usage: ziv-search"},
       {"--version", "ZIV Search Utility 1.0.0 (build 1)\n"},
   };
@@ -68,3 +71,26 @@ TEST(EarlyOptionsTest, HelpNamesTheProgramFolder) {
 }
 
 }  // namespace
+
+TEST(EarlyOptionsTest, ManagementOpensTheConsoleOnlyAfterAManagementLogin) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool managementLogin;
+    bool openConsole;
+    bool notice;
+  } cases[] = {
+      {{"--management"}, true, true, false},
+      {{"--management"}, false, false, true},
+      {{"--data-dir", "/tmp/x", "--management"}, true, true, false},
+      // A folder that happens to be called so is not the option.
+      {{"--data-dir", "--management"}, true, false, false},
+      {{}, true, false, false},
+      {{}, false, false, false},
+  };
+  for (const auto& c : cases) {
+    const ManagementAtStart answer = managementAtStart(c.arguments, c.managementLogin);
+    EXPECT_EQ(answer.openConsole, c.openConsole) << c.arguments.size() << " " << c.managementLogin;
+    EXPECT_EQ(!answer.notice.empty(), c.notice) << c.arguments.size() << " " << c.managementLogin;
+  }
+  EXPECT_NE(runWithoutDisplay("--help").output.find("--management"), std::string::npos);
+}

@@ -5,10 +5,11 @@
 namespace {
 
 std::string usageText(const std::filesystem::path& defaultFolder) {
-  return "Usage: ziv-search [--data-dir DIR]\n"
+  return "Usage: ziv-search [--data-dir DIR] [--management]\n"
          "Finds the ZIV devices on the local network and works on them.\n"
          "\n"
          "  --data-dir DIR  keep the program's files (activity log, passwords, column set) in DIR\n"
+         "  --management    open the management console right after a management login\n"
          "  -h, --help      show this text and end\n"
          "  --version       show the version and end\n"
          "\n"
@@ -36,4 +37,18 @@ std::optional<std::string> answerBeforeWindows(const std::vector<std::string>& a
     }
   }
   return std::nullopt;
+}
+
+ManagementAtStart managementAtStart(const std::vector<std::string>& arguments, bool managementLogin) {
+  bool requested = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "--data-dir") {
+      ++i;
+    } else if (arguments[i] == "--management") {
+      requested = true;
+    }
+  }
+  if (!requested) return {};
+  if (!managementLogin) return {false, kManagementNeedsLogin};
+  return {true, ""};
 }

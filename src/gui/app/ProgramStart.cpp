@@ -13,6 +13,7 @@
 #include "gui/QtDispatcher.h"
 #include "gui/QtMessageSink.h"
 #include "gui/access/StartupGateDialogs.h"
+#include "gui/app/EarlyOptions.h"
 #include "gui/app/ProblemStatusLine.h"
 #include "gui/app/ProgramIdentity.h"
 #include "gui/app/TAppForm.h"
@@ -83,6 +84,11 @@ int runDesktopProgram(QApplication& application) {
     form.statusBar()->showMessage(QString::fromStdString(startup.firstStartNotice()));
   }
   showProblemsInStatusBar(manager, dispatcher, form);  // later ones, such as a refused route change
+  std::vector<std::string> arguments;
+  for (const QString& argument : application.arguments().mid(1)) arguments.push_back(argument.toStdString());
+  const ManagementAtStart management = managementAtStart(arguments, gate.managementEnabled && !gate.searchOnly);
+  if (!management.notice.empty()) messages.warning(management.notice);
+  form.setOpenManagementAtStart(management.openConsole);
   form.show();
   const int status = application.exec();
   runtime.close();

@@ -13,6 +13,8 @@
 #include <QToolButton>
 
 #include "access/UtilityPasswordFile.h"
+#include "app/ProgramRuntime.h"
+#include "common/MessageSink.h"
 #include "common/StringTable.h"
 #include "device/DeviceSettings.h"
 #include "gui/access/TChangePwdForm.h"
@@ -29,6 +31,7 @@
 #include "gui/discovery/TSearchIPForm.h"
 #include "gui/discovery/TSearchRangeForm.h"
 #include "gui/discovery/TSearchingForm.h"
+#include "gui/management/TmanagemantFrom.h"
 #include "gui/operations/TAssignIPForm.h"
 #include "gui/operations/TDynaForm.h"
 #include "gui/operations/TLocateForm.h"
@@ -39,6 +42,8 @@
 #include "gui/operations/TUpgradingForm.h"
 #include "gui/operations/TUploadForm.h"
 #include "gui/operations/TWaitRebootForm.h"
+#include "management/LoginColumnProtection.h"
+#include "management/ManagementDatabaseFile.h"
 
 TAppForm::TAppForm(DesktopServices given, QWidget* parent)
     : QMainWindow(parent),
@@ -208,7 +213,7 @@ void TAppForm::connectActions() {
   connect(actions_.LocateAction, &QAction::triggered, this, [this] { controller_.locate(); });
   connect(actions_.ConfigFileExportAction, &QAction::triggered, this, &TAppForm::ConfigFileExportActionExecute);
   connect(actions_.ConfigFileImportAction, &QAction::triggered, this, &TAppForm::ConfigFileImportActionExecute);
-  connect(actions_.ManagementTool, &QAction::triggered, this, [this] { controller_.notYetAvailable("Manage"); });
+  connect(actions_.ManagementTool, &QAction::triggered, this, &TAppForm::ManagementToolExecute);
   connect(actions_.optUtility, &QAction::triggered, this, [this] {
     UtilityPasswordFile passwordFile(services_.programFolder, services_.scramblingKey);
     TChangePwdForm form(passwordFile, services_.utilityPassword, services_.messages,
@@ -253,7 +258,10 @@ void TAppForm::showEvent(QShowEvent* event) {
   firstShow_ = false;
   DeviceListView_->setFocus();
   customizeListForm_->applyAtFirstShow();
-  if (controller_.searchesOnStart()) {
+  if (openManagementAtStart_) {
+    // After the window is on screen: the console takes its place.
+    QTimer::singleShot(0, this, &TAppForm::ManagementToolExecute);
+  } else if (controller_.searchesOnStart()) {
     // After the window is on screen: the search shows its own modal windows.
     QTimer::singleShot(0, this, &TAppForm::SearchActionExecute);
   }
@@ -274,6 +282,34 @@ void TAppForm::closeEvent(QCloseEvent* event) {
 // --- Commands -------------------------------------------------------------------
 
 void TAppForm::SearchActionExecute() { controller_.search(); }
+
+void TAppForm::ManagementToolExecute() {
+  if (managementConsole_ != nullptr || closing_) return;
+  controller_.releaseDevicesForManagement();
+  std::string error;
+  if (!openManagementDatabase(managementDatabase_, services_.programFolder, error)) {
+    services_.messages.warning(error);
+    return;
+  }
+  managementDatabase_.setLoginProtection(LoginColumnProtection(services_.scramblingKey, services_.utilityPassword));
+  bool exitProgram = false;
+  {
+    TmanagemantFrom console({services_.manager, managementDatabase_, services_.runtime.sending(), services_.messages,
+                             services_.dispatcher, services_.programFolder, &controller_.credentials()},
+                            services_.opener, this);
+    managementConsole_ = &console;
+    console.runModal();
+    managementConsole_ = nullptr;
+    exitProgram = console.exitFlag();
+  }
+  controller_.afterManagement();
+  if (exitProgram) {
+    close();
+    QCoreApplication::quit();
+  } else {
+    show();
+  }
+}
 void TAppForm::UpdateListActionExecute() { controller_.updateList(); }
 void TAppForm::EnableFunctionExecute() { controller_.applyEnablingRules(); }
 void TAppForm::DynaFormUpdateActionExecute() { controller_.updatePanel(); }

@@ -13,6 +13,7 @@
 #include "app/MainWindowController.h"
 #include "app/MainWindowView.h"
 #include "gui/app/AppActions.h"
+#include "management/DatabaseManager.h"
 
 class DeviceListModel;
 class DeviceListView;
@@ -21,6 +22,7 @@ class QTimer;
 class QToolButton;
 class TCustomizeListForm;
 class TDynaForm;
+class TmanagemantFrom;
 
 class TAppForm : public QMainWindow, private MainWindowView {
   Q_OBJECT
@@ -49,6 +51,14 @@ class TAppForm : public QMainWindow, private MainWindowView {
   void ConfigFileExportActionExecute();
   void ConfigFileImportActionExecute();
   void SelectAllActionExecute();
+  // "Manage": the management console, modally, in the main window's place;
+  // afterwards the program ends (the console's Exit or close box) or the
+  // main window shows again (its Utility).
+  void ManagementToolExecute();
+  // The console opens at the first show instead of the search at start.
+  void setOpenManagementAtStart(bool open) { openManagementAtStart_ = open; }
+  // The console while it is open; null otherwise.
+  TmanagemantFrom* managementConsole() const { return managementConsole_; }
   // Runs the enabling rules and the unlock rule once (the idle timer does it).
   void EnableFunctionExecute();
   // After a search or a refresh of all: log the count, rebuild, warn of
@@ -116,5 +126,9 @@ class TAppForm : public QMainWindow, private MainWindowView {
   QTimer* idleTimer_ = nullptr;
   int rememberedTabIndex_ = 0;
   bool firstShow_ = true;
+  bool openManagementAtStart_ = false;
+  // The console's database object lives as long as the main window.
+  DatabaseManager managementDatabase_;
+  TmanagemantFrom* managementConsole_ = nullptr;
   bool closing_ = false;
 };

@@ -1,0 +1,47 @@
+#include "cli/ManageCommand.h"
+
+#include "app/ProgramStartup.h"
+#include "cli/PasswordSource.h"
+#include "management/DatabaseManager.h"
+#include "management/ManagementDatabaseFile.h"
+
+int runManageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  ManageOptions options;
+  if (const std::string error = parseManageOptions(args, options); !error.empty()) {
+    err << "ziv-cli: " << error << "\n\n" << manageUsageText();
+    return 2;
+  }
+  ProgramStartup startup(options.dataDir);
+  if (!startup.folderError().empty()) {
+    err << "ziv-cli: " << startup.folderError() << std::endl;
+    return 1;
+  }
+  DatabaseManager database;
+  std::string error;
+  if (!openManagementDatabase(database, startup.programFolder(), error)) {
+    err << "ziv-cli: " << error << std::endl;
+    return 1;
+  }
+  if (options.subject == "run") return runManagementService(options, startup, database, out, err);
+  return runManageEdit(options, startup, database, out, err);
+}
+
+std::optional<ManageLogin> manageLogin(const ManageOptions& options, ProgramStartup& startup,
+                                       const std::string& defaultDevicePassword, std::ostream& err) {
+  ManageLogin login;
+  if (!passwordFromFileOrEnvironment(options.utilityPasswordFile, "ZIV_UTILITY_PASSWORD", login.utilityPassword,
+                                     err)) {
+    return std::nullopt;
+  }
+  if (login.utilityPassword.empty() && !options.utilityPasswordFile) {
+    err << "ziv-cli: manage " << options.subject
+        << " needs a management start: --utility-password-file FILE or ZIV_UTILITY_PASSWORD" << std::endl;
+    return std::nullopt;
+  }
+  login.credentials.defaultDevicePassword = defaultDevicePassword;
+  if (!startup.managementLogin(login.utilityPassword, login.credentials)) {
+    err << "ziv-cli: management start refused: " << startup.error() << std::endl;
+    return std::nullopt;
+  }
+  return login;
+}

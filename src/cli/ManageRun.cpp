@@ -1,0 +1,88 @@
+// `ziv-cli manage run`: the management console's work without its window.
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "app/ProgramRuntime.h"
+#include "app/ProgramStartup.h"
+#include "cli/CliReporting.h"
+#include "cli/CliWindowThread.h"
+#include "cli/ManageCommand.h"
+#include "discovery/SearchManager.h"
+#include "management/DatabaseManager.h"
+#include "management/LoginColumnProtection.h"
+#include "management/ManagementSession.h"
+#include "platform/StopSignal.h"
+
+namespace {
+
+constexpr auto kLoopStep = std::chrono::milliseconds(100);
+
+std::size_t managedCount(SearchManager& manager) {
+  std::lock_guard table(manager);
+  return manager.tableOf(1).size();
+}
+
+}  // namespace
+
+int runManagementService(const ManageOptions& options, ProgramStartup& startup, DatabaseManager& database,
+                         std::ostream& /*out*/, std::ostream& err) {
+  SearchManager manager;
+  const std::optional<ManageLogin> login = manageLogin(options, startup, manager.defaultDevicePassword(), err);
+  if (!login) return 1;
+  database.setLoginProtection(LoginColumnProtection(startup.key(), login->utilityPassword));
+
+  StderrMessageSink sink(err);
+  CliWindowThread window;
+  PendingProblems problems;
+  manager.setMessageSink(&sink, &window);
+  manager.setProblemListener([&problems](const std::string& text) { problems.add(text); });
+  ProgramRuntime runtime(manager);
+  if (!runtime.start(startup.programFolder())) {
+    err << "ziv-cli: " << runtime.startError() << std::endl;
+    return 1;
+  }
+  startup.loadSettings(manager.deviceSettings());
+  for (const std::string& problem : runtime.socketProblems()) err << "ziv-cli: " << problem << std::endl;
+  if (runtime.searchPortsBusy()) {
+    err << "ziv-cli: not managing: the search ports are in use by another program" << std::endl;
+    return 3;
+  }
+  platform::installStopSignalHandlers();
+
+  ManagementSession session({manager, database, runtime.sending(), sink, window, startup.programFolder(),
+                             &login->credentials});
+  const bool opened = session.open();
+  if (!opened) {
+    err << "ziv-cli: " << session.error() << std::endl;
+  } else {
+    err << "manage: running; status logs in " << (startup.programFolder() / "Signal").string() << std::endl;
+    const std::uint64_t firstPass = session.updatePasses();
+    std::uint64_t shown = firstPass;
+    const auto started = std::chrono::steady_clock::now();
+    while (!platform::stopSignalReceived()) {
+      window.runPending();
+      problems.printTo(err);
+      const std::uint64_t passes = session.updatePasses() - firstPass;
+      if (passes + firstPass > shown) {
+        shown = passes + firstPass;
+        err << "manage: update pass " << passes << ": " << managedCount(manager) << " managed devices, "
+            << session.pollingCycles() << " polling cycles, " << session.rangeSearches() << " range searches"
+            << std::endl;
+      }
+      if (options.cycles && passes >= static_cast<std::uint64_t>(*options.cycles)) break;
+      if (options.durationSeconds &&
+          std::chrono::steady_clock::now() - started >= std::chrono::seconds(*options.durationSeconds)) {
+        break;
+      }
+      std::this_thread::sleep_for(kLoopStep);
+    }
+  }
+  const bool stored = session.close([&window] { window.runPending(); });
+  if (!stored) err << "ziv-cli: " << session.error() << std::endl;
+  if (opened && stored) err << "manage: stored " << session.storedDevices() << " managed devices" << std::endl;
+  problems.printTo(err);
+  runtime.close();
+  return opened && stored ? 0 : 1;
+}

@@ -1,0 +1,167 @@
+#include "management/ManagementConsoleController.h"
+
+#include <mutex>
+
+#include "common/MessageSink.h"
+#include "discovery/SearchManager.h"
+#include "discovery/SearchThreadControl.h"
+#include "management/DatabaseManager.h"
+#include "management/ManagementSettingKeys.h"
+#include "management/ManagedDeviceEdits.h"
+#include "management/ManagementTexts.h"
+#include "management/searchRangeThread.h"
+#include "operations/DeviceTCPThread.h"
+#include "platform/DesktopOpener.h"
+
+namespace {
+
+constexpr std::uint8_t kManagedTable = 1;
+
+// The view lock for one walk.
+class ViewHold {
+ public:
+  explicit ViewHold(updateDeviceInfoThread& updates) : updates_(updates) { updates_.lockViews(); }
+  ~ViewHold() { updates_.unlockViews(); }
+  ViewHold(const ViewHold&) = delete;
+  ViewHold& operator=(const ViewHold&) = delete;
+
+ private:
+  updateDeviceInfoThread& updates_;
+};
+
+// The update thread stays paused while this lives.
+class PausedUpdates {
+ public:
+  PausedUpdates(updateDeviceInfoThread* updates, const ManagementConsoleController::Pump& pump)
+      : updates_(updates) {
+    if (updates_) pauseUpdates(*updates_, pump);
+  }
+  ~PausedUpdates() {
+    if (updates_) updates_->resume();
+  }
+  PausedUpdates(const PausedUpdates&) = delete;
+  PausedUpdates& operator=(const PausedUpdates&) = delete;
+
+ private:
+  updateDeviceInfoThread* updates_;
+};
+
+}  // namespace
+
+ManagementConsoleController::ManagementConsoleController(ManagementSessionParts parts)
+    : parts_(parts), session_(std::move(parts)), tree_(GroupTree::build({})),
+      alarmBar_(parts_.manager.activityLog()) {}
+
+ManagementConsoleController::~ManagementConsoleController() = default;
+
+bool ManagementConsoleController::open(const Pump& pump) {
+  exitFlag_ = true;
+  if (!session_.open()) {
+    error_ = session_.error();
+    return false;
+  }
+  // The session's opening loaded the groups with the tree's fixed entries.
+  rebuildTree();
+  if (systemAlertOn()) {
+    alarmBar_.update();
+  } else {
+    alarmBar_.discard();
+    alarmBar_.setVisible(false);
+  }
+  refreshListWithUpdatesPaused(pump);
+  return true;
+}
+
+bool ManagementConsoleController::close(const Pump& pump) {
+  const bool stored = session_.close(pump);
+  if (!stored) error_ = session_.error();
+  tree_ = GroupTree::build({});
+  return stored;
+}
+
+void ManagementConsoleController::rebuildTree() { tree_ = GroupTree::build(parts_.database.groups()); }
+
+void ManagementConsoleController::refreshList() {
+  {
+    std::lock_guard table(parts_.manager);
+    statusText_ = "Number of entries = (" + std::to_string(parts_.manager.tableOf(kManagedTable).size()) + ")";
+  }
+  updateDeviceInfoThread* updates = session_.updates();
+  if (updates == nullptr) return;
+  ViewHold hold(*updates);
+  list_.refresh(updates->views(), filterGroupId());
+}
+
+void ManagementConsoleController::refreshListWithUpdatesPaused(const Pump& pump) {
+  PausedUpdates paused(session_.updates(), pump);
+  refreshList();
+}
+
+void ManagementConsoleController::tick() {
+  refreshList();
+  if (systemAlertOn()) {
+    alarmBar_.update();
+  } else {
+    alarmBar_.discard();
+  }
+}
+
+bool ManagementConsoleController::deleteDevices(const std::vector<int>& selectedRows, const Pump& pump) {
+  if (!parts_.messages.question(kConfirmDeleteDevice)) return false;
+  if (selectedRows.empty()) {
+    parts_.messages.warning(ManagementText::selectDevice);
+    return false;
+  }
+  // The MAC texts first: each deleted row moves the ones below it.
+  const std::vector<std::string> macs = macsOfRows(selectedRows);
+  PausedUpdates paused(session_.updates(), pump);
+  SearchManager& manager = parts_.manager;
+  for (const std::string& mac : macs) {
+    {
+      std::lock_guard table(manager);
+      if (ZIVDevice* record = manager.find(mac, kManagedTable)) stopDeviceWork(*record);
+    }
+    manager.remove(mac, kManagedTable);
+    if (updateDeviceInfoThread* updates = session_.updates()) updates->removeView(mac);
+    list_.removeRow(mac);
+  }
+  return !macs.empty();
+}
+
+std::vector<std::string> ManagementConsoleController::macsOfRows(const std::vector<int>& rows) const {
+  std::vector<std::string> macs;
+  for (const int row : rows) {
+    if (row >= 0 && static_cast<std::size_t>(row) < list_.rows().size()) {
+      macs.push_back(list_.rows()[static_cast<std::size_t>(row)].macText());
+    }
+  }
+  return macs;
+}
+
+bool ManagementConsoleController::changeGroup(const std::vector<int>& selectedRows, const GroupChooser& chooseGroup) {
+  const std::vector<std::string> macs = macsOfRows(selectedRows);
+  const std::optional<deviceGroupModel> chosen = macs.empty() || !chooseGroup ? std::nullopt : chooseGroup();
+  updateDeviceInfoThread* updates = session_.updates();
+  return changeGroupOfDevices(parts_.manager, macs, chosen, parts_.messages,
+                              [updates](const std::string& mac, int groupId) {
+                                if (updates == nullptr) return;
+                                ViewHold hold(*updates);
+                                const auto found = updates->views().find(mac);
+                                if (found != updates->views().end()) found->second->groupId = groupId;
+                              });
+}
+
+void ManagementConsoleController::rangeDialogOpening() { parts_.replyServer.setReceiveEnabled(false); }
+
+void ManagementConsoleController::rangeDialogClosed() {
+  parts_.replyServer.setReceiveEnabled(true);
+  if (searchRangeThread* search = session_.rangeSearch()) search->reloadTargets = true;
+}
+
+bool ManagementConsoleController::openLogFolder(platform::DesktopOpener& opener) {
+  return opener.open(parts_.manager.activityLog().folder().string());
+}
+
+bool ManagementConsoleController::systemAlertOn() {
+  return parts_.database.getBoolProperty(ManagementSetting::systemAlert);
+}

@@ -1,0 +1,124 @@
+#include "management/ManagementSession.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "discovery/SearchManager.h"
+#include "discovery/SearchThreadControl.h"
+#include "management/DatabaseManager.h"
+#include "management/GroupActions.h"
+#include "management/queryManageDeviceInfoThread.h"
+#include "management/searchRangeThread.h"
+#include "management/updateDeviceInfoThread.h"
+#include "operations/DeviceTCPThread.h"
+
+namespace {
+
+constexpr std::uint8_t kManagedTable = 1;
+constexpr auto kPoll = std::chrono::milliseconds(100);
+
+void waitUntilFinished(platform::WorkerThread& thread, const std::function<void()>& everyPoll) {
+  while (thread.started() && !thread.finished()) {
+    if (everyPoll) everyPoll();
+    std::this_thread::sleep_for(kPoll);
+  }
+}
+
+}  // namespace
+
+ManagementSession::ManagementSession(ManagementSessionParts parts) : parts_(std::move(parts)) {}
+
+ManagementSession::~ManagementSession() {
+  if (open_ || updates_) close({});
+}
+
+bool ManagementSession::failed(const std::string& what) {
+  const DatabaseError error = parts_.database.lastError();
+  error_ = what + ": " + error.message + " (code " + std::to_string(error.code) + ")";
+  return false;
+}
+
+bool ManagementSession::open() {
+  if (open_) return true;
+  DatabaseManager& database = parts_.database;
+  SearchManager& manager = parts_.manager;
+  if (!database.loadProperties()) return failed("Cannot read the settings");
+  manager.deviceSettings().connectTimeoutSeconds = kOpenConnectSeconds;
+  manager.managementMode = true;
+  manager.stopListSend = false;
+
+  // The group tree's rebuild starts the updates, as the console's does.
+  rebuildGroupTree(database, parts_.messages);
+  updates_ = std::make_unique<updateDeviceInfoThread>(manager, database, parts_.programFolder);
+  updates_->startUpdates(parts_.dispatcher);
+
+  if (!database.loadRanges()) return failed("Cannot read the search ranges");
+  if (!database.loadIpPolicies()) return failed("Cannot read the address policies");
+  if (!database.loadNamePolicies()) return failed("Cannot read the name policies");
+  if (!database.loadDevices(manager)) return failed("Cannot read the managed devices");
+
+  rangeSearch_ = std::make_unique<searchRangeThread>(manager, database, parts_.replyServer, parts_.messages,
+                                                     parts_.dispatcher);
+  polling_ = std::make_unique<queryManageDeviceInfoThread>(manager, database, parts_.credentials);
+  rangeSearch_->start();
+  polling_->start();
+  open_ = true;
+  return true;
+}
+
+bool ManagementSession::close(const std::function<void()>& pump) {
+  SearchManager& manager = parts_.manager;
+  DatabaseManager& database = parts_.database;
+  parts_.replyServer.setReceiveEnabled(false);
+  parts_.replyServer.setSearchMode(0);
+
+  if (updates_) {
+    pauseUpdates(*updates_, pump);
+    updates_->stopRequest = true;
+    waitUntilFinished(*updates_, pump);
+    updates_->closeLogs();
+    updates_.reset();
+  }
+  if (polling_) {
+    polling_->stopRequest = true;
+    polling_->terminate();
+    waitUntilFinished(*polling_, {});
+    polling_.reset();
+  }
+  if (rangeSearch_) {
+    rangeSearch_->stopRequest = true;
+    rangeSearch_->terminate();
+    manager.stopListSend = true;
+    waitUntilFinished(*rangeSearch_, [&] { rangeSearch_->stopRequest = true; });
+    rangeSearch_.reset();
+  }
+  manager.stopDeviceWorkOfAllRecords();
+
+  bool stored = true;
+  // An opening that failed half way has nothing whole to store: the device
+  // table in the file would lose what could not be read.
+  if (!open_) {
+    manager.clearDirectedTable();
+    manager.managementMode = false;
+    manager.deviceSettings().connectTimeoutSeconds = kClosedConnectSeconds;
+    return stored;
+  }
+  database.clearRanges();
+  if (!database.saveProperties()) stored = failed("Cannot store the settings");
+  {
+    std::lock_guard table(manager);
+    storedDevices_ = manager.tableOf(kManagedTable).size();
+  }
+  if (!database.saveDevices(manager)) stored = failed("Cannot store the managed devices");
+
+  manager.clearDirectedTable();
+  manager.managementMode = false;
+  manager.deviceSettings().connectTimeoutSeconds = kClosedConnectSeconds;
+  open_ = false;
+  return stored;
+}
+
+std::uint64_t ManagementSession::updatePasses() const { return updates_ ? updates_->passes() : 0; }
+std::uint64_t ManagementSession::pollingCycles() const { return polling_ ? polling_->cycles() : 0; }
+std::uint64_t ManagementSession::rangeSearches() const { return rangeSearch_ ? rangeSearch_->searchesSent() : 0; }

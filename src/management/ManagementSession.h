@@ -1,0 +1,76 @@
+#pragma once
+
+// The management console without its window: the opening and closing
+// sequences that start and stop the range search, the polling and the
+// update thread, and load and store the settings and devices. The desktop
+// console's window and the command line's headless run both drive it from
+// their window thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+class DatabaseManager;
+class MessageSink;
+class SearchManager;
+class SearchThreadControl;
+class WindowThreadDispatcher;
+class queryManageDeviceInfoThread;
+class searchRangeThread;
+class updateDeviceInfoThread;
+struct DeviceCredentials;
+
+struct ManagementSessionParts {
+  SearchManager& manager;
+  DatabaseManager& database;          // pointed at the program folder's copy
+  SearchThreadControl& replyServer;   // the UDP thread on port 15800
+  MessageSink& messages;
+  WindowThreadDispatcher& dispatcher;  // the caller's window thread
+  std::filesystem::path programFolder;
+  const DeviceCredentials* credentials = nullptr;  // a management start's list
+};
+
+class ManagementSession {
+ public:
+  // The console's connection time-out while it is open, and after it closed.
+  static constexpr int kOpenConnectSeconds = 4;
+  static constexpr int kClosedConnectSeconds = 10;
+
+  explicit ManagementSession(ManagementSessionParts parts);
+  ~ManagementSession();
+  ManagementSession(const ManagementSession&) = delete;
+  ManagementSession& operator=(const ManagementSession&) = delete;
+
+  // The opening sequence. False, with error(), when the database could not
+  // be read; close() must still be called (it then stores nothing).
+  bool open();
+  // The closing sequence: the threads end (running `pump`, the caller's
+  // pending window-thread calls, while it waits), the device work stops,
+  // the settings and devices are stored (after a whole opening only) and
+  // the managed table is emptied. False, with error(), when storing failed.
+  bool close(const std::function<void()>& pump);
+
+  bool isOpen() const { return open_; }
+  const std::string& error() const { return error_; }
+  // The number of devices that close() stored.
+  std::size_t storedDevices() const { return storedDevices_; }
+
+  updateDeviceInfoThread* updates() { return updates_.get(); }
+  searchRangeThread* rangeSearch() { return rangeSearch_.get(); }
+  std::uint64_t updatePasses() const;
+  std::uint64_t pollingCycles() const;
+  std::uint64_t rangeSearches() const;
+
+ private:
+  bool failed(const std::string& what);
+
+  ManagementSessionParts parts_;
+  std::unique_ptr<updateDeviceInfoThread> updates_;
+  std::unique_ptr<queryManageDeviceInfoThread> polling_;
+  std::unique_ptr<searchRangeThread> rangeSearch_;
+  bool open_ = false;
+  std::string error_;
+  std::size_t storedDevices_ = 0;
+};

@@ -1,0 +1,86 @@
+#include "management/StatusLog.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "platform/Ipv4Text.h"
+#include "platform/MacAddress.h"
+
+namespace {
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+std::string statusLogLine(const std::tm& time, const std::string& signalDbm, const std::string& txRate) {
+  char stamp[96];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d,", time.tm_year + 1900, time.tm_mon + 1,
+                time.tm_mday, time.tm_hour, time.tm_min, time.tm_sec);
+  const std::string& value = equalsIgnoringCase(txRate, "Not connected") ? std::string("N/A") : signalDbm;
+  return stamp + value + "\r\n";
+}
+
+std::optional<std::string> statusLogFileName(std::string_view macText, std::string_view ipText) {
+  std::string dashed(macText);
+  std::replace(dashed.begin(), dashed.end(), ':', '-');
+  const auto mac = platform::parseMacText(dashed);
+  const auto address = platform::parseIpv4(ipText);
+  if (!mac || !address) return std::nullopt;
+  std::string ip = platform::formatIpv4(*address);
+  std::replace(ip.begin(), ip.end(), '.', '-');
+  return platform::formatMacText(*mac) + "_" + ip + ".csv";
+}
+
+StatusLogs::StatusLogs(std::filesystem::path programFolder, ProblemReport report)
+    : folder_(std::move(programFolder) / kFolderName), report_(std::move(report)) {}
+
+bool StatusLogs::append(const std::string& macText, const std::string& ipText, std::string_view line) {
+  platform::ExclusiveAppendFile* file = fileOf(macText, ipText);
+  if (file == nullptr) return false;
+  if (file->append(line)) return true;
+  report("Cannot write the status log of " + macText + ": " + file->lastError());
+  files_.erase(macText);
+  refused_.insert(macText);
+  return false;
+}
+
+void StatusLogs::closeAll() {
+  files_.clear();
+  refused_.clear();
+}
+
+platform::ExclusiveAppendFile* StatusLogs::fileOf(const std::string& macText, const std::string& ipText) {
+  if (const auto found = files_.find(macText); found != files_.end()) return &found->second;
+  if (refused_.contains(macText)) return nullptr;
+  if (!folderReady_) {
+    std::string error;
+    if (!platform::ensureFolder(folder_, error)) {
+      report("No status logs: " + error);
+      refused_.insert(macText);
+      return nullptr;
+    }
+    folderReady_ = true;
+  }
+  const auto name = statusLogFileName(macText, ipText);
+  if (!name) {
+    report("No status log for the device " + macText + " at " + ipText + ": not a MAC address and IPv4 address");
+    refused_.insert(macText);
+    return nullptr;
+  }
+  platform::ExclusiveAppendFile file;
+  if (!file.open(folder_ / *name)) {
+    report("No status log for the device " + macText + ": " + file.lastError());
+    refused_.insert(macText);
+    return nullptr;
+  }
+  return &files_.emplace(macText, std::move(file)).first->second;
+}
+
+void StatusLogs::report(const std::string& text) {
+  if (report_) report_(text);
+}

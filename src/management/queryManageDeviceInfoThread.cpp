@@ -1,0 +1,103 @@
+#include "management/queryManageDeviceInfoThread.h"
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/DeviceRequests.h"
+#include "discovery/SearchManager.h"
+#include "management/Categorise.h"
+#include "management/DatabaseManager.h"
+#include "management/ManagementPeriods.h"
+#include "management/ManagementSettingKeys.h"
+#include "management/PrepareManagedDevices.h"
+#include "operations/DeviceTCPThread.h"
+
+namespace {
+
+constexpr std::uint8_t kManagedTable = 1;
+constexpr auto kStep = std::chrono::milliseconds(100);
+// Every cycle ends with this pause, whatever the period says.
+constexpr auto kAfterCycle = std::chrono::milliseconds(2000);
+
+std::int64_t wholeSecondsNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool hasChannel(const ZIVDevice& record) {
+  platform::LockWithEntryCounter::Guard hold(record.sendLock);
+  return record.channel != nullptr;
+}
+
+}  // namespace
+
+void pollManagedDevice(ZIVDevice& record, SearchManager& manager) {
+  bool hasThread = false;
+  {
+    std::lock_guard hold(record.workerLock);
+    hasThread = record.deviceThread != nullptr;
+  }
+  // A new device thread logs in and asks for both by itself.
+  if (hasThread) {
+    queryBasicSettings(record, record.loginState != 1);
+    queryDynamicInformation(record);
+  }
+  startOrWakeDeviceThread(record, manager);
+}
+
+queryManageDeviceInfoThread::queryManageDeviceInfoThread(SearchManager& manager, DatabaseManager& database,
+                                                         const DeviceCredentials* credentials, DevicePoll poll)
+    : manager_(manager), database_(database), credentials_(credentials), poll_(std::move(poll)) {
+  setName("mgmt polling");
+  if (!poll_) poll_ = [this](ZIVDevice& record) { pollManagedDevice(record, manager_); };
+}
+
+queryManageDeviceInfoThread::~queryManageDeviceInfoThread() { stopAndWait(); }
+
+void queryManageDeviceInfoThread::Execute() {
+  bool firstCycle = true;
+  std::int64_t lastCycle = 0;
+  while (!stopping()) {
+    const int period = pollingPeriodSeconds(database_.getIntProperty(ManagementSetting::queryInfoTime));
+    const std::int64_t now = wholeSecondsNow();
+    if (firstCycle || now - lastCycle >= period) {
+      firstCycle = false;
+      lastCycle = now;
+      pollingCycle();
+      for (auto waited = std::chrono::milliseconds(0); waited < kAfterCycle && !stopping(); waited += kStep) {
+        std::this_thread::sleep_for(kStep);
+      }
+    } else {
+      std::this_thread::sleep_for(kStep);
+    }
+  }
+}
+
+void queryManageDeviceInfoThread::pollingCycle() {
+  prepareManagedDevices(manager_, credentials_, manager_.deviceSettings().searchOnly);
+  std::vector<std::string> order;
+  {
+    std::lock_guard table(manager_);
+    for (const auto& [mac, record] : manager_.tableOf(kManagedTable)) order.push_back(mac);
+  }
+  for (const std::string& mac : order) {
+    ZIVDevice* record = nullptr;
+    {
+      std::lock_guard table(manager_);
+      if (stopping()) return;
+      record = manager_.find(mac, kManagedTable);
+      if (record == nullptr || !hasChannel(*record)) continue;
+      categorise(*record, database_);
+    }
+    // Queuing takes the record's send lock and waking may wait for a device
+    // thread that itself waits for the table lock: never with it held.
+    // XXX: a device deleted from the console meanwhile is destroyed off the
+    // window thread by the reaper, which waits for its device thread, but
+    // this pointer is not guarded; the console pauses nothing here.
+    poll_(*record);
+  }
+  ++cycles_;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// The polling thread of the management console: every INT_QUERY_INFO_TIME
+// seconds (3 outside 1 to 99) it sorts every managed device into its group
+// and has the device's command channel ask for the basic settings and the
+// dynamic information.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "platform/WorkerThread.h"
+
+class DatabaseManager;
+class SearchManager;
+class ZIVDevice;
+struct DeviceCredentials;
+
+class queryManageDeviceInfoThread : public platform::WorkerThread {
+ public:
+  // Queues one device's requests and starts or wakes its device thread;
+  // by default the record operations and the device thread's start-or-wake.
+  // Called without the table lock.
+  using DevicePoll = std::function<void(ZIVDevice& record)>;
+
+  // `credentials` (may be null: the default password) must outlive the
+  // thread. Created running by start(), as the console does.
+  queryManageDeviceInfoThread(SearchManager& manager, DatabaseManager& database,
+                              const DeviceCredentials* credentials, DevicePoll poll = {});
+  ~queryManageDeviceInfoThread() override;
+
+  std::atomic<bool> stopRequest{false};
+
+  // One polling cycle without its closing pause; the thread runs it, tests
+  // and benchmarks call it directly.
+  void pollingCycle();
+  std::uint64_t cycles() const { return cycles_; }
+
+ protected:
+  void Execute() override;
+
+ private:
+  bool stopping() const { return stopRequest || terminated(); }
+
+  SearchManager& manager_;
+  DatabaseManager& database_;
+  const DeviceCredentials* credentials_;
+  DevicePoll poll_;
+  std::atomic<std::uint64_t> cycles_{0};
+};
+
+// The default poll of one device: when it has a device thread, the query
+// of its basic settings and the request of its dynamic information; then
+// start or wake the device thread.
+void pollManagedDevice(ZIVDevice& record, SearchManager& manager);

@@ -1,0 +1,85 @@
+#pragma once
+
+// The update thread of the management console: every INT_REFRESH_TIME
+// seconds it has the window thread copy the managed device records into
+// the view records the device list is drawn from, and append one line per
+// device to its status log.
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "management/ManageViewDevice.h"
+#include "management/StatusLog.h"
+#include "platform/LockWithEntryCounter.h"
+#include "platform/WorkerThread.h"
+
+class DatabaseManager;
+class SearchManager;
+class WindowThreadDispatcher;
+
+class updateDeviceInfoThread : public platform::WorkerThread {
+ public:
+  // MAC text -> view record.
+  using ViewMap = std::map<std::string, std::unique_ptr<ManageViewDevice>, std::less<>>;
+
+  // Created suspended; startUpdates() lets it run. The status logs go to
+  // the folder "Signal" of `programFolder`; problems opening them go to
+  // the search engine's problem report.
+  updateDeviceInfoThread(SearchManager& manager, DatabaseManager& database, std::filesystem::path programFolder);
+  ~updateDeviceInfoThread() override;
+
+  // On the window thread: hands over the window thread (`dispatcher`), runs
+  // one update pass at once, then lets the thread run (once).
+  void startUpdates(WindowThreadDispatcher& dispatcher);
+
+  // The pause handshake: ask, then poll isPaused(); a pass under way ends
+  // first. resume() lets the thread go on.
+  void requestPause();
+  void resume();
+  bool isPaused() const;
+
+  std::atomic<bool> stopRequest{false};
+
+  // The view records, for the console's list refresh and edits.
+  void lockViews() { viewLock_.lock(); }
+  void unlockViews() { viewLock_.unlock(); }
+  ViewMap& views() { return views_; }
+  void removeView(std::string_view macText);
+
+  void closeLogs();
+
+  // One update pass; on the window thread (or with the thread paused).
+  void updatePass();
+
+  std::uint64_t passes() const { return passes_; }
+
+ protected:
+  void Execute() override;
+
+ private:
+  bool stopping() const { return stopRequest || terminated(); }
+
+  SearchManager& manager_;
+  DatabaseManager& database_;
+  std::atomic<WindowThreadDispatcher*> dispatcher_{nullptr};
+
+  mutable std::mutex controlLock_;  // pauseRequest_, paused_
+  bool pauseRequest_ = false;
+  bool paused_ = false;
+
+  platform::LockWithEntryCounter viewLock_;  // views_
+  ViewMap views_;
+  // Touched only by the pass, on the window thread, and by closeLogs there.
+  StatusLogs logs_;
+  std::atomic<std::uint64_t> passes_{0};
+};
+
+// How a front end waits for the pause: polls isPaused() every 100 ms, and
+// in between runs `pump` (its window thread's pending calls, so that a pass
+// the thread is waiting for can end).
+void pauseUpdates(updateDeviceInfoThread& thread, const std::function<void()>& pump);
