@@ -16,6 +16,7 @@
 #include "management/LoginColumnProtection.h"
 #include "management/ManagementSession.h"
 #include "management/updateDeviceInfoThread.h"
+#include "platform/OpenFileLimit.h"
 #include "platform/StopSignal.h"
 
 namespace {
@@ -68,6 +69,8 @@ int runManagementService(const ManageOptions& options, ProgramStartup& startup, 
     return 3;
   }
   platform::installStopSignalHandlers();
+  // Every managed device's status log stays open while the run lasts.
+  platform::raiseOpenFileLimit();
 
   ManagementSession session({manager, database, runtime.sending(), sink, window, startup.programFolder(),
                              &login->credentials});

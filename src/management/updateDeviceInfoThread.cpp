@@ -98,7 +98,7 @@ void updateDeviceInfoThread::Execute() {
 }
 
 void updateDeviceInfoThread::updatePass() {
-  const std::tm now = platform::localTimeNow();
+  const std::string stamp = statusLogStamp(platform::localTimeNow());
   std::lock_guard table(manager_);
   for (const auto& [mac, owned] : manager_.tableOf(kManagedTable)) {
     ZIVDevice& record = *owned;
@@ -113,7 +113,7 @@ void updateDeviceInfoThread::updatePass() {
       signalDbm = view->signalDbmText;
       txRate = view->txRateText;
     }
-    logs_.append(record.macAddr, record.deviceIp, statusLogLine(now, signalDbm, txRate));
+    logs_.append(record.macAddr, record.deviceIp, statusLogLine(stamp, signalDbm, txRate));
   }
   ++passes_;
 }
