@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "access/DeviceCredentials.h"
@@ -16,17 +17,14 @@ constexpr std::uint8_t kManagedTable = 1;
 }  // namespace
 
 void prepareManagedDevices(SearchManager& manager, const DeviceCredentials* credentials, bool searchOnly) {
-  std::vector<std::string> alsoInMain;
+  std::vector<std::pair<std::string, ZIVDevice*>> alsoInMain;
   std::vector<ZIVDevice*> askNow;
   {
     std::lock_guard table(manager);
     DeviceTable& managed = manager.tableOf(kManagedTable);
     const DeviceTable& main = manager.tableOf(kMainTable);
     for (const auto& [mac, record] : managed) {
-      if (main.contains(mac)) {
-        stopDeviceWork(*record);
-        alsoInMain.push_back(mac);
-      }
+      if (main.contains(mac)) alsoInMain.emplace_back(mac, record.get());
     }
     const DeviceCredentials fallback{{}, manager.defaultDevicePassword()};
     const DeviceCredentials& source = credentials != nullptr ? *credentials : fallback;
@@ -40,7 +38,12 @@ void prepareManagedDevices(SearchManager& manager, const DeviceCredentials* cred
       if (searchOnly) askNow.push_back(record.get());
     }
   }
-  for (const std::string& mac : alsoInMain) manager.remove(mac, kManagedTable);
+  // Stopping takes the record's worker lock, whose holder may be replacing
+  // an ending device thread that waits for the table lock: unlocked.
+  for (const auto& [mac, record] : alsoInMain) {
+    stopDeviceWork(*record);
+    manager.remove(mac, kManagedTable);
+  }
   // Asking queues on the channel under the record's send lock: never with
   // the table lock held.
   for (ZIVDevice* record : askNow) queryDynamicInformation(*record);
