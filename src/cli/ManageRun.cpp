@@ -1,6 +1,7 @@
 // `ziv-cli manage run`: the management console's work without its window.
 
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -9,15 +10,33 @@
 #include "cli/CliReporting.h"
 #include "cli/CliWindowThread.h"
 #include "cli/ManageCommand.h"
+#include "common/StringTable.h"
 #include "discovery/SearchManager.h"
 #include "management/DatabaseManager.h"
 #include "management/LoginColumnProtection.h"
 #include "management/ManagementSession.h"
+#include "management/updateDeviceInfoThread.h"
+#include "platform/OpenFileLimit.h"
 #include "platform/StopSignal.h"
 
 namespace {
 
 constexpr auto kLoopStep = std::chrono::milliseconds(100);
+
+// A service's log wants each device's state when it changes: "Active",
+// "Unreachable". "Initial" is where every device starts, not news.
+void printStatusChanges(updateDeviceInfoThread& updates, std::map<std::string, std::string>& shown,
+                        std::ostream& err) {
+  updates.lockViews();
+  for (const auto& [mac, view] : updates.views()) {
+    std::string& last = shown[mac];
+    if (view->statusText == last) continue;
+    last = view->statusText;
+    if (last.empty() || last == stringResource(StringId::deviceInitial)) continue;
+    err << "manage: " << mac << " " << view->ipText << " " << last << std::endl;
+  }
+  updates.unlockViews();
+}
 
 std::size_t managedCount(SearchManager& manager) {
   std::lock_guard table(manager);
@@ -50,6 +69,8 @@ int runManagementService(const ManageOptions& options, ProgramStartup& startup, 
     return 3;
   }
   platform::installStopSignalHandlers();
+  // Every managed device's status log stays open while the run lasts.
+  platform::raiseOpenFileLimit();
 
   ManagementSession session({manager, database, runtime.sending(), sink, window, startup.programFolder(),
                              &login->credentials});
@@ -61,12 +82,14 @@ int runManagementService(const ManageOptions& options, ProgramStartup& startup, 
     const std::uint64_t firstPass = session.updatePasses();
     std::uint64_t shown = firstPass;
     const auto started = std::chrono::steady_clock::now();
+    std::map<std::string, std::string> shownStatus;
     while (!platform::stopSignalReceived()) {
       window.runPending();
       problems.printTo(err);
       const std::uint64_t passes = session.updatePasses() - firstPass;
       if (passes + firstPass > shown) {
         shown = passes + firstPass;
+        printStatusChanges(*session.updates(), shownStatus, err);
         err << "manage: update pass " << passes << ": " << managedCount(manager) << " managed devices, "
             << session.pollingCycles() << " polling cycles, " << session.rangeSearches() << " range searches"
             << std::endl;

@@ -25,7 +25,11 @@ bool categorise(ZIVDevice& device, DatabaseManager& database) {
     device.groupName = ManagementText::uncategorizedDeviceGroup;
   }
   if (database.getBoolProperty(ManagementSetting::addressPolicies)) {
-    const ipAddressClass address = device.ipParts;
+    // The search replies rewrite the address on the UDP thread.
+    const ipAddressClass address = [&] {
+      platform::LockWithEntryCounter::Guard hold(device.infoLock);
+      return device.ipParts;
+    }();
     database.forEachIpPolicy([&](const policyIpModel& policy) {
       if (!policy.policy_enable) return;
       if (address.compare(policy.startAddress) >= 0 && address.compare(policy.endAddress) <= 0) {

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "access/DeviceCredentials.h"
@@ -16,32 +17,35 @@ constexpr std::uint8_t kManagedTable = 1;
 }  // namespace
 
 void prepareManagedDevices(SearchManager& manager, const DeviceCredentials* credentials, bool searchOnly) {
-  std::vector<std::string> alsoInMain;
-  std::vector<ZIVDevice*> askNow;
+  using Entry = std::pair<std::string, ZIVDevice*>;
+  std::vector<Entry> alsoInMain;
+  std::vector<Entry> managedOnly;
   {
     std::lock_guard table(manager);
-    DeviceTable& managed = manager.tableOf(kManagedTable);
     const DeviceTable& main = manager.tableOf(kMainTable);
-    for (const auto& [mac, record] : managed) {
-      if (main.contains(mac)) {
-        stopDeviceWork(*record);
-        alsoInMain.push_back(mac);
-      }
-    }
-    const DeviceCredentials fallback{{}, manager.defaultDevicePassword()};
-    const DeviceCredentials& source = credentials != nullptr ? *credentials : fallback;
-    for (const auto& [mac, record] : managed) {
-      if (main.contains(mac)) continue;
-      // Written only when it changes: the device thread reads it while it
-      // logs in, and every cycle comes here.
-      std::string password = resolvedDevicePassword(mac, source, searchOnly);
-      if (record->password != password) record->password = std::move(password);
-      ensureChannel(*record, manager);
-      if (searchOnly) askNow.push_back(record.get());
+    for (const auto& [mac, record] : manager.tableOf(kManagedTable)) {
+      (main.contains(mac) ? alsoInMain : managedOnly).emplace_back(mac, record.get());
     }
   }
-  for (const std::string& mac : alsoInMain) manager.remove(mac, kManagedTable);
-  // Asking queues on the channel under the record's send lock: never with
-  // the table lock held.
-  for (ZIVDevice* record : askNow) queryDynamicInformation(*record);
+  // Stopping and starting take the record's worker lock, whose holder may be
+  // replacing an ending device thread that waits for the table lock: all of
+  // this runs without the table lock. Only this thread and the window
+  // thread (with this one stopped) take records out of the managed table.
+  for (const auto& [mac, record] : alsoInMain) {
+    stopDeviceWork(*record);
+    manager.remove(mac, kManagedTable);
+  }
+  const DeviceCredentials fallback{{}, manager.defaultDevicePassword()};
+  const DeviceCredentials& source = credentials != nullptr ? *credentials : fallback;
+  for (const auto& [mac, record] : managedOnly) {
+    ensureChannel(*record, manager);
+    {
+      // The password is given before the device thread first runs; from then
+      // on that thread owns it (it takes the last good one by itself), and
+      // only this thread starts it.
+      std::lock_guard worker(record->workerLock);
+      if (!record->deviceThread) record->password = resolvedDevicePassword(mac, source, searchOnly);
+    }
+    if (searchOnly) queryDynamicInformation(*record);
+  }
 }

@@ -9,7 +9,7 @@ struct DeviceCredentials;
 
 // Removes (after stopping its device work) every managed device whose MAC
 // text is also in the main table; gives every other one its channel when
-// it has none and its password from `credentials` (the default one without
-// them). In a search-only start the password is empty and the dynamic
+// it has none and, until its device thread has started, its password from
+// `credentials` (the default one without them). In a search-only start the password is empty and the dynamic
 // information is asked for at once.
 void prepareManagedDevices(SearchManager& manager, const DeviceCredentials* credentials, bool searchOnly);

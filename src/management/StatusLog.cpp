@@ -17,12 +17,24 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string statusLogLine(const std::tm& time, const std::string& signalDbm, const std::string& txRate) {
+std::string statusLogStamp(const std::tm& time) {
   char stamp[96];
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d,", time.tm_year + 1900, time.tm_mon + 1,
                 time.tm_mday, time.tm_hour, time.tm_min, time.tm_sec);
-  const std::string& value = equalsIgnoringCase(txRate, "Not connected") ? std::string("N/A") : signalDbm;
-  return stamp + value + "\r\n";
+  return stamp;
+}
+
+std::string statusLogLine(const std::string& stamp, const std::string& signalDbm, const std::string& txRate) {
+  std::string line;
+  line.reserve(stamp.size() + signalDbm.size() + 5);
+  line += stamp;
+  line += equalsIgnoringCase(txRate, "Not connected") ? std::string_view("N/A") : std::string_view(signalDbm);
+  line += "\r\n";
+  return line;
+}
+
+std::string statusLogLine(const std::tm& time, const std::string& signalDbm, const std::string& txRate) {
+  return statusLogLine(statusLogStamp(time), signalDbm, txRate);
 }
 
 std::optional<std::string> statusLogFileName(std::string_view macText, std::string_view ipText) {

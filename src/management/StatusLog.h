@@ -19,6 +19,10 @@
 // "yyyy-mm-dd hh:nn:ss," then the signal strength in dBm, or "N/A" when
 // the transmission rate reads "Not connected" in any case; then CR LF.
 std::string statusLogLine(const std::tm& time, const std::string& signalDbm, const std::string& txRate);
+// The same in two steps, so that a pass formats its time once: the stamp
+// "yyyy-mm-dd hh:nn:ss," and the line that starts with it.
+std::string statusLogStamp(const std::tm& time);
+std::string statusLogLine(const std::string& stamp, const std::string& signalDbm, const std::string& txRate);
 
 // "00-11-22-33-44-55_192-168-1-20.csv" for the MAC text 00-11-22-33-44-55
 // (or with ":") and the address 192.168.1.20. Built only from the parsed

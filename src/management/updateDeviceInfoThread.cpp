@@ -98,22 +98,26 @@ void updateDeviceInfoThread::Execute() {
 }
 
 void updateDeviceInfoThread::updatePass() {
-  const std::tm now = platform::localTimeNow();
+  const std::string stamp = statusLogStamp(platform::localTimeNow());
   std::lock_guard table(manager_);
   for (const auto& [mac, owned] : manager_.tableOf(kManagedTable)) {
     ZIVDevice& record = *owned;
+    // The record's texts are copied under its info lock: the range search's
+    // replies rewrite them on the UDP thread. The table's key is its MAC.
+    std::string ip;
     std::string signalDbm;
     std::string txRate;
     {
       platform::LockWithEntryCounter::Guard views(viewLock_);
-      std::unique_ptr<ManageViewDevice>& view = views_[record.macAddr];
+      std::unique_ptr<ManageViewDevice>& view = views_[mac];
       if (!view) view = std::make_unique<ManageViewDevice>();
       platform::LockWithEntryCounter::Guard info(record.infoLock);
       fillView(*view, record);
+      ip = view->ipText;
       signalDbm = view->signalDbmText;
       txRate = view->txRateText;
     }
-    logs_.append(record.macAddr, record.deviceIp, statusLogLine(now, signalDbm, txRate));
+    logs_.append(mac, ip, statusLogLine(stamp, signalDbm, txRate));
   }
   ++passes_;
 }

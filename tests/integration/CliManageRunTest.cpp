@@ -1,0 +1,200 @@
+// `ziv-cli manage run` end to end: the management database prepared with
+// `ziv-cli manage`, the headless console in one private namespace, ziv-sim's
+// devices in another.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "access/ScramblingKeyFile.h"
+#include "access/UtilityPasswordFile.h"
+#include "management/CppSQLite3DB.h"
+#include "support/TempFolder.h"
+#include "support/TwoHostTest.h"
+
+using nlohmann::json;
+using testing_support::TempFolder;
+
+namespace {
+
+const std::string kCli = std::string(ZIV_BIN_DIR) + "/ziv-cli";
+const std::string kUtilityPassword = "utility-Pw9";
+
+json simDevice(const std::string& mac, const std::string& ip, const std::string& model) {
+  return {{"macAddr", mac}, {"deviceIp", ip}, {"netMask", "255.255.0.0"}, {"modelName", model}};
+}
+
+std::vector<std::string> linesOf(const std::filesystem::path& file) {
+  std::vector<std::string> lines;
+  std::istringstream text(testing_support::readFile(file));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+class CliManageRunTest : public testing_support::TwoHostTest {
+ protected:
+  void SetUp() override {
+    TwoHostTest::SetUp();
+    if (IsSkipped()) return;
+    ScramblingKeyFile keyFile(data_.path());
+    ASSERT_TRUE(keyFile.loadOrCreate()) << keyFile.error();
+    UtilityPasswordFile passwordFile(data_.path(), keyFile.key());
+    ASSERT_TRUE(passwordFile.write(kUtilityPassword)) << passwordFile.error();
+    std::ofstream(passwordFileName()) << kUtilityPassword << "\n";
+  }
+
+  std::filesystem::path passwordFileName() const { return data_.path() / "utility-password"; }
+
+  std::vector<std::string> cliLine(const std::vector<std::string>& manageArgs) {
+    std::vector<std::string> args{"sh", "-c", "exec \"$@\" 2>&1", "sh", kCli, "manage"};
+    args.insert(args.end(), manageArgs.begin(), manageArgs.end());
+    args.insert(args.end(), {"--data-dir", data_.path().string(), "--utility-password-file",
+                             passwordFileName().string()});
+    return args;
+  }
+
+  // The exit status; standard output and error both land in `output`.
+  int manage(const std::vector<std::string>& manageArgs, std::string& output) {
+    return lab_.exec(utility_, cliLine(manageArgs), &output);
+  }
+
+  void manageOk(const std::vector<std::string>& manageArgs) {
+    std::string output;
+    ASSERT_EQ(manage(manageArgs, output), 0) << output;
+  }
+
+  void startDevices(const json& devices) {
+    const auto file = data_.path() / "devices.json";
+    std::ofstream(file) << json{{"devices", devices}}.dump();
+    startSim({"--devices", file.string()});
+  }
+
+  json storedDevices() {
+    std::string output;
+    EXPECT_EQ(lab_.exec(utility_, {kCli, "manage", "devices", "--format", "json", "--data-dir", data_.path().string()},
+                        &output),
+              0)
+        << output;
+    json byMac = json::object();
+    for (const json& row : json::parse(output)) byMac[row["mac"].get<std::string>()] = row;
+    return byMac;
+  }
+
+  int storedGroupId(const std::string& mac) {
+    CppSQLite3DB raw;
+    raw.open((data_.path() / "ZIVManagement.sqlite").string());
+    CppSQLite3Query rows = raw.executeQuery("select group_id from device where macAddr = '" + mac + "';");
+    return rows.atEnd() ? 0 : rows.intValue("group_id", 0);
+  }
+
+  std::filesystem::path statusLog(const std::string& mac, const std::string& ip) const {
+    std::string dashed = ip;
+    std::replace(dashed.begin(), dashed.end(), '.', '-');
+    return data_.path() / "Signal" / (mac + "_" + dashed + ".csv");
+  }
+
+  TempFolder data_{"cli-manage-run"};
+};
+
+TEST_F(CliManageRunTest, TwoCyclesFindSortLogAndStoreTheDevicesOfTheEnabledRange) {
+  startDevices(json::array({simDevice("00-1C-5A-00-00-01", "198.18.1.10", "ZIV-AP100"),
+                            simDevice("00-1C-5A-00-00-02", "198.18.1.11", "ZIV-GATE"),
+                            simDevice("00-1C-5A-00-00-03", "198.18.1.40", "ZIV-AP100"),
+                            simDevice("00-1C-5A-00-00-04", "198.18.2.5", "ZIV-AP100")}));
+  manageOk({"groups", "add", "Plant"});
+  manageOk({"groups", "add", "Gates"});
+  manageOk({"ranges", "add", "198.18.1.5", "198.18.1.50"});
+  manageOk({"ranges", "add", "198.18.2.1", "198.18.2.9", "--disabled"});
+  manageOk({"policies", "add-ip", "198.18.1.1", "198.18.1.20", "1"});
+  manageOk({"policies", "add-name", "GATE", "2"});
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"ENABLE_AUTO_REFRESH", "1"}, {"ENABLE_POLICY1", "1"}, {"ENABLE_POLICY2", "1"},
+           {"INT_REFRESH_TIME", "4"}, {"INT_QUERY_INFO_TIME", "1"}}) {
+    manageOk({"settings", "set", key, value});
+  }
+
+  std::string output;
+  ASSERT_EQ(manage({"run", "--cycles", "2"}, output), 0) << output;
+  EXPECT_NE(output.find("manage: stored 3 managed devices"), std::string::npos) << output;
+
+  // The address policy sorts the first two, the name policy wins for the
+  // gate; the third matches nothing; the disabled range is not searched.
+  const json stored = storedDevices();
+  ASSERT_EQ(stored.size(), 3u) << stored.dump();
+  EXPECT_EQ(stored["00-1C-5A-00-00-01"]["group"], "1") << stored.dump();
+  EXPECT_EQ(stored["00-1C-5A-00-00-02"]["group"], "2") << stored.dump();
+  EXPECT_EQ(stored["00-1C-5A-00-00-02"]["name"], "ZIV-GATE-000002");
+  // Uncategorized has no row of its own: the list shows no group, the
+  // device row keeps -2.
+  EXPECT_EQ(stored["00-1C-5A-00-00-03"]["group"], "0");
+  EXPECT_EQ(storedGroupId("00-1C-5A-00-00-03"), -2);
+  EXPECT_FALSE(stored.contains("00-1C-5A-00-00-04"));
+
+  // One line per device per pass; the last one holds the reported signal.
+  const std::regex lineFormat(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,.*\r)");
+  const std::vector<std::tuple<std::string, std::string, std::string>> logs = {
+      {"00-1C-5A-00-00-01", "198.18.1.10", "-80"},
+      {"00-1C-5A-00-00-02", "198.18.1.11", "-70"},
+      {"00-1C-5A-00-00-03", "198.18.1.40", "-60"}};
+  for (const auto& [mac, ip, dbm] : logs) {
+    const std::vector<std::string> lines = linesOf(statusLog(mac, ip));
+    ASSERT_EQ(lines.size(), 2u) << mac << "\n" << output;
+    for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, lineFormat)) << line;
+    EXPECT_TRUE(lines.back().ends_with("," + dbm + "\r")) << mac << ": " << lines.back();
+  }
+  EXPECT_FALSE(std::filesystem::exists(statusLog("00-1C-5A-00-00-04", "198.18.2.5")));
+}
+
+TEST_F(CliManageRunTest, ADeviceThatStopsAnsweringIsUnreachableAndLogsNotAvailable) {
+  json device = simDevice("00-1C-5A-00-00-05", "198.18.1.20", "ZIV-CL200");
+  device["page"] = {{"title", "ZIV-CL200"},
+                    {"tabs", json::array({{{"name", "Status"},
+                                           {"groups", json::array({{{"kind", 1},
+                                                                    {"name", "Wireless"},
+                                                                    {"items", json::array({
+                                                                         {{"label", "Device name"}, {"value", "PUMP-7"}},
+                                                                         {{"label", "Signal strength (dBm)"}, {"value", "-75"}},
+                                                                         {{"label", "Transmission rate"}, {"value", "Not connected"}},
+                                                                     })}}})}}})}};
+  startDevices(json::array({device}));
+  manageOk({"ranges", "add", "198.18.1.20", "198.18.1.20"});
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"ENABLE_AUTO_REFRESH", "1"}, {"INT_REFRESH_TIME", "1"}, {"INT_QUERY_INFO_TIME", "1"}}) {
+    manageOk({"settings", "set", key, value});
+  }
+
+  testing_support::LabProcess cli = lab_.spawn(utility_, cliLine({"run", "--duration", "120"}));
+  ASSERT_TRUE(cli.waitForLine("manage: 00-1C-5A-00-00-05 198.18.1.20 Active", std::chrono::seconds(60)));
+  const auto log = statusLog("00-1C-5A-00-00-05", "198.18.1.20");
+  // The device has reported "Not connected": its lines say N/A from then on.
+  const auto reported = [&] {
+    const auto lines = linesOf(log);
+    return !lines.empty() && lines.back().ends_with(",N/A\r");
+  };
+  for (int i = 0; i < 300 && !reported(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(reported()) << testing_support::readFile(log);
+
+  sim_.stop();
+  ASSERT_TRUE(cli.waitForLine("manage: 00-1C-5A-00-00-05 198.18.1.20 Unreachable", std::chrono::seconds(60)));
+  const std::size_t linesWhenUnreachable = linesOf(log).size();
+  ASSERT_TRUE([&] {
+    for (int i = 0; i < 300; ++i) {
+      if (linesOf(log).size() > linesWhenUnreachable) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }());
+  EXPECT_TRUE(linesOf(log).back().ends_with(",N/A\r")) << testing_support::readFile(log);
+  EXPECT_EQ(cli.stop(), 0);
+
+  const json stored = storedDevices();
+  ASSERT_TRUE(stored.contains("00-1C-5A-00-00-05")) << stored.dump();
+  EXPECT_EQ(stored["00-1C-5A-00-00-05"]["name"], "PUMP-7");
+}
+
+}  // namespace
