@@ -9,6 +9,7 @@
 #include "management/ManagementSettingKeys.h"
 #include "management/ManagedDeviceEdits.h"
 #include "management/ManagementTexts.h"
+#include "management/queryManageDeviceInfoThread.h"
 #include "management/searchRangeThread.h"
 #include "operations/DeviceTCPThread.h"
 #include "platform/DesktopOpener.h"
@@ -115,6 +116,9 @@ bool ManagementConsoleController::deleteDevices(const std::vector<int>& selected
   // The MAC texts first: each deleted row moves the ones below it.
   const std::vector<std::string> macs = macsOfRows(selectedRows);
   PausedUpdates paused(session_.updates(), pump);
+  // A polling cycle under way still uses the records it looked up.
+  std::unique_lock<std::mutex> noPolling;
+  if (queryManageDeviceInfoThread* polling = session_.polling()) noPolling = polling->holdCycles();
   SearchManager& manager = parts_.manager;
   for (const std::string& mac : macs) {
     {

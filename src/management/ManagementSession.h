@@ -59,6 +59,7 @@ class ManagementSession {
 
   updateDeviceInfoThread* updates() { return updates_.get(); }
   searchRangeThread* rangeSearch() { return rangeSearch_.get(); }
+  queryManageDeviceInfoThread* polling() { return polling_.get(); }
   std::uint64_t updatePasses() const;
   std::uint64_t pollingCycles() const;
   std::uint64_t rangeSearches() const;

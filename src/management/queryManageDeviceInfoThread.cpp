@@ -77,6 +77,7 @@ void queryManageDeviceInfoThread::Execute() {
 }
 
 void queryManageDeviceInfoThread::pollingCycle() {
+  std::lock_guard cycle(cycleLock_);
   prepareManagedDevices(manager_, credentials_, manager_.deviceSettings().searchOnly);
   std::vector<std::string> order;
   {
@@ -93,10 +94,8 @@ void queryManageDeviceInfoThread::pollingCycle() {
       categorise(*record, database_);
     }
     // Queuing takes the record's send lock and waking may wait for a device
-    // thread that itself waits for the table lock: never with it held.
-    // XXX: a device deleted from the console meanwhile is destroyed off the
-    // window thread by the reaper, which waits for its device thread, but
-    // this pointer is not guarded; the console pauses nothing here.
+    // thread that itself waits for the table lock: never with it held. The
+    // record stays: removals from the managed table wait for the cycle.
     poll_(*record);
   }
   ++cycles_;

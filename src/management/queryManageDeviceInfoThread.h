@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 #include "platform/WorkerThread.h"
 
@@ -35,6 +36,10 @@ class queryManageDeviceInfoThread : public platform::WorkerThread {
   // and benchmarks call it directly.
   void pollingCycle();
   std::uint64_t cycles() const { return cycles_; }
+  // While the returned lock is held no polling cycle runs: the cycle uses
+  // record pointers after the table lock is let go, so a record may leave
+  // the managed table only under this (the console's Del Device).
+  std::unique_lock<std::mutex> holdCycles() { return std::unique_lock(cycleLock_); }
 
  protected:
   void Execute() override;
@@ -47,6 +52,7 @@ class queryManageDeviceInfoThread : public platform::WorkerThread {
   const DeviceCredentials* credentials_;
   DevicePoll poll_;
   std::atomic<std::uint64_t> cycles_{0};
+  std::mutex cycleLock_;  // held through each cycle
 };
 
 // The default poll of one device: when it has a device thread, the query

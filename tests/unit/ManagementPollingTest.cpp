@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -162,6 +163,34 @@ TEST_F(ManagementPollingTest, AStopRequestEndsTheCycleBeforeTheNextDevice) {
   self = &thread;
   thread.pollingCycle();
   EXPECT_EQ(polled, 1);
+}
+
+// A record may leave the managed table (Del Device) only between cycles:
+// the cycle polls records it looked up under the table lock after letting
+// the lock go.
+TEST_F(ManagementPollingTest, HoldingTheCyclesWaitsForTheCycleUnderWay) {
+  managed("00-90-E8-00-00-01", "198.18.0.11");
+  std::promise<void> polling;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  queryManageDeviceInfoThread thread(manager, database, nullptr, [&](ZIVDevice&) {
+    polling.set_value();
+    released.wait();
+  });
+  std::thread cycle([&] { thread.pollingCycle(); });
+  polling.get_future().wait();
+
+  std::atomic<bool> held{false};
+  std::thread deleting([&] {
+    auto hold = thread.holdCycles();
+    held = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(held) << "the hold came while a device was being polled";
+  release.set_value();
+  cycle.join();
+  deleting.join();
+  EXPECT_TRUE(held);
 }
 
 TEST_F(ManagementPollingTest, AnUpdatePassFillsTheViewsAndLogsALinePerDevice) {
