@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/DirectedSearchController.h"
+#include "gui/DialogButtons.h"
 #include "gui/IpAddressEdit.h"
 
 TSearchIPForm::TSearchIPForm(DirectedSearchController& controller, QWidget* parent)
@@ -14,12 +15,7 @@ TSearchIPForm::TSearchIPForm(DirectedSearchController& controller, QWidget* pare
   setWindowTitle("Search IP");
 
   ipEdit = new IpAddressEdit("ipEdit", "192.168.127.155", this);
-  auto* buttons = new QDialogButtonBox(this);
-  btnOk = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-  btnOk->setObjectName("btnOk");
-  btnOk->setDefault(true);
-  btnCancel = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-  btnCancel->setObjectName("btnCancel");
+  QDialogButtonBox* buttons = makeOkCancelButtons(this, btnOk, btnCancel);
   connect(btnOk, &QPushButton::clicked, this, &TSearchIPForm::btnOkClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/DirectedSearchController.h"
+#include "gui/DialogButtons.h"
 #include "gui/IpAddressEdit.h"
 
 TSearchRangeForm::TSearchRangeForm(DirectedSearchController& controller, QWidget* parent)
@@ -21,12 +22,7 @@ TSearchRangeForm::TSearchRangeForm(DirectedSearchController& controller, QWidget
   addresses->addWidget(new QLabel("to", this));
   addresses->addWidget(ipEnd);
 
-  auto* buttons = new QDialogButtonBox(this);
-  btnOk = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-  btnOk->setObjectName("btnOk");
-  btnOk->setDefault(true);
-  btnCancel = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-  btnCancel->setObjectName("btnCancel");
+  QDialogButtonBox* buttons = makeOkCancelButtons(this, btnOk, btnCancel);
   connect(btnOk, &QPushButton::clicked, this, &TSearchRangeForm::btnOkClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 

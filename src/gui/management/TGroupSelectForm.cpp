@@ -7,6 +7,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "gui/DialogButtons.h"
 #include "gui/management/GroupTreeModel.h"
 #include "management/DatabaseManager.h"
 
@@ -27,12 +28,7 @@ TGroupSelectForm::TGroupSelectForm(const DatabaseManager& database, MessageSink&
   pathNAme->setObjectName("pathNAme");
   pathNAme->setReadOnly(true);
 
-  auto* buttons = new QDialogButtonBox(this);
-  btnOk = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-  btnOk->setObjectName("btnOk");
-  btnOk->setDefault(true);
-  btnCancel = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-  btnCancel->setObjectName("btnCancel");
+  QDialogButtonBox* buttons = makeOkCancelButtons(this, btnOk, btnCancel);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(TreeViewGroupSel);

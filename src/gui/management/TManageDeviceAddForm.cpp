@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/DialogButtons.h"
 #include "gui/IpAddressEdit.h"
 
 TManageDeviceAddForm::TManageDeviceAddForm(SearchManager& manager, const DatabaseManager& database,
@@ -35,12 +36,7 @@ TManageDeviceAddForm::TManageDeviceAddForm(SearchManager& manager, const Databas
   form->addRow("IP address:", ipAddress);
   form->addRow("Group Name:", groupRow);
 
-  auto* buttons = new QDialogButtonBox(this);
-  btnOk = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-  btnOk->setObjectName("btnOk");
-  btnOk->setDefault(true);
-  btnCancel = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-  btnCancel->setObjectName("btnCancel");
+  QDialogButtonBox* buttons = makeOkCancelButtons(this, btnOk, btnCancel);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);

@@ -9,6 +9,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "gui/DialogButtons.h"
+
 namespace {
 
 QCheckBox* switchBox(const char* name, const char* caption, QWidget* parent) {
@@ -42,12 +44,7 @@ TPropertySetupFrom::TPropertySetupFrom(DatabaseManager& database, MessageSink& s
   enablePolicy2Check = switchBox("enablePolicy2Check", "Enable device name policy:", this);
   sysLogCheck = switchBox("sysLogCheck", "Enable syslog alarm:", this);
 
-  auto* buttons = new QDialogButtonBox(this);
-  btnOk = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-  btnOk->setObjectName("btnOk");
-  btnOk->setDefault(true);
-  btnCancel = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-  btnCancel->setObjectName("btnCancel");
+  QDialogButtonBox* buttons = makeOkCancelButtons(this, btnOk, btnCancel);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(intervals);

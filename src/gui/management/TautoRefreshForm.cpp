@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "gui/DialogButtons.h"
 #include "gui/IpAddressEdit.h"
 #include "gui/management/CheckedList.h"
 
@@ -74,11 +75,7 @@ TautoRefreshForm::TautoRefreshForm(DatabaseManager& database, MessageSink& sink,
   deleteItem->setObjectName("deleteItem");
   searchRangeView->addAction(deleteItem);
 
-  auto* buttons = new QDialogButtonBox(this);
-  btnOk = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-  btnOk->setObjectName("btnOk");
-  btnCancel = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-  btnCancel->setObjectName("btnCancel");
+  QDialogButtonBox* buttons = makeOkCancelButtons(this, btnOk, btnCancel, false);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(enableAutoReFlash);

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "gui/DialogButtons.h"
 #include "gui/IpAddressEdit.h"
 #include "gui/management/CheckedList.h"
 
@@ -102,11 +103,7 @@ TpolicyForm::TpolicyForm(DatabaseManager& database, MessageSink& sink, QWidget* 
   nameLayout->addWidget(policy2Grid);
   pages->addTab(namePage, "Device Name");
 
-  auto* buttons = new QDialogButtonBox(this);
-  btnOk = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-  btnOk->setObjectName("btnOk");
-  btnCancel = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-  btnCancel->setObjectName("btnCancel");
+  QDialogButtonBox* buttons = makeOkCancelButtons(this, btnOk, btnCancel, false);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages);
