@@ -78,7 +78,7 @@ std::string metricsExposition(const std::vector<ManagedDeviceMetrics>& devices,
   const struct {
     const char* name;
     const char* help;
-    std::uint64_t value;
+    std::optional<std::uint64_t> value;
   } serviceCounters[] = {
       {"ziv_management_polling_cycles_total", "Polling cycles over the managed devices.", counters.pollingCycles},
       {"ziv_management_range_passes_total", "Passes over the search ranges.", counters.rangePasses},
@@ -87,8 +87,9 @@ std::string metricsExposition(const std::vector<ManagedDeviceMetrics>& devices,
        counters.statusLogWriteFailures},
   };
   for (const auto& counter : serviceCounters) {
+    if (!counter.value) continue;
     family(out, counter.name, "counter", counter.help);
-    out += std::string(counter.name) + " " + std::to_string(counter.value) + "\n";
+    out += std::string(counter.name) + " " + std::to_string(*counter.value) + "\n";
   }
   return out;
 }

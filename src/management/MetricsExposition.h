@@ -23,8 +23,10 @@ struct ManagedDeviceMetrics {
 struct ManagementServiceCounters {
   std::uint64_t pollingCycles = 0;
   std::uint64_t rangePasses = 0;
-  std::uint64_t devicesFound = 0;
-  std::uint64_t statusLogWriteFailures = 0;
+  // None where the service does not count them: the family is left out
+  // rather than shown as a 0 that means nothing.
+  std::optional<std::uint64_t> devicesFound;
+  std::optional<std::uint64_t> statusLogWriteFailures;
 };
 
 std::string metricsExposition(const std::vector<ManagedDeviceMetrics>& devices,

@@ -97,3 +97,15 @@ TEST(ExpositionFormatCheckTest, RefusesBrokenLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MetricsExpositionTest, CountersTheServiceDoesNotKeepAreLeftOut) {
+  const std::string page = metricsExposition({}, {5, 2, std::nullopt, std::nullopt});
+  EXPECT_EQ(expositionProblems(page), std::vector<std::string>{}) << page;
+  EXPECT_NE(page.find("ziv_management_polling_cycles_total 5\n"), std::string::npos) << page;
+  EXPECT_EQ(page.find("ziv_management_devices_found_total"), std::string::npos) << page;
+  EXPECT_EQ(page.find("ziv_management_status_log_write_failures_total"), std::string::npos) << page;
+}
+
+}  // namespace
