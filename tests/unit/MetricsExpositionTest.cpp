@@ -109,3 +109,33 @@ TEST(MetricsExpositionTest, CountersTheServiceDoesNotKeepAreLeftOut) {
 }
 
 }  // namespace
+
+#include "cli/MetricsServer.h"
+
+namespace {
+
+TEST(MetricsListenAddressTest, LoopbackUnlessAnAddressIsGiven) {
+  const struct {
+    const char* text;
+    bool valid;
+    const char* address;
+    int port;
+  } cases[] = {{"9100", true, "127.0.0.1", 9100},     {"0.0.0.0:9100", true, "0.0.0.0", 9100},
+               {"198.18.0.1:80", true, "198.18.0.1", 80}, {":9100", false, "", 0},
+               {"9100x", false, "", 0},                   {"0", false, "", 0},
+               {"65536", false, "", 0},                   {"host:", false, "", 0}};
+  for (const auto& c : cases) {
+    std::string address;
+    int port = 0;
+    std::string error;
+    EXPECT_EQ(parseListenAddress(c.text, address, port, error), c.valid) << c.text;
+    if (!c.valid) {
+      EXPECT_NE(error.find("--metrics"), std::string::npos) << c.text;
+      continue;
+    }
+    EXPECT_EQ(address, c.address) << c.text;
+    EXPECT_EQ(port, c.port) << c.text;
+  }
+}
+
+}  // namespace
