@@ -42,6 +42,21 @@ void takeRange(const std::string& value, DirectedSearchTarget& options, std::str
   options.rangeEnd = end;
 }
 
+// With --watch, --interval counts the seconds between searches; a watch
+// is a broadcast search with no login pass and no end.
+void takeWatchOptions(SearchOptions& options, std::string& error) {
+  if (options.directed()) {
+    error = "--watch searches by broadcast: not with --ip or --range";
+  } else if (options.login) {
+    error = "--watch does not log in: not with --login";
+  } else if (options.retries) {
+    error = "--watch searches once per interval: not with --retries";
+  } else if (options.intervalMs) {
+    options.watchIntervalSeconds = *options.intervalMs;
+    options.intervalMs.reset();
+  }
+}
+
 }  // namespace
 
 bool takeDirectedSearchOption(const std::vector<std::string>& args, std::size_t& i, DirectedSearchTarget& target,
@@ -95,6 +110,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
       options.dataDir = value;
     } else if (args[i] == "--login") {
       options.login = true;
+    } else if (args[i] == "--watch") {
+      options.watch = true;
     } else if (takeValue(args, i, "--device-password-file", value, parsed.error)) {
       if (parsed.error.empty() && value.empty()) parsed.error = "--device-password-file needs a file";
       options.devicePasswordFile = value;
@@ -124,6 +141,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
       parsed.error = "unknown option '" + args[i] + "'";
     }
   }
+  if (parsed.error.empty() && options.watch) takeWatchOptions(options, parsed.error);
   if (parsed.error.empty() && options.devicePasswordFile && options.utilityPasswordFile) {
     parsed.error = "--device-password-file and --utility-password-file exclude each other: in a management "
                    "start the credential list gives the device passwords";
@@ -136,6 +154,7 @@ std::string usageText(const std::filesystem::path& defaultFolder) {
          "  ziv-cli search [--retries N] [--interval MS] [--data-dir DIR]\n"
          "                 [--format table|json|csv] [--login [--device-password-file FILE]]\n"
          "                 [--utility-password-file FILE] [--ip A | --range A-B]\n"
+         "  ziv-cli search --watch [--interval S] [--data-dir DIR]\n"
          "  ziv-cli locate (--mac M)... [--seconds N] [device options]\n"
          "  ziv-cli unlock (--mac M)... [--device-password-file FILE] [device options]\n"
          "  ziv-cli reboot (--mac M)... [--wait] [device options]\n"
@@ -178,6 +197,11 @@ std::string usageText(const std::filesystem::path& defaultFolder) {
          "                  each device its login password. The utility password\n"
          "                  is created by ziv-search on its first start; until then\n"
          "                  a management start is refused\n"
+         "  --watch         search by broadcast again and again until Ctrl+C and print\n"
+         "                  one JSON line per change: a device appeared, changed its\n"
+         "                  address, firmware or model, or stopped answering for three\n"
+         "                  searches in a row; --interval S gives the seconds each\n"
+         "                  search listens (default 10)\n"
          "\n"
          "Device commands: each searches first (by broadcast, or --ip/--range as\n"
          "above), logs in to the chosen devices, then acts on them and prints one\n"

@@ -37,6 +37,10 @@ struct SearchOptions : DirectedSearchTarget {
   // the ZIV_UTILITY_PASSWORD environment variable) opens the device
   // credential list of the data folder.
   std::optional<std::filesystem::path> utilityPasswordFile;
+  // --watch: search again and again, printing one JSON line per change,
+  // until a stop signal; --interval then gives the seconds per search.
+  bool watch = false;
+  int watchIntervalSeconds = 10;
 };
 
 // The device commands (locate, unlock, reboot): each searches (by broadcast,

@@ -33,11 +33,12 @@ std::string parseManageOptions(const std::vector<std::string>& args, ManageOptio
       return {};
     };
     std::string error;
-    if (arg == "--data-dir" || arg == "--utility-password-file" || arg == "--format") {
+    if (arg == "--data-dir" || arg == "--utility-password-file" || arg == "--format" || arg == "--metrics") {
       if (!hasValue) return arg + " needs a value";
       const std::string& value = args[++i];
       if (arg == "--data-dir") options.dataDir = value;
       if (arg == "--utility-password-file") options.utilityPasswordFile = value;
+      if (arg == "--metrics") options.metricsAddress = value;
       if (arg == "--format") {
         if (value == "table") options.format = ListFormat::table;
         else if (value == "json") options.format = ListFormat::json;
@@ -66,6 +67,7 @@ std::string parseManageOptions(const std::vector<std::string>& args, ManageOptio
   if (!subjects().contains(options.subject)) return "unknown manage subject '" + options.subject + "'";
   options.action.assign(positional.begin() + 1, positional.end());
   if (options.cycles && options.durationSeconds) return "--cycles and --duration exclude each other";
+  if (options.metricsAddress && options.subject != "run") return "--metrics belongs to manage run";
   if ((options.cycles || options.durationSeconds) && options.subject != "run") {
     return "--cycles and --duration belong to manage run";
   }
@@ -74,7 +76,7 @@ std::string parseManageOptions(const std::vector<std::string>& args, ManageOptio
 }
 
 std::string manageUsageText() {
-  return "  ziv-cli manage run [--cycles N | --duration S]\n"
+  return "  ziv-cli manage run [--cycles N | --duration S] [--metrics [ADDR:]PORT]\n"
          "      the management console without a window: range search, polling, status logs\n"
          "      (Signal/ in the program folder); stores settings and devices at its end or on\n"
          "      SIGINT/SIGTERM. Needs a management start (--utility-password-file FILE or\n"

@@ -20,6 +20,7 @@ struct ManageOptions {
   // without either it runs until SIGINT or SIGTERM.
   std::optional<int> cycles;
   std::optional<int> durationSeconds;
+  std::optional<std::string> metricsAddress;  // run --metrics ADDR:PORT or PORT
   std::optional<int> parentGroup;  // groups add
   std::optional<int> group;        // devices add
   bool disabled = false;           // ranges add, policies add-*

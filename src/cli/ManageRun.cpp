@@ -10,11 +10,13 @@
 #include "cli/CliReporting.h"
 #include "cli/CliWindowThread.h"
 #include "cli/ManageCommand.h"
+#include "cli/MetricsServer.h"
 #include "common/StringTable.h"
 #include "discovery/SearchManager.h"
 #include "management/DatabaseManager.h"
 #include "management/LoginColumnProtection.h"
 #include "management/ManagementSession.h"
+#include "management/MetricsExposition.h"
 #include "management/updateDeviceInfoThread.h"
 #include "platform/OpenFileLimit.h"
 #include "platform/StopSignal.h"
@@ -41,6 +43,34 @@ void printStatusChanges(updateDeviceInfoThread& updates, std::map<std::string, s
 std::size_t managedCount(SearchManager& manager) {
   std::lock_guard table(manager);
   return manager.tableOf(1).size();
+}
+
+// The page of `--metrics`: the views the update pass made, with each
+// record's group and firmware.
+std::string metricsPage(ManagementSession& session, SearchManager& manager) {
+  std::vector<ManagedDeviceMetrics> devices;
+  updateDeviceInfoThread& updates = *session.updates();
+  updates.lockViews();
+  for (const auto& [mac, view] : updates.views()) {
+    devices.push_back({view->macText, view->ipText, view->modelText, "", "", view->statusText, view->signalDbmText,
+                       view->txRateText});
+  }
+  updates.unlockViews();
+  {
+    std::lock_guard table(manager);
+    const DeviceTable& managed = manager.tableOf(1);
+    for (ManagedDeviceMetrics& device : devices) {
+      const auto record = managed.find(device.macAddr);
+      if (record == managed.end()) continue;
+      std::lock_guard info(record->second->infoLock);
+      device.groupName = record->second->groupName;
+      device.firmwareVersion = record->second->firmwareVersion;
+    }
+  }
+  ManagementServiceCounters counters;
+  counters.pollingCycles = session.pollingCycles();
+  counters.rangePasses = session.rangeSearches();
+  return metricsExposition(devices, counters);
 }
 
 }  // namespace
@@ -75,6 +105,19 @@ int runManagementService(const ManageOptions& options, ProgramStartup& startup, 
   ManagementSession session({manager, database, runtime.sending(), sink, window, startup.programFolder(),
                              &login->credentials});
   const bool opened = session.open();
+  MetricsServer metrics([&session, &manager] { return metricsPage(session, manager); });
+  if (opened && options.metricsAddress) {
+    std::string address;
+    int port = 0;
+    std::string error;
+    if (!parseListenAddress(*options.metricsAddress, address, port, error) || !metrics.start(address, port)) {
+      err << "ziv-cli: " << (error.empty() ? metrics.error() : error) << std::endl;
+      session.close([&window] { window.runPending(); });
+      runtime.close();
+      return 2;
+    }
+    err << "manage: metrics on http://" << address << ":" << port << "/metrics" << std::endl;
+  }
   if (!opened) {
     err << "ziv-cli: " << session.error() << std::endl;
   } else {
@@ -102,6 +145,7 @@ int runManagementService(const ManageOptions& options, ProgramStartup& startup, 
       std::this_thread::sleep_for(kLoopStep);
     }
   }
+  metrics.stop();
   const bool stored = session.close([&window] { window.runPending(); });
   if (!stored) err << "ziv-cli: " << session.error() << std::endl;
   if (opened && stored) err << "manage: stored " << session.storedDevices() << " managed devices" << std::endl;

@@ -14,6 +14,7 @@
 #include "cli/IntervalWait.h"
 #include "cli/ManagementStart.h"
 #include "cli/PasswordSource.h"
+#include "cli/WatchCommand.h"
 #include "common/MessageSink.h"
 #include "common/WindowThreadDispatcher.h"
 #include "discovery/SearchController.h"
@@ -126,6 +127,13 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
 
   platform::installStopSignalHandlers();
   const AppSettings& settings = startup.settings();
+  if (options.watch) {
+    const int status = runWatchLoop(options, manager, runtime, out, err);
+    problems.printTo(err);
+    manager.setProblemListener({});
+    manager.setMessageSink(nullptr, nullptr);
+    return status;
+  }
   if (options.directed()) {
     if (!runDirectedSearchWithLogin(options, manager, runtime, settings, credentials, sink, problems, err)) return 1;
     return printFoundDevices(options, manager, runtime, problems, out, err);

@@ -1,0 +1,95 @@
+#include "management/MetricsExposition.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace {
+
+// Label values come from the devices: backslash, quote and line feed would
+// break the line.
+std::string escapeLabelValue(const std::string& value) {
+  std::string escaped;
+  for (const char c : value) {
+    if (c == '\\') {
+      escaped += "\\\\";
+    } else if (c == '"') {
+      escaped += "\\\"";
+    } else if (c == '\n') {
+      escaped += "\\n";
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string deviceLabels(const ManagedDeviceMetrics& device) {
+  const std::pair<const char*, const std::string*> labels[] = {
+      {"mac", &device.macAddr},     {"ip", &device.deviceIp},           {"model", &device.modelName},
+      {"group", &device.groupName}, {"firmware", &device.firmwareVersion}, {"status", &device.status}};
+  std::string text = "{";
+  for (const auto& [name, value] : labels) {
+    if (text.size() > 1) text += ',';
+    text += std::string(name) + "=\"" + escapeLabelValue(*value) + "\"";
+  }
+  return text + "}";
+}
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+void family(std::string& out, const char* name, const char* type, const char* help) {
+  out += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n";
+}
+
+}  // namespace
+
+std::optional<double> leadingNumber(const std::string& text) {
+  std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string::npos) return std::nullopt;
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value);
+  if (error != std::errc()) return std::nullopt;
+  return value;
+}
+
+std::string metricsExposition(const std::vector<ManagedDeviceMetrics>& devices,
+                              const ManagementServiceCounters& counters) {
+  std::string out;
+  family(out, "ziv_device_up", "gauge", "1 while the managed device answers its polling, else 0.");
+  for (const ManagedDeviceMetrics& device : devices) {
+    out += "ziv_device_up" + deviceLabels(device) + (device.status == "Active" ? " 1\n" : " 0\n");
+  }
+  family(out, "ziv_device_signal_strength_dbm", "gauge", "Signal strength the managed device reports, in dBm.");
+  for (const ManagedDeviceMetrics& device : devices) {
+    if (const auto dbm = leadingNumber(device.signalDbmText)) {
+      out += "ziv_device_signal_strength_dbm" + deviceLabels(device) + " " + number(*dbm) + "\n";
+    }
+  }
+  family(out, "ziv_device_transmission_rate_mbps", "gauge", "Transmission rate the managed device reports, in Mbit/s.");
+  for (const ManagedDeviceMetrics& device : devices) {
+    if (const auto rate = leadingNumber(device.transmissionRateText)) {
+      out += "ziv_device_transmission_rate_mbps" + deviceLabels(device) + " " + number(*rate) + "\n";
+    }
+  }
+  const struct {
+    const char* name;
+    const char* help;
+    std::optional<std::uint64_t> value;
+  } serviceCounters[] = {
+      {"ziv_management_polling_cycles_total", "Polling cycles over the managed devices.", counters.pollingCycles},
+      {"ziv_management_range_passes_total", "Passes over the search ranges.", counters.rangePasses},
+      {"ziv_management_devices_found_total", "Devices the range passes found.", counters.devicesFound},
+      {"ziv_management_status_log_write_failures_total", "Status log records that could not be written.",
+       counters.statusLogWriteFailures},
+  };
+  for (const auto& counter : serviceCounters) {
+    if (!counter.value) continue;
+    family(out, counter.name, "counter", counter.help);
+    out += std::string(counter.name) + " " + std::to_string(*counter.value) + "\n";
+  }
+  return out;
+}

@@ -1,0 +1,141 @@
+// The management service's metrics page: every line acceptable to the text
+// exposition format, one series per device, device texts escaped.
+
+#include "management/MetricsExposition.h"
+
+#include <gtest/gtest.h>
+
+#include "support/ExpositionFormatCheck.h"
+
+namespace {
+
+using testing_support::ExpositionSample;
+using testing_support::expositionProblems;
+
+ManagedDeviceMetrics device(const std::string& mac, const std::string& status, const std::string& dbm,
+                            const std::string& rate) {
+  return {mac, "198.18.1.10", "ZIV-AP100", "Plant 1", "V1.0", status, dbm, rate};
+}
+
+std::vector<ExpositionSample> samplesOf(const std::string& page, const std::string& name) {
+  std::vector<ExpositionSample> all;
+  EXPECT_EQ(expositionProblems(page, &all), std::vector<std::string>{}) << page;
+  std::vector<ExpositionSample> named;
+  for (const ExpositionSample& sample : all) {
+    if (sample.name == name) named.push_back(sample);
+  }
+  return named;
+}
+
+TEST(MetricsExpositionTest, OneSeriesPerDeviceWithItsNumbersAndLabels) {
+  const std::string page = metricsExposition(
+      {device("00-1C-5A-00-00-01", "Active", "-52", "54 Mbps"), device("00-1C-5A-00-00-02", "Unreachable", "", "")},
+      {7, 3, 12, 1});
+  const auto up = samplesOf(page, "ziv_device_up");
+  ASSERT_EQ(up.size(), 2u);
+  EXPECT_EQ(up[0].labels,
+            R"(mac="00-1C-5A-00-00-01",ip="198.18.1.10",model="ZIV-AP100",group="Plant 1",firmware="V1.0",status="Active")");
+  EXPECT_EQ(up[0].value, "1");
+  EXPECT_EQ(up[1].value, "0");
+  // A device that reports no numbers has no such series rather than a made-up one.
+  const auto dbm = samplesOf(page, "ziv_device_signal_strength_dbm");
+  ASSERT_EQ(dbm.size(), 1u);
+  EXPECT_EQ(dbm[0].value, "-52");
+  const auto rate = samplesOf(page, "ziv_device_transmission_rate_mbps");
+  ASSERT_EQ(rate.size(), 1u);
+  EXPECT_EQ(rate[0].value, "54");
+
+  const struct {
+    const char* name;
+    const char* value;
+  } counters[] = {{"ziv_management_polling_cycles_total", "7"},
+                  {"ziv_management_range_passes_total", "3"},
+                  {"ziv_management_devices_found_total", "12"},
+                  {"ziv_management_status_log_write_failures_total", "1"}};
+  for (const auto& counter : counters) {
+    const auto samples = samplesOf(page, counter.name);
+    ASSERT_EQ(samples.size(), 1u) << counter.name;
+    EXPECT_EQ(samples[0].value, counter.value) << counter.name;
+  }
+}
+
+TEST(MetricsExpositionTest, DeviceTextsCannotBreakALine) {
+  ManagedDeviceMetrics hostile = device("00-1C-5A-00-00-01", "Active", "-60.5 dBm", "1e2");
+  hostile.groupName = "a \"quoted\"\nname \\ here";
+  hostile.firmwareVersion = "} 1\nziv_device_up 5";
+  const std::string page = metricsExposition({hostile}, {});
+  const auto up = samplesOf(page, "ziv_device_up");
+  ASSERT_EQ(up.size(), 1u) << page;
+  EXPECT_NE(up[0].labels.find(R"(group="a \"quoted\"\nname \\ here")"), std::string::npos) << up[0].labels;
+  EXPECT_EQ(samplesOf(page, "ziv_device_signal_strength_dbm").at(0).value, "-60.5");
+}
+
+TEST(MetricsExpositionTest, LeadingNumberOfDeviceTexts) {
+  const struct {
+    const char* text;
+    std::optional<double> expected;
+  } cases[] = {{"-52", -52}, {" -52 dBm", -52}, {"54 Mbps", 54}, {"5.5", 5.5}, {"", std::nullopt},
+               {"N/A", std::nullopt}, {"dBm -52", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(leadingNumber(c.text), c.expected) << c.text;
+}
+
+// The checker itself must refuse what a scraper refuses.
+TEST(ExpositionFormatCheckTest, RefusesBrokenLines) {
+  const char* broken[] = {
+      "# TYPE m gauge\nm{a=\"x\"} 1",                  // no final line feed
+      "m 1\n",                                           // no TYPE
+      "# TYPE m gauge\nm{a=\"x\ny\"} 1\n",               // raw line feed in a label
+      "# TYPE m gauge\nm{a=\"x\"}\n",                    // no value
+      "# TYPE m gauge\nm{a=x} 1\n",                      // unquoted label
+      "# TYPE m gauge\nm 1\nm 2\n",                      // series twice
+      "# TYPE m gauge\nm 1\n# TYPE m gauge\n",           // TYPE twice
+      "# TYPE m_count counter\nm_count 1\n",             // counter without _total
+      "# TYPE m wrong\nm 1\n",                           // unknown type
+  };
+  for (const char* page : broken) EXPECT_FALSE(expositionProblems(page).empty()) << page;
+  EXPECT_TRUE(expositionProblems("# HELP m A gauge.\n# TYPE m gauge\nm{a=\"x\\\"y\"} -1.5e3\n").empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MetricsExpositionTest, CountersTheServiceDoesNotKeepAreLeftOut) {
+  const std::string page = metricsExposition({}, {5, 2, std::nullopt, std::nullopt});
+  EXPECT_EQ(expositionProblems(page), std::vector<std::string>{}) << page;
+  EXPECT_NE(page.find("ziv_management_polling_cycles_total 5\n"), std::string::npos) << page;
+  EXPECT_EQ(page.find("ziv_management_devices_found_total"), std::string::npos) << page;
+  EXPECT_EQ(page.find("ziv_management_status_log_write_failures_total"), std::string::npos) << page;
+}
+
+}  // namespace
+
+#include "cli/MetricsServer.h"
+
+namespace {
+
+TEST(MetricsListenAddressTest, LoopbackUnlessAnAddressIsGiven) {
+  const struct {
+    const char* text;
+    bool valid;
+    const char* address;
+    int port;
+  } cases[] = {{"9100", true, "127.0.0.1", 9100},     {"0.0.0.0:9100", true, "0.0.0.0", 9100},
+               {"198.18.0.1:80", true, "198.18.0.1", 80}, {":9100", false, "", 0},
+               {"9100x", false, "", 0},                   {"0", false, "", 0},
+               {"65536", false, "", 0},                   {"host:", false, "", 0}};
+  for (const auto& c : cases) {
+    std::string address;
+    int port = 0;
+    std::string error;
+    EXPECT_EQ(parseListenAddress(c.text, address, port, error), c.valid) << c.text;
+    if (!c.valid) {
+      EXPECT_NE(error.find("--metrics"), std::string::npos) << c.text;
+      continue;
+    }
+    EXPECT_EQ(address, c.address) << c.text;
+    EXPECT_EQ(port, c.port) << c.text;
+  }
+}
+
+}  // namespace
