@@ -5,6 +5,7 @@
 #include "cli/AssignIpOptions.h"
 #include "cli/CliArguments.h"
 #include "common/StringTable.h"
+#include "version/ProjectVersion.h"
 #include "discovery/DirectedSearchInput.h"
 
 namespace {
@@ -64,6 +65,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   ParsedCommandLine parsed;
   if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
     parsed.command = "help";
+    return parsed;
+  }
+  if (args[0] == "--version") {
+    parsed.command = "version";
     return parsed;
   }
   parsed.command = args[0];
@@ -131,8 +136,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   return parsed;
 }
 
+std::string versionText() { return std::string("ziv-cli ") + kProjectVersion + "\n"; }
+
 std::string usageText(const std::filesystem::path& defaultFolder) {
   return "Usage:\n"
+         "  ziv-cli --help | --version\n"
          "  ziv-cli search [--retries N] [--interval MS] [--data-dir DIR]\n"
          "                 [--format table|json|csv] [--login [--device-password-file FILE]]\n"
          "                 [--utility-password-file FILE] [--ip A | --range A-B]\n"
