@@ -44,8 +44,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CONTACT "ZIV Search Utility developers <ziv-search@example.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find and configure ZIV industrial wireless devices")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "find and configure ZIV industrial wireless devices\n Finds ZIV devices on the local network without knowing their addresses\n and configures many of them at once. A desktop program (ziv-search), its\n command-line twin (ziv-cli) and a device simulator (ziv-sim).")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Finds ZIV devices on the local network without knowing their addresses\nand configures many of them at once. A desktop program (ziv-search),\nits command-line twin (ziv-cli) and a device simulator (ziv-sim).")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
