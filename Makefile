@@ -10,7 +10,7 @@ PROGRAMS := ziv-search ziv-cli ziv-sim
 deps:
 	@scripts/install-deps run
 
-.PHONY: deps build configure run demo test bench setcap
+.PHONY: deps build configure run demo test bench setcap package
 
 configure:
 	@scripts/install-deps run
@@ -34,6 +34,12 @@ test:
 	@$(AS_USER) cmake --preset $(PRESET) >/dev/null
 	@$(AS_USER) cmake --build --preset $(PRESET)
 	@ctest --preset $(PRESET)
+
+# The Debian package, build/<preset>/ziv-search_<version>_<arch>.deb.
+package:
+	@scripts/install-deps run test
+	@$(AS_USER) cmake --preset $(PRESET) >/dev/null
+	@$(AS_USER) cmake --build --preset $(PRESET) --target package
 
 bench:
 	@scripts/install-deps run test bench

@@ -5,6 +5,7 @@
 #include "cli/AssignIpOptions.h"
 #include "cli/CliArguments.h"
 #include "common/StringTable.h"
+#include "version/ProjectVersion.h"
 #include "discovery/DirectedSearchInput.h"
 
 namespace {
@@ -81,6 +82,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     parsed.command = "help";
     return parsed;
   }
+  if (args[0] == "--version") {
+    parsed.command = "version";
+    return parsed;
+  }
   parsed.command = args[0];
   if (isDeviceCommand(parsed.command)) {
     parsed.device.command = parsed.command;
@@ -149,8 +154,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   return parsed;
 }
 
+std::string versionText() { return std::string("ziv-cli ") + kProjectVersion + "\n"; }
+
 std::string usageText(const std::filesystem::path& defaultFolder) {
   return "Usage:\n"
+         "  ziv-cli --help | --version\n"
          "  ziv-cli search [--retries N] [--interval MS] [--data-dir DIR]\n"
          "                 [--format table|json|csv] [--login [--device-password-file FILE]]\n"
          "                 [--utility-password-file FILE] [--ip A | --range A-B]\n"

@@ -81,7 +81,7 @@ bool takeDirectedSearchOption(const std::vector<std::string>& args, std::size_t&
                               std::string& error);
 
 struct ParsedCommandLine {
-  std::string command;  // "search", "locate", "unlock", "reboot", "help"
+  std::string command;  // "search", "locate", "unlock", "reboot", "help", "version"
   SearchOptions search;
   DeviceCommandOptions device;
   std::string error;    // set when the command line is not valid
@@ -96,3 +96,6 @@ std::string parseDeviceCommandOptions(const std::vector<std::string>& args, Devi
 
 // The help, naming `defaultFolder`: the program folder without --data-dir.
 std::string usageText(const std::filesystem::path& defaultFolder);
+
+// "ziv-cli" and the build's version, one line.
+std::string versionText();

@@ -45,6 +45,10 @@ int main(int argc, char** argv) {
     std::cout << usage;
     return 0;
   }
+  if (parsed.command == "version") {
+    std::cout << versionText();
+    return 0;
+  }
   if (isDeviceCommand(parsed.command)) return runDeviceCommand(parsed.device, std::cout, std::cerr);
   return runSearchCommand(parsed.search, std::cout, std::cerr);
 }

@@ -41,7 +41,7 @@ TEST(EarlyOptionsTest, HelpAndVersionNeedNoDisplay) {
       {"--help", "Usage: ziv-search [--data-dir DIR] [--management]\n"},
       {"-h", "Usage: ziv-search [--data-dir DIR] [--management]\n"},
       {"--data-dir /nonexistent --help", "Usage: ziv-search"},
-      {"--version", "ZIV Search Utility 1.0.0 (build 1)\n"},
+      {"--version", "ziv-search " ZIV_PROJECT_VERSION "\nZIV Search Utility 1.0.0 (build 1)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Ipv4Address.h"
+#include "version/ProjectVersion.h"
 
 namespace {
 
@@ -189,6 +190,10 @@ bool parseSimOptions(const std::vector<std::string>& arguments, SimOptions& opti
       options.command = SimCommand::help;
       return true;
     }
+    if (argument == "--version") {
+      options.command = SimCommand::version;
+      return true;
+    }
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
     const auto option = knownOptions.find(name);
@@ -222,6 +227,8 @@ bool parseSimOptions(const std::vector<std::string>& arguments, SimOptions& opti
   return checkServe(options, given, error);
 }
 
+std::string simVersionText() { return std::string("ziv-sim ") + kProjectVersion + "\n"; }
+
 std::string simUsageText() {
   const std::string password = deviceFactoryPassword;
   const std::string rebootSeconds = std::to_string(defaultRebootTime.count());
@@ -232,6 +239,7 @@ std::string simUsageText() {
   ziv-sim send-log --to ADDR [--from ADDR] [--port P] --text TEXT [--count N]
   ziv-sim xrd07 --link PATH [--wrong-reset] [--answer-connect] [--flip-bit]
           [--oversized-length] [--silent-xmodem]
+  ziv-sim --help | --version
 
 Emulates ZIV devices: answers search requests on UDP port 5800 for every
 device, each reply sent from the device's own address, and serves each

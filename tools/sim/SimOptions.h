@@ -3,7 +3,7 @@
 // The simulator's command line:
 //   ziv-sim (--devices FILE | --count N --net A.B.C.D/P [...]) [serve options]
 //   ziv-sim send-log --to ADDR [--from ADDR] [--port P] --text TEXT [--count N]
-//   ziv-sim --help
+//   ziv-sim --help | --version
 
 #include <chrono>
 #include <string>
@@ -12,7 +12,7 @@
 #include "DeviceSet.h"
 #include "LogSender.h"
 
-enum class SimCommand { serve, sendLog, help };
+enum class SimCommand { serve, sendLog, help, version };
 
 struct SimOptions {
   SimCommand command = SimCommand::serve;
@@ -37,3 +37,6 @@ bool parseSimOptions(const std::vector<std::string>& arguments, SimOptions& opti
                      std::string& error);
 
 std::string simUsageText();
+
+// "ziv-sim" and the build's version, one line.
+std::string simVersionText();

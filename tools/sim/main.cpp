@@ -95,6 +95,9 @@ int main(int argc, char** argv) {
     case SimCommand::help:
       std::cout << simUsageText();
       return 0;
+    case SimCommand::version:
+      std::cout << simVersionText();
+      return 0;
     case SimCommand::sendLog:
       return sendLog(options);
     case SimCommand::serve:

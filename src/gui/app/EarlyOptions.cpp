@@ -1,6 +1,7 @@
 #include "gui/app/EarlyOptions.h"
 
 #include "common/StringTable.h"
+#include "version/ProjectVersion.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ std::optional<std::string> answerBeforeWindows(const std::vector<std::string>& a
     } else if (argument == "--help" || argument == "-h") {
       return usageText(defaultFolder);
     } else if (argument == "--version") {
-      return std::string(stringResource(StringId::productName)) + " " + stringResource(StringId::productVersion) +
-             "\n";
+      return std::string("ziv-search ") + kProjectVersion + "\n" + stringResource(StringId::productName) + " " +
+             stringResource(StringId::productVersion) + "\n";
     }
   }
   return std::nullopt;

@@ -17,6 +17,7 @@
 #include "gui/app/ProblemStatusLine.h"
 #include "gui/app/ProgramIdentity.h"
 #include "gui/app/TAppForm.h"
+#include "platform/DeliveredFolder.h"
 #include "platform/DesktopOpener.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SingleInstanceLock.h"
@@ -74,7 +75,7 @@ int runDesktopProgram(QApplication& application) {
   TAppForm form({manager, runtime, startup.settings(), startup.settingsStore(), opener, messages, dispatcher,
                  startup.programFolder(), gate.searchOnly, gate.managementEnabled, startup.key(),
                  gate.utilityPassword, /*onUtilityPasswordChanged=*/{},
-                 platform::executableFolder()});
+                 platform::deliveredFolderFor(platform::executableFolder())});
   // What the sockets could not do is said once: in the log and the status bar.
   const std::vector<std::string> problems = runtime.socketProblems();
   for (const std::string& problem : problems) manager.activityLog().writeRecord("000", problem);

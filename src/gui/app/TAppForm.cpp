@@ -21,6 +21,7 @@
 #include "gui/access/TCustomizeZIVPwdForm.h"
 #include "gui/app/DeviceListModel.h"
 #include "gui/app/DeviceListView.h"
+#include "gui/app/ThemeMenu.h"
 #include "gui/app/TAboutForm.h"
 #include "gui/app/TAdvancedForm.h"
 #include "gui/app/TCustomizeListForm.h"
@@ -160,6 +161,7 @@ void TAppForm::createMenus() {
   file->addAction(actions_.ExitAction);
   QMenu* edit = menuBar()->addMenu("&Edit");
   edit->addAction(actions_.SelectAllAction);
+  new ThemeMenu(menuBar(), services_.settingsStore, this);
 
   // The Function menu and the pop-up menu carry the same commands.
   auto fillFunctions = [this](QMenu* menu, QMenu*& config) {

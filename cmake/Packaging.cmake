@@ -1,0 +1,57 @@
+# `make package`: a Debian package of the three programs and what they
+# deliver. Binaries in /usr/bin, everything else in /usr/share.
+include(GNUInstallDirs)
+
+set(ZIV_SHARE ${CMAKE_INSTALL_DATADIR}/ziv-search)
+set(ZIV_PACKAGE_FILES ${PROJECT_SOURCE_DIR}/resources/package)
+
+install(TARGETS ziv-search ziv-cli ziv-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Found there through ../share/ziv-search from the executables.
+install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/signal DESTINATION ${ZIV_SHARE})
+install(FILES ${ZIV_DELIVERED_MANAGEMENT_DATABASE} DESTINATION ${ZIV_SHARE})
+
+# Debian wants manual pages and the changelog compressed, reproducibly (-n).
+set(ZIV_COMPRESSED_DIR ${CMAKE_BINARY_DIR}/package-files)
+set(ZIV_COMPRESSED)
+foreach(source IN ITEMS man/ziv-search.1 man/ziv-cli.1 man/ziv-sim.1 package/changelog)
+  get_filename_component(name ${source} NAME)
+  set(output ${ZIV_COMPRESSED_DIR}/${name}.gz)
+  add_custom_command(OUTPUT ${output}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${ZIV_COMPRESSED_DIR}
+                     COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/resources/${source} > ${output}
+                     DEPENDS ${PROJECT_SOURCE_DIR}/resources/${source})
+  list(APPEND ZIV_COMPRESSED ${output})
+endforeach()
+add_custom_target(package_files ALL DEPENDS ${ZIV_COMPRESSED})
+install(FILES ${ZIV_COMPRESSED_DIR}/ziv-search.1.gz ${ZIV_COMPRESSED_DIR}/ziv-cli.1.gz ${ZIV_COMPRESSED_DIR}/ziv-sim.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${ZIV_COMPRESSED_DIR}/changelog.gz ${ZIV_PACKAGE_FILES}/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ziv-search)
+
+install(FILES ${PROJECT_SOURCE_DIR}/resources/completion/ziv-cli
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/com.brellic.ZivSearch.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/ziv-search.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/com.brellic.ZivSearch.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ziv-search)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CONTACT "ZIV Search Utility developers <ziv-search@example.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find and configure ZIV industrial wireless devices")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Finds ZIV devices on the local network without knowing their addresses\nand configures many of them at once. A desktop program (ziv-search),\nits command-line twin (ziv-cli) and a device simulator (ziv-sim).")
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# postinst gives the programs their network capabilities with setcap.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${ZIV_PACKAGE_FILES}/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

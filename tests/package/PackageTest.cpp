@@ -1,0 +1,135 @@
+// `make package`: the .deb holds the programs in /usr/bin and what they
+// deliver in /usr/share, its control fields name the libraries it needs,
+// its postinst grants the network capabilities, and the programs run from
+// an unpacked copy.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "delivery/ShellRun.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using delivery::runShell;
+using delivery::shellWord;
+
+class PackageTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = std::make_unique<testing_support::TempFolder>("package");
+    const auto run = runShell("cd " + shellWord(ZIV_BUILD_DIR) + " && cpack -G DEB --config CPackConfig.cmake -B " +
+                              shellWord(folder_->path().string()));
+    buildOutput_ = run.output;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_->path())) {
+      if (entry.path().extension() == ".deb") package_ = entry.path().string();
+    }
+  }
+  static void TearDownTestSuite() { folder_.reset(); }
+
+  void SetUp() override { ASSERT_FALSE(package_.empty()) << buildOutput_; }
+
+  static std::string field(const std::string& name) {
+    auto value = runShell("dpkg-deb -f " + shellWord(package_) + " " + name).output;
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+
+  static inline std::unique_ptr<testing_support::TempFolder> folder_;
+  static inline std::string package_;
+  static inline std::string buildOutput_;
+};
+
+TEST_F(PackageTest, HoldsTheProgramsAndTheirDeliveredFiles) {
+  const std::string contents = runShell("dpkg-deb -c " + shellWord(package_)).output;
+  for (const char* path : {
+           "./usr/bin/ziv-search",
+           "./usr/bin/ziv-cli",
+           "./usr/bin/ziv-sim",
+           "./usr/share/ziv-search/ZIVManagement.sqlite",
+           "./usr/share/ziv-search/signal/Signal_0.bmp",
+           "./usr/share/ziv-search/signal/Signal_5.bmp",
+           "./usr/share/man/man1/ziv-search.1.gz",
+           "./usr/share/man/man1/ziv-cli.1.gz",
+           "./usr/share/man/man1/ziv-sim.1.gz",
+           "./usr/share/bash-completion/completions/ziv-cli",
+           "./usr/share/applications/com.brellic.ZivSearch.desktop",
+           "./usr/share/icons/hicolor/scalable/apps/ziv-search.svg",
+           "./usr/share/metainfo/com.brellic.ZivSearch.metainfo.xml",
+           "./usr/share/doc/ziv-search/copyright",
+       }) {
+    EXPECT_NE(contents.find(std::string(path) + "\n"), std::string::npos) << path << "\n" << contents;
+  }
+  // Nothing of the build tree or of the tests comes along.
+  EXPECT_EQ(contents.find("test"), std::string::npos) << contents;
+}
+
+TEST_F(PackageTest, ControlFieldsNameThePackageAndWhatItNeeds) {
+  std::string architecture = runShell("dpkg --print-architecture").output;
+  architecture.erase(architecture.find_last_not_of('\n') + 1);
+  const struct {
+    const char* name;
+    std::string contains;
+  } cases[] = {
+      {"Package", "ziv-search"},
+      {"Version", ZIV_PROJECT_VERSION},
+      {"Architecture", architecture},
+      {"Section", "net"},
+      {"Maintainer", "@"},
+      // Found by dpkg-shlibdeps from the binaries, not written by hand.
+      {"Depends", "libqt6widgets6"},
+      {"Depends", "libsqlite3-0"},
+      {"Depends", "libc6"},
+      // postinst runs setcap.
+      {"Depends", "libcap2-bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(field(c.name).find(c.contains), std::string::npos) << field(c.name);
+  }
+  EXPECT_EQ(field("Version"), ZIV_PROJECT_VERSION);
+}
+
+TEST_F(PackageTest, PostinstGrantsTheNetworkCapabilities) {
+  testing_support::TempFolder control("package-control");
+  ASSERT_EQ(runShell("dpkg-deb -e " + shellWord(package_) + " " + shellWord(control.path().string())).status, 0);
+  const std::string postinst = testing_support::readFile(control.path() / "postinst");
+  EXPECT_NE(postinst.find("setcap cap_net_admin,cap_net_bind_service+ep"), std::string::npos) << postinst;
+  for (const char* program : {"/usr/bin/ziv-search", "/usr/bin/ziv-cli"}) {
+    EXPECT_NE(postinst.find(program), std::string::npos) << program;
+  }
+  EXPECT_TRUE((std::filesystem::status(control.path() / "postinst").permissions() & std::filesystem::perms::owner_exec) !=
+              std::filesystem::perms::none);
+}
+
+TEST_F(PackageTest, TheUnpackedProgramsRun) {
+  testing_support::TempFolder root("package-root");
+  ASSERT_EQ(runShell("dpkg-deb -x " + shellWord(package_) + " " + shellWord(root.path().string())).status, 0);
+  const struct {
+    const char* program;
+    const char* environment;
+  } cases[] = {
+      {"ziv-cli", ""},
+      {"ziv-sim", ""},
+      {"ziv-search", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const auto run =
+        runShell(std::string(c.environment) + shellWord((root.path() / "usr/bin" / c.program).string()) + " --version");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.rfind(std::string(c.program) + " " + ZIV_PROJECT_VERSION + "\n", 0), 0u) << run.output;
+  }
+}
+
+TEST_F(PackageTest, LintianReportsNoErrors) {
+  if (runShell("command -v lintian").status != 0) GTEST_SKIP() << "lintian is not installed";
+  const auto run = runShell("lintian --tag-display-limit 0 " + shellWord(package_));
+  EXPECT_EQ(run.output.find("\nE: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.rfind("E: ", 0), 0u) << run.output;
+}
+
+}  // namespace
