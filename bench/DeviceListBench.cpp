@@ -12,6 +12,7 @@
 
 #include "discovery/SearchManager.h"
 #include "gui/app/DeviceListModel.h"
+#include "gui/app/DeviceListPane.h"
 #include "gui/app/DeviceListView.h"
 #include "protocol/ApMessage.h"
 
@@ -100,13 +101,16 @@ BENCHMARK(BM_DeviceListRebuildUserColumns)->Arg(1000)->Arg(10000)->Unit(benchmar
 
 // The same rebuild with the list view attached, as in the main window: the
 // view drops its selection, takes the column widths and lays out its header.
-void BM_DeviceListRebuildWithView(benchmark::State& state) {
+void ensureApplication() {
   static int argc = 1;
   static char name[] = "ziv_benchmarks";
   static char* argv[] = {name, nullptr};
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QApplication* application = new QApplication(argc, argv);  // lives to process exit
-  benchmark::DoNotOptimize(application);
+  if (QApplication::instance() == nullptr) new QApplication(argc, argv);  // lives to process exit
+}
+
+void BM_DeviceListRebuildWithView(benchmark::State& state) {
+  ensureApplication();
 
   const int devices = static_cast<int>(state.range(0));
   SearchManager manager;
@@ -124,5 +128,32 @@ void BM_DeviceListRebuildWithView(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * devices);
 }
 BENCHMARK(BM_DeviceListRebuildWithView)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One keystroke in the list's filter field with the view shown: the rows
+// matched again, the model reset, the selection of the rows still shown
+// restored and the view repainted. The texts alternate between a wide and a
+// narrow match, as typing and deleting a character do.
+void BM_DeviceListFilterKeystroke(benchmark::State& state) {
+  ensureApplication();
+  const int devices = static_cast<int>(state.range(0));
+  SearchManager manager;
+  fill(manager, devices, 0);
+  DeviceListModel model(manager);
+  auto* view = new DeviceListView;
+  DeviceListPane pane(model, *view);
+  pane.resize(800, 600);
+  view->setDeviceModel(&model);
+  model.rebuildWithDefaultColumns();
+  pane.show();
+  view->selectRows({1, 2, 3});
+  const QString texts[] = {"198.18.1", "198.18.1."};
+  int keystroke = 0;
+  for (auto _ : state) {
+    pane.setFilterText(texts[keystroke++ % 2]);
+    QApplication::processEvents();
+  }
+  state.SetItemsProcessed(state.iterations() * devices);
+}
+BENCHMARK(BM_DeviceListFilterKeystroke)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

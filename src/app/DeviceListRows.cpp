@@ -4,6 +4,7 @@
 #include <numeric>
 #include <unordered_set>
 
+#include "device/LocalAdapterText.h"
 #include "device/ZIVDevice.h"
 #include "discovery/SearchManager.h"
 
@@ -20,7 +21,9 @@ void DeviceListRows::fillRow(DeviceListRow& row, const ZIVDevice& device) const 
   row.cells.clear();
   row.cells.reserve(columns_.empty() ? 0 : columns_.size() - 1);
   for (std::size_t column = 1; column < columns_.size(); ++column) {
-    row.cells.push_back(DeviceListColumns::cellValue(columns_[column].caption, device.infoMap));
+    const std::string& caption = columns_[column].caption;
+    row.cells.push_back(caption == kLocalAdapterLabel ? localAdapterText(device.answeredThrough)
+                                                      : DeviceListColumns::cellValue(caption, device.infoMap));
   }
   row.loginImage = device.loginState.load() == 1 ? 1 : 0;
 }

@@ -122,7 +122,7 @@ void MainWindowController::applyEnablingRules() {
   MainWindowState state;
   state.managementEnabled = services_.managementEnabled;
   state.searchOnly = services_.searchOnly;
-  state.rowCount = rows.rowCount();
+  state.rowCount = view_.shownRowCount();
   state.selected = rows.selectionStates(view_.selectedRows());
   enabling_ = MainWindowRules::apply(state, enabling_);
   view_.setCommandEnabling(enabling_);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DeviceListRows.h"
 #include "app/DeviceUrl.h"
 #include "app/DirectedSearchView.h"
 #include "app/MainWindowRules.h"
@@ -81,6 +82,8 @@ class MainWindowView : public DirectedSearchView {
 
   // The selected rows, in list order.
   virtual std::vector<int> selectedRows() const = 0;
+  // How many rows the list shows (a filter may hide some of listRows()).
+  virtual std::size_t shownRowCount() const { return listRows().rowCount(); }
   // The row at the top of the visible area, or -1 for an empty list.
   virtual int firstVisibleRow() const = 0;
   // Rebuilds the list from the main table with the user's column set.

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/OutputText.h"
+#include "device/LocalAdapterText.h"
 #include "discovery/SearchManager.h"
 
 namespace {
@@ -32,6 +33,7 @@ std::string asJson(const std::vector<CliDeviceRow>& rows) {
   for (const CliDeviceRow& row : rows) {
     nlohmann::ordered_json object;
     for (const Field& field : kFields) object[field.name] = row.search.*field.member;
+    object["adapter"] = row.adapters;
     if (row.loginState) {
       object["loginState"] = *row.loginState;
       object["infoMap"] = row.infoMap;
@@ -46,6 +48,7 @@ std::string asCsv(const std::vector<CliDeviceRow>& rows) {
   std::string out;
   const bool withLogin = !rows.empty() && rows.front().loginState.has_value();
   for (const Field& field : kFields) out += std::string(out.empty() ? "" : ",") + field.name;
+  out += ",adapter";
   if (withLogin) out += ",loginState";
   out += "\r\n";
   for (const CliDeviceRow& row : rows) {
@@ -55,6 +58,7 @@ std::string asCsv(const std::vector<CliDeviceRow>& rows) {
       out += csvField(row.search.*field.member);
       first = false;
     }
+    out += "," + csvField(localAdapterText(row.adapters));
     if (withLogin) out += "," + std::to_string(row.loginState.value_or(0));
     out += "\r\n";
   }
@@ -73,7 +77,8 @@ std::string asTable(const std::vector<CliDeviceRow>& rows) {
                                  {"IP address", text(&AP_SEARCH_DATA::deviceIp)},
                                  {"Subnet mask", text(&AP_SEARCH_DATA::netMask)},
                                  {"Model name", text(&AP_SEARCH_DATA::modelName)},
-                                 {"Firmware version", text(&AP_SEARCH_DATA::firmwareVersion)}};
+                                 {"Firmware version", text(&AP_SEARCH_DATA::firmwareVersion)},
+                                 {"Adapter", [](const CliDeviceRow& row) { return localAdapterText(row.adapters); }}};
   if (!rows.empty() && rows.front().loginState) {
     columns.push_back({"Login", [](const CliDeviceRow& row) { return loginText(row.loginState.value_or(0)); }});
   }
@@ -117,6 +122,7 @@ std::vector<CliDeviceRow> mainTableRows(SearchManager& manager, bool withLogin) 
     row.search.dns2 = record->dns2;
     row.search.utilityIp = record->utilityIp;
     row.search.firmwareVersion = record->firmwareVersion;
+    row.adapters = record->answeredThrough;
     if (withLogin) {
       row.loginState = record->loginState.load();
       row.infoMap = record->infoMap;

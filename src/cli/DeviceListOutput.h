@@ -18,6 +18,8 @@ struct CliDeviceRow {
   AP_SEARCH_DATA search;
   std::optional<int> loginState;  // set when the devices were logged in to
   std::map<std::string, std::string> infoMap;
+  // The local adapters the device answered through ("name address").
+  std::vector<std::string> adapters;
 };
 
 // Copies the main table's records in MAC order, each under its info lock;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "device/DefaultDevicePassword.h"
 #include "device/ipAddressClass.h"
@@ -69,6 +70,11 @@ class ZIVDevice {
   ipAddressClass ipParts;
   int groupId = 0;
   std::string groupName;
+
+  // The local adapters ("name address") the search replies came through, in
+  // the order first seen; a device on two networks of this host has two.
+  // Under infoLock.
+  std::vector<std::string> answeredThrough;
 
   // --- Displayed information: label -> value (under infoLock) ---
   std::map<std::string, std::string> infoMap;

@@ -1,5 +1,6 @@
 #include "discovery/SearchManager.h"
 
+#include "device/LocalAdapterText.h"
 #include "device/ReplyHandlers.h"
 
 #include <algorithm>
@@ -40,6 +41,19 @@ void SearchManager::refreshAdapters() {
   routeGatewaysKnown_ = gatewaysKnown;
 }
 
+std::string SearchManager::adapterText(const platform::MacAddress& receiverMac, const std::string& utilityIp) const {
+  std::lock_guard hold(adapterLock);
+  for (const platform::AdapterInfo& adapter : adapterList_) {
+    if (adapter.ipAddress == utilityIp) return adapter.name + " " + adapter.ipAddress;
+  }
+  for (const platform::AdapterInfo& adapter : adapterList_) {
+    if (adapter.hardwareAddress == receiverMac && adapter.ipAddress != "0.0.0.0") {
+      return adapter.name + " " + adapter.ipAddress;
+    }
+  }
+  return utilityIp;
+}
+
 std::vector<platform::AdapterInfo> SearchManager::adapterList() const {
   std::lock_guard hold(adapterLock);
   return adapterList_;
@@ -64,6 +78,7 @@ bool SearchManager::routeGatewaysKnown() const {
 
 void SearchManager::replyIntake(const AP_SEARCH_DATA& data, const AP_MSG_HEADER& header,
                                 std::uint8_t selector) {
+  std::string adapter = adapterText(header.receiverMac, data.utilityIp);
   {
     std::lock_guard hold(tableLock);
     DeviceTable& table = tableOf(selector);
@@ -71,13 +86,22 @@ void SearchManager::replyIntake(const AP_SEARCH_DATA& data, const AP_MSG_HEADER&
     if (place != table.end() && place->first == data.macAddr) {
       // The last reply wins for the texts; the binary MACs stay those of the
       // first reply, so utilityID and utilityIp may name different adapters.
-      place->second->fillFromSearchReply(data);
+      ZIVDevice& record = *place->second;
+      record.fillFromSearchReply(data);
+      platform::LockWithEntryCounter::Guard info(record.infoLock);
+      std::vector<std::string>& through = record.answeredThrough;
+      if (std::find(through.begin(), through.end(), adapter) != through.end()) return;
+      through.push_back(std::move(adapter));
+      knownLabels.note(kLocalAdapterLabel, localAdapterText(through));
       return;
     }
     if (table.size() < tableLimit_) {
       auto record = std::make_unique<ZIVDevice>(data, defaultDevicePassword());
       record->deviceID = header.senderMac;
       record->utilityID = header.receiverMac;
+      record->answeredThrough.push_back(adapter);
+      // Offered in the list's column choice like the devices' own labels.
+      knownLabels.note(kLocalAdapterLabel, adapter);
       newDevices_.push_back(record.get());
       table.emplace_hint(place, data.macAddr, std::move(record));
       return;

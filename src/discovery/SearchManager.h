@@ -52,6 +52,11 @@ class SearchManager : public UdpDatagramHandler, public FirmwareUpgradeHost {
   // Re-reads the adapter list, the IPv4 address table and the next hops of
   // the routes. A failed read leaves that list empty.
   void refreshAdapters();
+  // The local adapter a reply came through, as "name address": the adapter
+  // holding the address the device answered to (`utilityIp`), else the one
+  // with the reply's destination MAC; the bare address when neither is
+  // known.
+  std::string adapterText(const platform::MacAddress& receiverMac, const std::string& utilityIp) const;
   std::vector<platform::AdapterInfo> adapterList() const;
   std::vector<platform::LocalAddressEntry> addressTable() const;
   // The gateways of this machine's routes, as at the last refresh; none when

@@ -104,6 +104,7 @@ TEST_F(CliSearchTest, JsonListsExactlyTheSimulatedDevicesWithEveryFieldInMacOrde
     }
     expected.erase("replyMode");
     expected["utilityIp"] = "198.18.0.1";
+    expected["adapter"] = json::array({"eth0 198.18.0.1"});
     EXPECT_EQ(found[i], expected) << "row " << i;
   }
 

@@ -14,7 +14,8 @@ CliDeviceRow row(const std::string& mac, const std::string& model) {
   return {{model, "198.18.1.2", mac, "255.255.255.0", "198.18.1.1", "198.18.1.3", "0.0.0.0",
            "198.18.0.1", "V1.0"},
           std::nullopt,
-          {}};
+          {},
+          {"eth0 198.18.0.1", "eth1 198.19.0.1"}};
 }
 
 TEST(CliOptionsTest, ParsesSearchOptionsInBothForms) {
@@ -63,22 +64,24 @@ TEST(DeviceListOutputTest, JsonHasTheRecordFieldNamesAndSurvivesBytesThatAreNotU
   const auto parsed = nlohmann::ordered_json::parse(text);
   ASSERT_EQ(parsed.size(), 1u);
   const std::vector<std::string> keys{"modelName", "deviceIp", "macAddr", "netMask", "gateway",
-                                      "dns1",      "dns2",     "utilityIp", "firmwareVersion"};
+                                      "dns1",      "dns2",     "utilityIp", "firmwareVersion", "adapter"};
   std::vector<std::string> seen;
   for (const auto& item : parsed[0].items()) seen.push_back(item.key());
   EXPECT_EQ(seen, keys);
   EXPECT_EQ(parsed[0]["modelName"], "bad\xEF\xBF\xBD\"model\n");
+  // A device seen through two adapters names both.
+  EXPECT_EQ(parsed[0]["adapter"], nlohmann::json::array({"eth0 198.18.0.1", "eth1 198.19.0.1"}));
   EXPECT_EQ(formatDeviceList({}, OutputFormat::json), "[]\n");
 }
 
 TEST(DeviceListOutputTest, CsvQuotesTextsThatWouldBreakTheRow) {
   const std::string text = formatDeviceList({row("00-1C-5A-00-00-01", "a,\"b\"\r\nc")}, OutputFormat::csv);
   const std::string header =
-      "modelName,deviceIp,macAddr,netMask,gateway,dns1,dns2,utilityIp,firmwareVersion\r\n";
+      "modelName,deviceIp,macAddr,netMask,gateway,dns1,dns2,utilityIp,firmwareVersion,adapter\r\n";
   ASSERT_EQ(text.rfind(header, 0), 0u);
   EXPECT_EQ(text.substr(header.size()),
             "\"a,\"\"b\"\"\r\nc\",198.18.1.2,00-1C-5A-00-00-01,255.255.255.0,198.18.1.1,"
-            "198.18.1.3,0.0.0.0,198.18.0.1,V1.0\r\n");
+            "198.18.1.3,0.0.0.0,198.18.0.1,V1.0,\"eth0 198.18.0.1, eth1 198.19.0.1\"\r\n");
 }
 
 TEST(DeviceListOutputTest, TableKeepsTerminalControlCharactersOut) {
@@ -87,6 +90,8 @@ TEST(DeviceListOutputTest, TableKeepsTerminalControlCharactersOut) {
   EXPECT_EQ(text.find('\x1b'), std::string::npos);
   EXPECT_EQ(text.find('\x07'), std::string::npos);
   EXPECT_NE(text.find("?[2Jevil?"), std::string::npos);
+  EXPECT_NE(text.find("Adapter"), std::string::npos);
+  EXPECT_NE(text.find("eth0 198.18.0.1, eth1 198.19.0.1"), std::string::npos);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
 }
 

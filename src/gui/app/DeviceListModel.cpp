@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 
 #include <QSize>
+#include <algorithm>
 
 #include "gui/PlainText.h"
 #include "gui/app/LoginIcons.h"
@@ -12,7 +13,7 @@ DeviceListModel::DeviceListModel(SearchManager& manager, QObject* parent)
     : QAbstractTableModel(parent), rows_(manager) {}
 
 int DeviceListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.rowCount());
+  return parent.isValid() ? 0 : static_cast<int>(shown_.size());
 }
 
 int DeviceListModel::columnCount(const QModelIndex& parent) const {
@@ -23,7 +24,7 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) {
     return {};
   }
-  const DeviceListRow& row = rows_.rows()[static_cast<std::size_t>(index.row())];
+  const DeviceListRow& row = shownRowData(index.row());
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
@@ -59,18 +60,21 @@ QVariant DeviceListModel::headerData(int section, Qt::Orientation orientation, i
 void DeviceListModel::rebuildWithDefaultColumns() {
   beginResetModel();
   rows_.rebuildWithDefaultColumns();
+  refilter();
   endResetModel();
 }
 
 void DeviceListModel::rebuildWithUserColumns(const std::vector<std::string>& labels) {
   beginResetModel();
   rows_.rebuildWithUserColumns(labels);
+  refilter();
   endResetModel();
 }
 
 void DeviceListModel::replaceColumns(std::vector<DeviceListColumn> columns) {
   beginResetModel();
   rows_.replaceColumns(std::move(columns));
+  refilter();
   endResetModel();
 }
 
@@ -78,28 +82,76 @@ int DeviceListModel::appendRow(std::string_view macText) {
   // The row is made first so that no row is announced for a MAC without one.
   std::optional<DeviceListRow> made = rows_.makeRow(macText);
   if (!made) return -1;
+  // The shown rows are shown_, so the core row may be added before the
+  // insertion is announced; its number, which the filter sees, comes with it.
+  const int source = rows_.pushRow(std::move(*made));
+  if (!filter_.matches(rows_.rows()[static_cast<std::size_t>(source)])) return -1;
   const int row = rowCount();
   beginInsertRows(QModelIndex(), row, row);
-  rows_.pushRow(std::move(*made));
+  shown_.push_back(source);
   endInsertRows();
   return row;
 }
 
 int DeviceListModel::refreshRow(std::string_view macText) {
-  const int row = rows_.refreshRow(macText);
-  if (row >= 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-  return row;
+  const int source = rows_.refreshRow(macText);
+  if (source < 0) return -1;
+  const auto at = std::lower_bound(shown_.begin(), shown_.end(), source);
+  const int row = static_cast<int>(at - shown_.begin());
+  const bool wasShown = at != shown_.end() && *at == source;
+  const bool nowShown = filter_.matches(rows_.rows()[static_cast<std::size_t>(source)]);
+  if (wasShown && nowShown) {
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    return row;
+  }
+  if (wasShown) {
+    beginRemoveRows(QModelIndex(), row, row);
+    shown_.erase(at);
+    endRemoveRows();
+  } else if (nowShown) {
+    beginInsertRows(QModelIndex(), row, row);
+    shown_.insert(at, source);
+    endInsertRows();
+    return row;
+  }
+  return -1;
+}
+
+void DeviceListModel::setFilterText(std::string_view text) {
+  if (text == filter_.text()) return;
+  beginResetModel();
+  filter_ = DeviceListFilter(text);
+  refilter();
+  endResetModel();
+}
+
+void DeviceListModel::refilter() { shown_ = filter_.keptRows(rows_.rows()); }
+
+int DeviceListModel::sourceRow(int shownRow) const {
+  if (shownRow < 0 || shownRow >= rowCount()) return -1;
+  return shown_[static_cast<std::size_t>(shownRow)];
+}
+
+int DeviceListModel::shownRow(int sourceRow) const {
+  const auto at = std::lower_bound(shown_.begin(), shown_.end(), sourceRow);
+  if (sourceRow < 0 || at == shown_.end() || *at != sourceRow) return -1;
+  return static_cast<int>(at - shown_.begin());
+}
+
+const DeviceListRow& DeviceListModel::shownRowData(int row) const {
+  return rows_.rows()[static_cast<std::size_t>(shown_[static_cast<std::size_t>(row)])];
 }
 
 void DeviceListModel::clear() {
   beginResetModel();
   rows_.clear();
+  refilter();
   endResetModel();
 }
 
 QString DeviceListModel::macOfRow(int row) const {
   if (row < 0 || row >= rowCount()) return {};
-  return QString::fromStdString(rows_.rows()[static_cast<std::size_t>(row)].macAddr);
+  return QString::fromStdString(shownRowData(row).macAddr);
 }
 
 int DeviceListModel::columnWidth(int column) const {

@@ -1,6 +1,7 @@
 #include "gui/app/DeviceListView.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <algorithm>
 
@@ -45,7 +46,9 @@ void DeviceListView::applyColumnWidths() {
 std::vector<int> DeviceListView::selectedRowsInListOrder() const {
   std::vector<int> rows;
   if (selectionModel() == nullptr) return rows;
-  for (const QModelIndex& index : selectionModel()->selectedRows()) rows.push_back(index.row());
+  for (const QModelIndex& index : selectionModel()->selectedRows()) {
+    rows.push_back(model_ != nullptr ? model_->sourceRow(index.row()) : index.row());
+  }
   std::sort(rows.begin(), rows.end());
   return rows;
 }
@@ -55,11 +58,20 @@ int DeviceListView::firstSelectedRow() const {
   return rows.empty() ? -1 : rows.front();
 }
 
+void DeviceListView::selectRows(const std::vector<int>& rows) {
+  if (selectionModel() == nullptr || model_ == nullptr) return;
+  QItemSelection selection;
+  for (const int row : rows) {
+    const int shown = model_->shownRow(row);
+    if (shown >= 0) selection.select(model_->index(shown, 0), model_->index(shown, model_->columnCount() - 1));
+  }
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
 void DeviceListView::focusRow(int row) {
   if (selectionModel() == nullptr) return;
-  const QModelIndex target = (model_ != nullptr && row >= 0 && row < model_->rowCount())
-                                 ? model_->index(row, 0)
-                                 : QModelIndex();
+  const int shown = model_ != nullptr ? model_->shownRow(row) : -1;
+  const QModelIndex target = shown >= 0 ? model_->index(shown, 0) : QModelIndex();
   selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
   if (target.isValid()) scrollTo(target);
 }
@@ -67,7 +79,7 @@ void DeviceListView::focusRow(int row) {
 int DeviceListView::firstVisibleRow() const {
   if (model_ == nullptr || model_->rowCount() == 0) return -1;
   const int row = rowAt(0);
-  return row < 0 ? 0 : row;
+  return model_->sourceRow(row < 0 ? 0 : row);
 }
 
 void DeviceListView::keyReleaseEvent(QKeyEvent* event) {

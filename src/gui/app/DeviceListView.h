@@ -19,12 +19,16 @@ class DeviceListView : public QTableView {
   void setDeviceModel(DeviceListModel* model);
   DeviceListModel* deviceModel() const { return model_; }
 
+  // Rows here are the core's rows (DeviceListRows), whatever the filter
+  // hides; the view translates to and from the shown rows.
   // Selected rows, in list order.
   std::vector<int> selectedRowsInListOrder() const;
   // The first selected row, or -1.
   int firstSelectedRow() const;
+  // Selects exactly those of `rows` that are shown.
+  void selectRows(const std::vector<int>& rows);
   // The row gets the focus (the current row) without changing the
-  // selection; -1 takes the focus off every row.
+  // selection; -1 (or a hidden row) takes the focus off every row.
   void focusRow(int row);
   // The row at the top of the visible area, or -1 for an empty list.
   int firstVisibleRow() const;

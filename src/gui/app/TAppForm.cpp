@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStandardPaths>
@@ -13,6 +15,7 @@
 #include <QToolButton>
 
 #include "access/UtilityPasswordFile.h"
+#include "app/DeviceListExport.h"
 #include "app/ProgramRuntime.h"
 #include "common/MessageSink.h"
 #include "common/StringTable.h"
@@ -20,6 +23,7 @@
 #include "gui/access/TChangePwdForm.h"
 #include "gui/access/TCustomizeZIVPwdForm.h"
 #include "gui/app/DeviceListModel.h"
+#include "gui/app/DeviceListPane.h"
 #include "gui/app/DeviceListView.h"
 #include "gui/app/ThemeMenu.h"
 #include "gui/app/TAboutForm.h"
@@ -60,7 +64,8 @@ TAppForm::TAppForm(DesktopServices given, QWidget* parent)
   DeviceListView_->setObjectName("DeviceListView");
   DeviceListView_->setDeviceModel(model_);
   DeviceListView_->setContextMenuPolicy(Qt::CustomContextMenu);
-  setCentralWidget(DeviceListView_);
+  listPane_ = new DeviceListPane(*model_, *DeviceListView_, this);
+  setCentralWidget(listPane_);
   model_->rebuildWithDefaultColumns();
 
   std::vector<std::filesystem::path> pictureFolders{services_.programFolder};
@@ -74,6 +79,7 @@ TAppForm::TAppForm(DesktopServices given, QWidget* parent)
   createMenus();
   connectActions();
   statusBar()->showMessage("Ready");
+  statusBar()->addPermanentWidget(listPane_->countLabel());
 
   // The enabling rules run whenever the window is idle: a short timer is
   // the event loop's idle point.
@@ -158,9 +164,17 @@ void TAppForm::createToolBar() {
 
 void TAppForm::createMenus() {
   QMenu* file = menuBar()->addMenu("&File");
+  QAction* exportList = file->addAction("&Export List...");
+  exportList->setObjectName("ExportListAction");
+  connect(exportList, &QAction::triggered, this, &TAppForm::ExportListActionExecute);
+  file->addSeparator();
   file->addAction(actions_.ExitAction);
   QMenu* edit = menuBar()->addMenu("&Edit");
   edit->addAction(actions_.SelectAllAction);
+  QAction* findAction = edit->addAction("&Filter List");
+  findAction->setObjectName("FilterListAction");
+  findAction->setShortcut(QKeySequence::Find);
+  connect(findAction, &QAction::triggered, listPane_, &DeviceListPane::focusFilter);
   new ThemeMenu(menuBar(), services_.settingsStore, this);
 
   // The Function menu and the pop-up menu carry the same commands.
@@ -332,6 +346,24 @@ void TAppForm::SelectAllActionExecute() {
   DeviceListView_->selectAll();
 }
 
+void TAppForm::ExportListActionExecute() {
+  QString filter;
+  QString file = QFileDialog::getSaveFileName(this, "Export List", "devices.csv",
+                                              "CSV files (*.csv);;JSON files (*.json)", &filter);
+  if (file.isEmpty()) return;
+  // A name typed without an extension takes the chosen type's.
+  if (QFileInfo(file).suffix().isEmpty()) file += filter.startsWith("JSON") ? ".json" : ".csv";
+  exportListTo(file.toStdString());
+}
+
+bool TAppForm::exportListTo(const std::string& file) {
+  std::string error;
+  const ShownDeviceList list = DeviceListExport::shownList(model_->rows(), model_->shownRows());
+  if (DeviceListExport::writeFile(file, list, error)) return true;
+  services_.messages.warning(error);
+  return false;
+}
+
 // --- What the controller shows ------------------------------------------------------
 
 void TAppForm::runSearch(SearchController& search) {
@@ -359,6 +391,8 @@ void TAppForm::runMultiAssignIp(MultiAssignIpController& assign) {
 const DeviceListRows& TAppForm::listRows() const { return model_->rows(); }
 
 std::vector<int> TAppForm::selectedRows() const { return DeviceListView_->selectedRowsInListOrder(); }
+
+std::size_t TAppForm::shownRowCount() const { return static_cast<std::size_t>(model_->rowCount()); }
 
 int TAppForm::firstVisibleRow() const { return DeviceListView_->firstVisibleRow(); }
 

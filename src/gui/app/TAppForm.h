@@ -16,6 +16,7 @@
 #include "management/DatabaseManager.h"
 
 class DeviceListModel;
+class DeviceListPane;
 class DeviceListView;
 class QMenu;
 class QTimer;
@@ -34,6 +35,7 @@ class TAppForm : public QMainWindow, private MainWindowView {
   AppActions& actions() { return actions_; }
   DeviceListView* deviceList() const { return DeviceListView_; }
   DeviceListModel* deviceModel() const { return model_; }
+  DeviceListPane* deviceListPane() const { return listPane_; }
   TDynaForm* dynaForm() const { return DynaForm_; }
   QToolButton* managementButton() const { return Management_; }
 
@@ -51,6 +53,11 @@ class TAppForm : public QMainWindow, private MainWindowView {
   void ConfigFileExportActionExecute();
   void ConfigFileImportActionExecute();
   void SelectAllActionExecute();
+  // "Export List...": asks for a .csv or .json file, then exportListTo it.
+  void ExportListActionExecute();
+  // Writes the list as shown (columns, shown rows, shown texts); a failure
+  // is reported as a warning. False when nothing was written.
+  bool exportListTo(const std::string& file);
   // "Manage": the management console, modally, in the main window's place;
   // afterwards the program ends (the console's Exit or close box) or the
   // main window shows again (its Utility).
@@ -84,6 +91,7 @@ class TAppForm : public QMainWindow, private MainWindowView {
   void runMultiAssignIp(MultiAssignIpController& assign) override;
   const DeviceListRows& listRows() const override;
   std::vector<int> selectedRows() const override;
+  std::size_t shownRowCount() const override;
   int firstVisibleRow() const override;
   void clearList() override;
   void rebuildList() override;
@@ -116,6 +124,7 @@ class TAppForm : public QMainWindow, private MainWindowView {
   AppActions actions_;
   DeviceListView* DeviceListView_ = nullptr;
   DeviceListModel* model_ = nullptr;
+  DeviceListPane* listPane_ = nullptr;
   TDynaForm* DynaForm_ = nullptr;
   TCustomizeListForm* customizeListForm_ = nullptr;
   QMenu* popupMenu_ = nullptr;
