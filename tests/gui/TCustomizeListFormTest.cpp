@@ -80,11 +80,12 @@ TEST_F(TCustomizeListFormTest, AddThenOkWritesClistAndRebuildsTheList) {
                                           "Subnet mask", "Firmware version"}));
 
   form.show();
-  EXPECT_EQ(itemsOf(*form.lbAll), (Labels{"Channel", "Device name", "SSID"}));
+  // The local adapter is offered like an information label.
+  EXPECT_EQ(itemsOf(*form.lbAll), (Labels{"Channel", "Device name", "Local adapter", "SSID"}));
 
   selectItems(*form.lbAll, {"Channel", "SSID"});
   form.btnAdd->click();
-  EXPECT_EQ(itemsOf(*form.lbAll), Labels{"Device name"});
+  EXPECT_EQ(itemsOf(*form.lbAll), (Labels{"Device name", "Local adapter"}));
   selectItems(*form.lbSel, {"Model name", "IP address", "Device MAC address", "Subnet mask",
                             "Firmware version"});
   form.btnRemove->click();
@@ -115,7 +116,7 @@ TEST_F(TCustomizeListFormTest, RefusalsAndCancel) {
   TCustomizeListForm form(clist(), sink, manager, model);
   form.show();
   EXPECT_EQ(itemsOf(*form.lbSel), (Labels{"Device name", "SSID", "Channel"}));
-  EXPECT_EQ(itemsOf(*form.lbAll), Labels{"Model name"});
+  EXPECT_EQ(itemsOf(*form.lbAll), (Labels{"Local adapter", "Model name"}));
 
   form.upBtn->click();  // nothing selected
   selectItems(*form.lbSel, {"SSID", "Channel"});
@@ -138,7 +139,7 @@ TEST_F(TCustomizeListFormTest, RefusalsAndCancel) {
   form.dfBtn->click();
   EXPECT_EQ(itemsOf(*form.lbSel), (Labels{"Model name", "IP address", "Device MAC address",
                                           "Subnet mask", "Firmware version"}));
-  EXPECT_EQ(itemsOf(*form.lbAll), (Labels{"Device name", "Channel", "SSID"}));
+  EXPECT_EQ(itemsOf(*form.lbAll), (Labels{"Local adapter", "Device name", "Channel", "SSID"}));
 
   // Cancel drops every unconfirmed change: the set comes back from CLIST.
   form.btnCancel->click();
@@ -148,7 +149,7 @@ TEST_F(TCustomizeListFormTest, RefusalsAndCancel) {
 
   form.show();
   form.Button3->click();
-  EXPECT_EQ(itemsOf(*form.lbSel), (Labels{"Device name", "SSID", "Channel", "Model name"}));
+  EXPECT_EQ(itemsOf(*form.lbSel), (Labels{"Device name", "SSID", "Channel", "Local adapter", "Model name"}));
   EXPECT_TRUE(itemsOf(*form.lbAll).empty());
   form.reject();
 }
