@@ -49,7 +49,7 @@ TEST(ZivCliCompletion, OffersWhatFitsTheWordsBefore) {
       {"ziv-cli search --format ", {"table", "json", "csv"}},
       {"ziv-cli search --format j", {"json"}},
       {"ziv-cli reboot --w", {"--wait"}},
-      {"ziv-cli search --w", {}},  // --wait belongs to reboot only
+      {"ziv-cli search --w", {"--watch"}},  // --wait belongs to reboot only
       {"ziv-cli upgrade --ca", {"--canary"}},
       {"ziv-cli manage ", {"run", "groups", "ranges", "policies", "devices", "settings"}},
       {"ziv-cli search --mac ", {}},  // a value, nothing to offer
