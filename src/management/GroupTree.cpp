@@ -37,24 +37,25 @@ int GroupTreeNode::descendantCount() const {
   return count;
 }
 
-deviceGroupModel GroupTree::topEntry() {
+namespace {
+
+// The two entries that are in every tree and in no database.
+deviceGroupModel fixedEntry(int id, const std::string& name, int absoluteIndex) {
   deviceGroupModel model;
-  model.group_id = kTopGroupId;
-  model.group_name = ManagementText::topEntry;
+  model.group_id = id;
+  model.group_name = name;
   model.group_level = 0;
-  model.group_AbsoluteIndex = -1;
+  model.group_AbsoluteIndex = absoluteIndex;
   model.group_parent = -1;
   return model;
 }
 
+}  // namespace
+
+deviceGroupModel GroupTree::topEntry() { return fixedEntry(kTopGroupId, ManagementText::topEntry, -1); }
+
 deviceGroupModel GroupTree::uncategorizedEntry() {
-  deviceGroupModel model;
-  model.group_id = kUncategorizedGroupId;
-  model.group_name = ManagementText::uncategorized;
-  model.group_level = 0;
-  model.group_AbsoluteIndex = -2;
-  model.group_parent = -1;
-  return model;
+  return fixedEntry(kUncategorizedGroupId, ManagementText::uncategorized, -2);
 }
 
 GroupTree GroupTree::build(const std::map<int, deviceGroupModel>& groups) {
