@@ -17,13 +17,12 @@
 #include "management/LeadingInteger.h"
 #include "management/LoginColumnProtection.h"
 #include "management/ManagedDeviceEdits.h"
+#include "management/ManagedTable.h"
 #include "management/ManagementSettingKeys.h"
 #include "management/ManagementTexts.h"
 #include "management/RangeCheck.h"
 
 namespace {
-
-constexpr std::uint8_t kManagedTable = 1;
 
 // The user asked for the edit on the command line: the dialogs' questions
 // are answered Yes; warnings go to standard error.

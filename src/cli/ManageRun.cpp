@@ -15,6 +15,7 @@
 #include "discovery/SearchManager.h"
 #include "management/DatabaseManager.h"
 #include "management/LoginColumnProtection.h"
+#include "management/ManagedTable.h"
 #include "management/ManagementSession.h"
 #include "management/MetricsExposition.h"
 #include "management/updateDeviceInfoThread.h"
@@ -58,7 +59,7 @@ std::string metricsPage(ManagementSession& session, SearchManager& manager) {
   updates.unlockViews();
   {
     std::lock_guard table(manager);
-    const DeviceTable& managed = manager.tableOf(1);
+    const DeviceTable& managed = manager.tableOf(kManagedTable);
     for (ManagedDeviceMetrics& device : devices) {
       const auto record = managed.find(device.macAddr);
       if (record == managed.end()) continue;
@@ -70,6 +71,8 @@ std::string metricsPage(ManagementSession& session, SearchManager& manager) {
   ManagementServiceCounters counters;
   counters.pollingCycles = session.pollingCycles();
   counters.rangePasses = session.rangeSearches();
+  counters.devicesFound = manager.devicesFoundByReplies(kManagedTable);
+  counters.statusLogWriteFailures = updates.statusLogWriteFailures();
   return metricsExposition(devices, counters);
 }
 

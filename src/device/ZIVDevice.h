@@ -75,6 +75,9 @@ class ZIVDevice {
   // the order first seen; a device on two networks of this host has two.
   // Under infoLock.
   std::vector<std::string> answeredThrough;
+  // Search replies taken in for this record (watch mode tells from it which
+  // devices answered a pass). Under the search engine's table lock.
+  std::uint64_t searchReplies = 0;
 
   // --- Displayed information: label -> value (under infoLock) ---
   std::map<std::string, std::string> infoMap;

@@ -88,6 +88,7 @@ void SearchManager::replyIntake(const AP_SEARCH_DATA& data, const AP_MSG_HEADER&
       // first reply, so utilityID and utilityIp may name different adapters.
       ZIVDevice& record = *place->second;
       record.fillFromSearchReply(data);
+      ++record.searchReplies;
       platform::LockWithEntryCounter::Guard info(record.infoLock);
       std::vector<std::string>& through = record.answeredThrough;
       if (std::find(through.begin(), through.end(), adapter) != through.end()) return;
@@ -100,6 +101,8 @@ void SearchManager::replyIntake(const AP_SEARCH_DATA& data, const AP_MSG_HEADER&
       record->deviceID = header.senderMac;
       record->utilityID = header.receiverMac;
       record->answeredThrough.push_back(adapter);
+      record->searchReplies = 1;
+      ++(selector == SearchMode::broadcast ? foundInMain_ : foundInDirected_);
       // Offered in the list's column choice like the devices' own labels.
       knownLabels.note(kLocalAdapterLabel, adapter);
       newDevices_.push_back(record.get());

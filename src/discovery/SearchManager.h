@@ -74,6 +74,11 @@ class SearchManager : public UdpDatagramHandler, public FirmwareUpgradeHost {
   std::size_t tableLimit() const { return tableLimit_; }
   // Replies dropped because their table was full.
   std::uint64_t repliesBeyondTableLimit() const { return repliesBeyondLimit_.load(); }
+  // Records that replies have created in the table the selector names
+  // (records added by addRecord are not counted), since the manager began.
+  std::uint64_t devicesFoundByReplies(std::uint8_t selector) const {
+    return (selector == 0 ? foundInMain_ : foundInDirected_).load();
+  }
 
   // mainTable for 0, directedTable for anything else. Not locked: callers
   // that walk a table bracket the walk with lock() and unlock().
@@ -210,6 +215,8 @@ class SearchManager : public UdpDatagramHandler, public FirmwareUpgradeHost {
   std::vector<ZIVDevice*> newDevices_;
   const std::size_t tableLimit_;
   std::atomic<std::uint64_t> repliesBeyondLimit_{0};
+  std::atomic<std::uint64_t> foundInMain_{0};
+  std::atomic<std::uint64_t> foundInDirected_{0};
 
   mutable std::mutex problemLock;  // problemListener_
   ProblemListener problemListener_;

@@ -8,10 +8,9 @@
 #include "discovery/SearchManager.h"
 #include "management/DatabaseManager.h"
 #include "management/LeadingInteger.h"
+#include "management/ManagedTable.h"
 
 namespace {
-
-constexpr std::uint8_t kManagedTable = 1;
 
 // The value of an information label; a missing label is added empty, as
 // reading the record's map does. The caller holds the record's info lock.

@@ -6,12 +6,11 @@
 #include "common/MessageSink.h"
 #include "discovery/SearchManager.h"
 #include "management/GroupTree.h"
+#include "management/ManagedTable.h"
 #include "management/ManagementTexts.h"
 #include "platform/MacAddress.h"
 
 namespace {
-
-constexpr std::uint8_t kManagedTable = 1;
 
 std::string withoutSurroundingBlanks(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t");

@@ -6,6 +6,7 @@
 #include "discovery/SearchManager.h"
 #include "discovery/SearchThreadControl.h"
 #include "management/DatabaseManager.h"
+#include "management/ManagedTable.h"
 #include "management/ManagementSettingKeys.h"
 #include "management/ManagedDeviceEdits.h"
 #include "management/ManagementTexts.h"
@@ -15,8 +16,6 @@
 #include "platform/DesktopOpener.h"
 
 namespace {
-
-constexpr std::uint8_t kManagedTable = 1;
 
 // The view lock for one walk.
 class ViewHold {

@@ -8,6 +8,7 @@
 #include "discovery/SearchThreadControl.h"
 #include "management/DatabaseManager.h"
 #include "management/GroupActions.h"
+#include "management/ManagedTable.h"
 #include "management/queryManageDeviceInfoThread.h"
 #include "management/searchRangeThread.h"
 #include "management/updateDeviceInfoThread.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr std::uint8_t kManagedTable = 1;
 constexpr auto kPoll = std::chrono::milliseconds(100);
 
 void waitUntilFinished(platform::WorkerThread& thread, const std::function<void()>& everyPoll) {

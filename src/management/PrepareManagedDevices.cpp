@@ -8,12 +8,12 @@
 #include "access/DeviceCredentials.h"
 #include "device/DeviceRequests.h"
 #include "discovery/SearchManager.h"
+#include "management/ManagedTable.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/RecordChannel.h"
 
 namespace {
 constexpr std::uint8_t kMainTable = 0;
-constexpr std::uint8_t kManagedTable = 1;
 }  // namespace
 
 void prepareManagedDevices(SearchManager& manager, const DeviceCredentials* credentials, bool searchOnly) {

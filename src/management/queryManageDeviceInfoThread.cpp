@@ -10,6 +10,7 @@
 #include "discovery/SearchManager.h"
 #include "management/Categorise.h"
 #include "management/DatabaseManager.h"
+#include "management/ManagedTable.h"
 #include "management/ManagementPeriods.h"
 #include "management/ManagementSettingKeys.h"
 #include "management/PrepareManagedDevices.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr std::uint8_t kManagedTable = 1;
 constexpr auto kStep = std::chrono::milliseconds(100);
 // Every cycle ends with this pause, whatever the period says.
 constexpr auto kAfterCycle = std::chrono::milliseconds(2000);

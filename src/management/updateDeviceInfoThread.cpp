@@ -7,12 +7,12 @@
 #include "common/WindowThreadDispatcher.h"
 #include "discovery/SearchManager.h"
 #include "management/DatabaseManager.h"
+#include "management/ManagedTable.h"
 #include "management/ManagementSettingKeys.h"
 #include "platform/LocalTime.h"
 
 namespace {
 
-constexpr std::uint8_t kManagedTable = 1;
 constexpr auto kStep = std::chrono::milliseconds(100);
 
 std::int64_t wholeSecondsNow() {
@@ -117,7 +117,7 @@ void updateDeviceInfoThread::updatePass() {
       signalDbm = view->signalDbmText;
       txRate = view->txRateText;
     }
-    logs_.append(mac, ip, statusLogLine(stamp, signalDbm, txRate));
+    if (!logs_.append(mac, ip, statusLogLine(stamp, signalDbm, txRate))) ++statusLogWriteFailures_;
   }
   ++passes_;
 }

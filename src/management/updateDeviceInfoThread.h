@@ -57,6 +57,9 @@ class updateDeviceInfoThread : public platform::WorkerThread {
   void updatePass();
 
   std::uint64_t passes() const { return passes_; }
+  // Status log lines that could not be written (no usable file, or a write
+  // that failed), over all passes.
+  std::uint64_t statusLogWriteFailures() const { return statusLogWriteFailures_; }
 
  protected:
   void Execute() override;
@@ -77,6 +80,7 @@ class updateDeviceInfoThread : public platform::WorkerThread {
   // Touched only by the pass, on the window thread, and by closeLogs there.
   StatusLogs logs_;
   std::atomic<std::uint64_t> passes_{0};
+  std::atomic<std::uint64_t> statusLogWriteFailures_{0};
 };
 
 // How a front end waits for the pause: polls isPaused() every 100 ms, and

@@ -106,6 +106,9 @@ TEST_F(CliManageMetricsTest, ThePageIsValidExpositionTextWithOneSeriesPerManaged
   EXPECT_EQ(devicesUp, (std::set<std::string>{"00-1C-5A-00-00-01", "00-1C-5A-00-00-02", "00-1C-5A-00-00-03"}))
       << page;
   EXPECT_NE(page.find("\nziv_management_polling_cycles_total "), std::string::npos) << page;
+  // The range passes found the three devices; every status log line was written.
+  EXPECT_NE(page.find("\nziv_management_devices_found_total 3\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("\nziv_management_status_log_write_failures_total 0\n"), std::string::npos) << page;
 
   ::kill(service.pid(), SIGTERM);
   std::string ignored;

@@ -246,11 +246,23 @@ TEST_F(ManagementPollingTest, AnUpdatePassFillsTheViewsAndLogsALinePerDevice) {
   EXPECT_EQ(updates.views().at("00-90-E8-00-00-01")->modelText, "ZIV-500");
   updates.unlockViews();
   EXPECT_EQ(first.modelName, "ZIV-500");
+  EXPECT_EQ(updates.statusLogWriteFailures(), 0u);
 
   updates.removeView("00-90-E8-00-00-02");
   updates.lockViews();
   EXPECT_EQ(updates.views().count("00-90-E8-00-00-02"), 0u);
   updates.unlockViews();
+}
+
+TEST_F(ManagementPollingTest, LinesThatFindNoStatusLogAreCountedAsWriteFailures) {
+  managed("00-90-E8-00-00-01", "198.18.0.11");
+  managed("00-90-E8-00-00-02", "198.18.0.12");
+  // A file where the folder should be: no device gets a status log.
+  std::ofstream(folder.path() / "Signal") << "in the way";
+  updateDeviceInfoThread updates(manager, database, folder.path());
+  updates.updatePass();
+  updates.updatePass();
+  EXPECT_EQ(updates.statusLogWriteFailures(), 4u);
 }
 
 TEST_F(ManagementPollingTest, PassesRunOnTheWindowThreadAndAPauseWaitsForThePassUnderWay) {

@@ -126,6 +126,22 @@ TEST(SearchManagerTest, MergeKeepsTheMainRecordAndMovesTheNewOnes) {
   EXPECT_EQ(manager.newDevices(), (std::vector<ZIVDevice*>{listed, found}));
 }
 
+TEST(SearchManagerTest, RepliesAreCountedPerRecordAndNewDevicesPerTable) {
+  SearchManager manager;
+  manager.addRecord(recordOf("00-90-E8-00-00-05", "198.18.4.5"), kDirected);
+  manager.replyIntake(reply("00-90-E8-00-00-05", "198.18.4.5"), header(5, 1), kDirected);
+  manager.replyIntake(reply("00-90-E8-00-00-06", "198.18.4.6"), header(6, 1), kDirected);
+  manager.replyIntake(reply("00-90-E8-00-00-06", "198.18.4.6"), header(6, 1), kDirected);
+  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), kMain);
+
+  // A record that was added, not found, is not counted as found.
+  EXPECT_EQ(manager.devicesFoundByReplies(kDirected), 1u);
+  EXPECT_EQ(manager.devicesFoundByReplies(kMain), 1u);
+  EXPECT_EQ(manager.find("00-90-E8-00-00-05", kDirected)->searchReplies, 1u);
+  EXPECT_EQ(manager.find("00-90-E8-00-00-06", kDirected)->searchReplies, 2u);
+  EXPECT_EQ(manager.find("00-90-E8-00-00-01", kMain)->searchReplies, 1u);
+}
+
 TEST(SearchManagerTest, AddRecordRefreshesAKnownMacAndInsertsANewOne) {
   SearchManager manager;
   ZIVDevice* added = manager.addRecord(recordOf("00-90-E8-00-00-05", "198.18.4.5"), kDirected);
