@@ -37,6 +37,10 @@ bool AppSettings::load(platform::SettingsStore& store) {
   if (auto text = store.readText(kWebUserName)) webUserName = std::move(*text);
   if (auto text = store.readText(kWebFormPasswordName)) webFormPassword = std::move(*text);
   takeXrd07Values(store, xrd07);
+  if (const auto seconds = store.readInteger(kWatchIntervalName);
+      seconds && *seconds >= 1 && *seconds <= kLongestWatchIntervalSeconds) {
+    watchIntervalSeconds = *seconds;
+  }
   protocolTimeoutSeconds = store.readInteger(kProtocolTimeoutName).value_or(kProtocolTimeoutWhenMissing);
   store.close();
   return true;

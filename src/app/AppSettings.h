@@ -8,6 +8,7 @@
 #include <string>
 
 #include "accessory/Xrd07Settings.h"
+#include "discovery/NetworkWatch.h"
 
 namespace platform {
 class SettingsStore;
@@ -34,6 +35,9 @@ class AppSettings {
   static constexpr const char* kXrd07ResetAckSecondName = "xrd07_reset_ack2";
   static constexpr const char* kXrd07WriteAckName = "xrd07_write_ack";
   static constexpr const char* kXrd07UnlockName = "xrd07_unlock";
+  // "Watch network": seconds between its searches, 1 to an hour.
+  static constexpr const char* kWatchIntervalName = "watch_interval";
+  static constexpr int kLongestWatchIntervalSeconds = 3600;
   // "protocol_t" when the key or the value is missing. Not 0 while nothing
   // has been read: the channel would then give up on every reply at once
   // and no login could finish on a machine without a settings file.
@@ -47,10 +51,11 @@ class AppSettings {
   std::string webUserName = "admin";
   std::string webFormPassword;
   Xrd07Settings xrd07;
+  int watchIntervalSeconds = kDefaultWatchIntervalSeconds;
 
   // Reads the stored values over the current ones: each of "cnt", "rty",
-  // "con_t", "upg_t", "web_user", "web_password" and the "xrd07_" values
-  // that is present and valid; "protocol_t" when present, else 200.
+  // "con_t", "upg_t", "web_user", "web_password", the "xrd07_" values and
+  // "watch_interval" that is present and valid; "protocol_t" when present, else 200.
   // False, with every value kept, when the key cannot be opened.
   bool load(platform::SettingsStore& store);
 

@@ -93,6 +93,12 @@ int DeviceListRows::refreshRow(std::string_view macText) {
   return index;
 }
 
+int DeviceListRows::markRow(std::string_view macText, DeviceListRowMark mark) {
+  const int index = findRow(macText);
+  if (index >= 0) rows_[static_cast<std::size_t>(index)].mark = mark;
+  return index;
+}
+
 int DeviceListRows::findRow(std::string_view macText) const {
   for (std::size_t index = 0; index < rows_.size(); ++index) {
     if (rows_[index].macAddr == macText) return static_cast<int>(index);

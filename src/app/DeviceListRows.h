@@ -17,11 +17,16 @@
 class SearchManager;
 class ZIVDevice;
 
+// What watching the network says of a row: its device appeared while the
+// network was watched, or has stopped answering (the row stays, greyed).
+enum class DeviceListRowMark { none, appeared, missing };
+
 struct DeviceListRow {
   std::string macAddr;                   // the row's key
   int number = 0;                        // caption: 1, 2, … in list order
   int loginImage = 0;                    // 1 when the record is logged in, else 0
   std::vector<std::string> cells;        // one per column after the first
+  DeviceListRowMark mark = DeviceListRowMark::none;  // kept when the row is filled again
 };
 
 class DeviceListRows {
@@ -54,6 +59,10 @@ class DeviceListRows {
   // Fills the row of `macText` again from its record; the row's index, or -1
   // when there is no such row. A row whose record has gone keeps its cells.
   int refreshRow(std::string_view macText);
+
+  // Gives the row of `macText` the mark; the row's index, or -1 when there
+  // is no such row.
+  int markRow(std::string_view macText, DeviceListRowMark mark);
 
   // The first row whose MAC text equals `macText`, or -1.
   int findRow(std::string_view macText) const;

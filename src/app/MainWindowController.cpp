@@ -5,6 +5,7 @@
 #include "app/DirectedSearchController.h"
 #include "app/ImportExportChoice.h"
 #include "app/MainWindowView.h"
+#include "app/WatchNetworkController.h"
 #include "app/ProgramRuntime.h"
 #include "common/MessageSink.h"
 #include "common/StringTable.h"
@@ -109,6 +110,8 @@ void MainWindowController::updateList() {
     return;
   }
   view_.rebuildList();
+  // The list shows the table as it is now: the watch goes on from there.
+  if (watch_) watch_->rebaseline();
   view_.showStatus(std::to_string(count) + " ZIV devices");
   if (view_.listRows().hasDuplicateIpInAllRows()) {
     services_.messages.warning(stringResource(StringId::duplicateIpDetected));
@@ -483,6 +486,8 @@ bool MainWindowController::importFromAccessory(const std::string& port, const st
 // --- Management console -------------------------------------------------------------------
 
 void MainWindowController::releaseDevicesForManagement() {
+  // The console uses the search threads in its own way.
+  watchNetwork(false);
   services_.manager.refreshAdapters();
   view_.showRecord(nullptr);
   view_.clearList();
@@ -491,6 +496,27 @@ void MainWindowController::releaseDevicesForManagement() {
 }
 
 void MainWindowController::afterManagement() { services_.manager.clearMainTable(); }
+
+// --- Watch network -------------------------------------------------------------------------
+
+void MainWindowController::watchNetwork(bool on) {
+  if (on == watchingNetwork()) return;
+  if (!on) {
+    watch_->stop();
+    return;
+  }
+  if (!watch_) {
+    watch_ = std::make_unique<WatchNetworkController>(services_.manager, services_.runtime.sending(), view_,
+                                                      services_.settings.watchIntervalSeconds);
+  }
+  watch_->start();
+}
+
+bool MainWindowController::watchingNetwork() const { return watch_ && watch_->running(); }
+
+void MainWindowController::watchTick() {
+  if (watch_) watch_->tick();
+}
 
 // --- Commands whose windows come with later versions -------------------------------------
 
@@ -501,6 +527,7 @@ void MainWindowController::notYetAvailable(const std::string& command) {
 // --- Close -------------------------------------------------------------------------------
 
 void MainWindowController::close() {
+  watchNetwork(false);
   view_.showRecord(nullptr);
   view_.clearList();
   services_.runtime.close();

@@ -29,6 +29,7 @@
 class DirectedSearchController;
 class MainWindowView;
 class RefreshAction;
+class WatchNetworkController;
 class ZIVDevice;
 
 class MainWindowController {
@@ -137,6 +138,15 @@ class MainWindowController {
   void releaseDevicesForManagement();
   void afterManagement();
 
+  // "Watch network": on, the main list follows the network in the
+  // background (see WatchNetworkController); off, it stays as it is. It is
+  // switched off before the management console opens and at close.
+  void watchNetwork(bool on);
+  bool watchingNetwork() const;
+  // Once a second from the window's timer, while no other command's window
+  // is open.
+  void watchTick();
+
   // Commands whose windows come with later versions say so.
   void notYetAvailable(const std::string& command);
 
@@ -176,6 +186,7 @@ class MainWindowController {
   DeviceCredentials credentials_;
   std::unique_ptr<RefreshAction> refresh_;
   std::unique_ptr<DirectedSearchController> directed_;
+  std::unique_ptr<WatchNetworkController> watch_;
   SearchExChoice searchExChoice_;
   CommandEnabling enabling_;
   DeviceUrlKind webKind_ = DeviceUrlKind::web;

@@ -90,6 +90,9 @@ class MainWindowView : public DirectedSearchView {
   virtual void rebuildList() = 0;
   // Fills the row of `macText` again from its record.
   virtual void refreshRow(const std::string& macText) = 0;
+  // Gives the row of `macText` the watch mark it is drawn with; none when
+  // there is no such row.
+  virtual void markRow(const std::string& macText, DeviceListRowMark mark) = 0;
 
   // The information panel shows the record's pages; null empties it.
   virtual void showRecord(ZIVDevice* record) = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "discovery/NetworkWatch.h"
 #include "operations/RebootWaitController.h"
 
 enum class OutputFormat { table, json, csv };
@@ -40,7 +41,7 @@ struct SearchOptions : DirectedSearchTarget {
   // --watch: search again and again, printing one JSON line per change,
   // until a stop signal; --interval then gives the seconds per search.
   bool watch = false;
-  int watchIntervalSeconds = 10;
+  int watchIntervalSeconds = kDefaultWatchIntervalSeconds;
 };
 
 // The device commands (locate, unlock, reboot): each searches (by broadcast,

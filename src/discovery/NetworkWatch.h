@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// Seconds between a watch's searches unless the user chose otherwise.
+inline constexpr int kDefaultWatchIntervalSeconds = 10;
+
 struct WatchedDevice {
   std::string macAddr;
   std::string deviceIp;

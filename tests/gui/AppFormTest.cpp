@@ -8,6 +8,11 @@
 #include "support/RecordingMessageSink.h"
 
 #include <QApplication>
+#include <QBrush>
+#include <QFont>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPalette>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
@@ -119,6 +124,89 @@ TEST_F(AppFormTest, IdleRulesFollowTheSelection) {
   EXPECT_FALSE(actions.RefreshAction->isEnabled());
   EXPECT_FALSE(actions.WebAction->isEnabled());
   EXPECT_FALSE(form_.managementButton()->isVisible());
+}
+
+// "Watch network" in the Function menu: a device that starts answering gets
+// a bold row, a changed one its new cells, one that has not answered for
+// three passes keeps its row greyed until it answers again; each change is
+// one activity log record. The console's opening ends the watch.
+TEST_F(AppFormTest, WatchNetworkMarksNewRowsAndGreysSilentOnes) {
+  const std::string first = "00-1C-5A-00-00-01";
+  const std::string second = "00-1C-5A-00-00-02";
+  const std::string third = "00-1C-5A-00-00-03";
+  addDevice(first, "198.18.1.1", 1);
+  addDevice(second, "198.18.1.2", 1);
+  form_.UpdateListActionExecute();
+  QAction* watch = form_.actions().WatchNetworkAction;
+  bool inFunctionMenu = false;
+  for (QAction* menu : form_.menuBar()->actions()) {
+    if (menu->text() == "F&unction") inFunctionMenu = menu->menu()->actions().contains(watch);
+  }
+  EXPECT_TRUE(inFunctionMenu);
+  watch->trigger();
+  ASSERT_TRUE(form_.controller().watchingNetwork());
+
+  // One pass: the interval's ticks, with the replies coming in before its end.
+  auto pass = [&](const std::vector<std::pair<std::string, std::string>>& answering) {
+    for (int tick = 1; tick < settings_.watchIntervalSeconds; ++tick) form_.controller().watchTick();
+    for (const auto& [mac, ip] : answering) {
+      manager_.replyIntake(device_replies::reply(mac, ip), device_replies::header(1, 1), 0);
+    }
+    form_.controller().watchTick();
+  };
+  DeviceListModel& model = *form_.deviceModel();
+  auto rowOf = [&](const std::string& mac) {
+    for (int row = 0; row < model.rowCount(); ++row) {
+      if (model.macOfRow(row).toStdString() == mac) return row;
+    }
+    return -1;
+  };
+  auto mark = [&](const std::string& mac) {
+    return static_cast<DeviceListRowMark>(model.data(model.index(rowOf(mac), 1), DeviceListModel::WatchMarkRole).toInt());
+  };
+  auto shows = [&](const std::string& mac, const std::string& text) {
+    for (int column = 1; column < model.columnCount(); ++column) {
+      if (model.data(model.index(rowOf(mac), column)).toString().toStdString() == text) return true;
+    }
+    return false;
+  };
+
+  pass({{first, "198.18.1.1"}, {third, "198.18.1.3"}});
+  ASSERT_EQ(model.rowCount(), 3);
+  EXPECT_EQ(mark(third), DeviceListRowMark::appeared);
+  EXPECT_TRUE(model.data(model.index(rowOf(third), 1), Qt::FontRole).value<QFont>().bold());
+  EXPECT_EQ(mark(first), DeviceListRowMark::none);
+
+  pass({{first, "198.18.1.9"}, {third, "198.18.1.3"}});
+  EXPECT_TRUE(shows(first, "198.18.1.9"));
+  EXPECT_EQ(mark(second), DeviceListRowMark::none);  // two passes missed: not yet gone
+  pass({{first, "198.18.1.9"}, {third, "198.18.1.3"}});
+  EXPECT_EQ(mark(second), DeviceListRowMark::missing);
+  EXPECT_EQ(model.rowCount(), 3);
+  EXPECT_EQ(model.data(model.index(rowOf(second), 1), Qt::ForegroundRole).value<QBrush>(),
+            QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text));
+  pass({{first, "198.18.1.9"}, {third, "198.18.1.3"}});
+
+  pass({{first, "198.18.1.9"}, {second, "198.18.1.2"}, {third, "198.18.1.3"}});
+  EXPECT_EQ(mark(second), DeviceListRowMark::none);
+  EXPECT_FALSE(model.data(model.index(rowOf(second), 1), Qt::ForegroundRole).isValid());
+
+  const std::string log = testing_support::readFile(folder_.path() / testing_support::todaysLogFileName());
+  auto records = [&](const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+  };
+  EXPECT_EQ(records("Watch network: "), 4u) << log;  // one per change
+  EXPECT_EQ(records("Watch network: " + third + " appeared at 198.18.1.3"), 1u) << log;
+  EXPECT_EQ(records("Watch network: " + first + " changed: IP address 198.18.1.1 -> 198.18.1.9"), 1u) << log;
+  EXPECT_EQ(records("Watch network: " + second + " stopped answering (last at 198.18.1.2)"), 1u) << log;
+  EXPECT_EQ(records("Watch network: " + second + " appeared at 198.18.1.2"), 1u) << log;
+
+  form_.controller().releaseDevicesForManagement();
+  form_.EnableFunctionExecute();
+  EXPECT_FALSE(form_.controller().watchingNetwork());
+  EXPECT_FALSE(watch->isChecked());
 }
 
 // "Export" and "Import" reach their flows: nothing selected is refused,

@@ -70,6 +70,7 @@ class RecordingMainWindow : public MainWindowView {
     events.push_back("list of " + std::to_string(rows.rowCount()));
   }
   void refreshRow(const std::string& macText) override { rows.refreshRow(macText); }
+  void markRow(const std::string& macText, DeviceListRowMark mark) override { rows.markRow(macText, mark); }
   void showRecord(ZIVDevice* record) override {
     panel = record;
     events.push_back(record == nullptr ? "panel empty" : "panel " + record->macAddr);

@@ -26,6 +26,8 @@ AppActions::AppActions(QObject* owner)
       UpgradeAction(makeAction(owner, "UpgradeAction", "Up&grade", "Upgrade the firmware of the selected devices")),
       RefreshAction(makeAction(owner, "RefreshAction", "&Refresh", "Read the selected device's information again")),
       RefreshAllAction(makeAction(owner, "RefreshAllAction", "Refresh &All", "Read every device's information again")),
+      WatchNetworkAction(makeAction(owner, "WatchNetworkAction", "Watch net&work",
+                                    "Keep searching in the background: new devices are added, silent ones greyed")),
       ConfigFileExportAction(makeAction(owner, "ConfigFileExportAction", "&Export", "Export configuration files")),
       ConfigFileImportAction(makeAction(owner, "ConfigFileImportAction", "&Import", "Import a configuration file")),
       ManagementTool(makeAction(owner, "ManagementTool", "&Management")),
@@ -45,6 +47,7 @@ AppActions::AppActions(QObject* owner)
   SearchIPAction->setChecked(true);
   for (QAction* action : {WebAction, HttpsAction}) action->setCheckable(true);
   WebAction->setChecked(true);
+  WatchNetworkAction->setCheckable(true);
   SelectAllAction->setShortcut(QKeySequence::SelectAll);
   RefreshAction->setShortcut(QKeySequence::Refresh);
 }

@@ -22,6 +22,7 @@ struct AppActions {
   QAction* UpgradeAction;
   QAction* RefreshAction;
   QAction* RefreshAllAction;
+  QAction* WatchNetworkAction;  // checked: the list follows the network in the background
   QAction* ConfigFileExportAction;
   QAction* ConfigFileImportAction;
   QAction* ManagementTool;

@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPalette>
 
 #include <QSize>
 #include <algorithm>
@@ -40,6 +42,15 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const {
       return index.column() == 0 ? QVariant(row.loginImage) : QVariant();
     case MacRole:
       return QString::fromStdString(row.macAddr);
+    case WatchMarkRole:
+      return static_cast<int>(row.mark);
+    case Qt::FontRole:
+      return row.mark == DeviceListRowMark::appeared ? QVariant(boldFont()) : QVariant();
+    case Qt::ForegroundRole:
+      // The palette's own greyed text: readable in the light and the dark theme.
+      return row.mark == DeviceListRowMark::missing
+                 ? QVariant(QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text))
+                 : QVariant();
     default:
       return {};
   }
@@ -117,6 +128,12 @@ int DeviceListModel::refreshRow(std::string_view macText) {
   return -1;
 }
 
+void DeviceListModel::markRow(std::string_view macText, DeviceListRowMark mark) {
+  const int source = rows_.markRow(macText, mark);
+  if (source < 0) return;
+  if (const int row = shownRow(source); row >= 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
 void DeviceListModel::setFilterText(std::string_view text) {
   if (text == filter_.text()) return;
   beginResetModel();
@@ -163,6 +180,12 @@ std::vector<std::string> DeviceListModel::columnCaptions() const {
   std::vector<std::string> captions;
   for (const DeviceListColumn& column : rows_.columns()) captions.push_back(column.caption);
   return captions;
+}
+
+QFont DeviceListModel::boldFont() {
+  QFont font = QGuiApplication::font();
+  font.setBold(true);
+  return font;
 }
 
 QIcon DeviceListModel::loginIcon(int image) const {

@@ -27,6 +27,9 @@ class DeviceListModel : public QAbstractTableModel {
   static constexpr int MacRole = Qt::UserRole + 1;
   // The login image index (int): 1 logged in, 0 otherwise; column 0 only.
   static constexpr int LoginImageRole = Qt::UserRole + 2;
+  // The watch mark (int of DeviceListRowMark), on every column. A row that
+  // appeared is drawn bold, a row whose device stopped answering greyed.
+  static constexpr int WatchMarkRole = Qt::UserRole + 3;
 
   explicit DeviceListModel(SearchManager& manager, QObject* parent = nullptr);
 
@@ -48,6 +51,8 @@ class DeviceListModel : public QAbstractTableModel {
   // Fills one row again from its record; its shown index, or -1 when absent
   // or hidden. A row that starts or stops matching the filter comes or goes.
   int refreshRow(std::string_view macText);
+  // Gives the row of `macText` its watch mark and redraws it.
+  void markRow(std::string_view macText, DeviceListRowMark mark);
   void clear();
 
   // Keeps only the rows containing `text` (one reset); "" shows them all.
@@ -76,6 +81,8 @@ class DeviceListModel : public QAbstractTableModel {
   QIcon loginIcon(int image) const;
 
  private:
+  // The application's font, bold: the mark of a row that appeared.
+  static QFont boldFont();
   void refilter();
   const DeviceListRow& shownRowData(int row) const;
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
@@ -88,6 +89,13 @@ TAppForm::TAppForm(DesktopServices given, QWidget* parent)
   connect(idleTimer_, &QTimer::timeout, this, [this] { controller_.reportOpenFailures(); });
   idleTimer_->start(100);
   EnableFunctionExecute();
+
+  watchTimer_ = new QTimer(this);
+  connect(watchTimer_, &QTimer::timeout, this, [this] {
+    // A command's window is open: that command has the search threads.
+    if (QApplication::activeModalWidget() == nullptr) controller_.watchTick();
+  });
+  watchTimer_->start(1000);
 }
 
 TAppForm::~TAppForm() = default;
@@ -199,6 +207,8 @@ void TAppForm::createMenus() {
   };
   QMenu* function = menuBar()->addMenu("F&unction");
   fillFunctions(function, configMenu_);
+  function->addSeparator();
+  function->addAction(actions_.WatchNetworkAction);
   popupMenu_ = new QMenu(this);
   fillFunctions(popupMenu_, popupConfigMenu_);
 
@@ -230,6 +240,7 @@ void TAppForm::connectActions() {
   connect(actions_.ConfigFileExportAction, &QAction::triggered, this, &TAppForm::ConfigFileExportActionExecute);
   connect(actions_.ConfigFileImportAction, &QAction::triggered, this, &TAppForm::ConfigFileImportActionExecute);
   connect(actions_.ManagementTool, &QAction::triggered, this, &TAppForm::ManagementToolExecute);
+  connect(actions_.WatchNetworkAction, &QAction::toggled, this, [this](bool on) { controller_.watchNetwork(on); });
   connect(actions_.optUtility, &QAction::triggered, this, [this] {
     UtilityPasswordFile passwordFile(services_.programFolder, services_.scramblingKey);
     TChangePwdForm form(passwordFile, services_.utilityPassword, services_.messages,
@@ -290,6 +301,7 @@ void TAppForm::closeEvent(QCloseEvent* event) {
   }
   closing_ = true;
   idleTimer_->stop();
+  watchTimer_->stop();
   hide();
   controller_.close();
   event->accept();
@@ -327,7 +339,14 @@ void TAppForm::ManagementToolExecute() {
   }
 }
 void TAppForm::UpdateListActionExecute() { controller_.updateList(); }
-void TAppForm::EnableFunctionExecute() { controller_.applyEnablingRules(); }
+void TAppForm::EnableFunctionExecute() {
+  controller_.applyEnablingRules();
+  // The watch also ends without the menu (the console opens, the window closes).
+  if (actions_.WatchNetworkAction->isChecked() != controller_.watchingNetwork()) {
+    const QSignalBlocker quiet(actions_.WatchNetworkAction);
+    actions_.WatchNetworkAction->setChecked(controller_.watchingNetwork());
+  }
+}
 void TAppForm::DynaFormUpdateActionExecute() { controller_.updatePanel(); }
 void TAppForm::WebActionExecute() { controller_.openWeb(DeviceUrlKind::web); }
 void TAppForm::HttpsActionExecute() { controller_.openWeb(DeviceUrlKind::https); }
@@ -494,6 +513,8 @@ void TAppForm::rebuildList() {
 }
 
 void TAppForm::refreshRow(const std::string& macText) { model_->refreshRow(macText); }
+
+void TAppForm::markRow(const std::string& macText, DeviceListRowMark mark) { model_->markRow(macText, mark); }
 
 void TAppForm::showRecord(ZIVDevice* record) { DynaForm_->showRecord(record); }
 

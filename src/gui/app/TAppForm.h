@@ -33,6 +33,7 @@ class TAppForm : public QMainWindow, private MainWindowView {
   ~TAppForm() override;
 
   AppActions& actions() { return actions_; }
+  MainWindowController& controller() { return controller_; }
   DeviceListView* deviceList() const { return DeviceListView_; }
   DeviceListModel* deviceModel() const { return model_; }
   DeviceListPane* deviceListPane() const { return listPane_; }
@@ -96,6 +97,7 @@ class TAppForm : public QMainWindow, private MainWindowView {
   void clearList() override;
   void rebuildList() override;
   void refreshRow(const std::string& macText) override;
+  void markRow(const std::string& macText, DeviceListRowMark mark) override;
   void showRecord(ZIVDevice* record) override;
   void showStatus(const std::string& text) override;
   void setCommandEnabling(const CommandEnabling& enabling) override;
@@ -133,6 +135,7 @@ class TAppForm : public QMainWindow, private MainWindowView {
   QToolButton* Management_ = nullptr;
   QToolButton* tbWeb_ = nullptr;
   QTimer* idleTimer_ = nullptr;
+  QTimer* watchTimer_ = nullptr;  // "Watch network": once a second
   int rememberedTabIndex_ = 0;
   bool firstShow_ = true;
   bool openManagementAtStart_ = false;

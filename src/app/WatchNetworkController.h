@@ -1,0 +1,77 @@
+#pragma once
+
+// "Watch network": the desktop program searches by broadcast in the
+// background, one pass per interval, and keeps the main list up to date
+// without emptying it. A device that appears gets a row, drawn marked; a
+// device whose address, model or firmware changes has its row filled again;
+// one that has stopped answering (NetworkWatch::kMissedSearchesForStopped
+// passes in a row) keeps its row, greyed. Each change is one activity log
+// record. The window's timer calls tick() once a second, on the window
+// thread, and not while another command's window is open: that command
+// uses the search threads itself.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "discovery/NetworkWatch.h"
+
+class MainWindowView;
+class SearchManager;
+class SearchThreadControl;
+
+class WatchNetworkController {
+ public:
+  // The search request goes out at a pass's first tick and, as the sending
+  // thread repeats it every 2 s, once more: a lost datagram costs no device.
+  static constexpr int kSendingTicks = 3;
+
+  // A pass lasts `intervalSeconds` ticks (at least kSendingTicks).
+  WatchNetworkController(SearchManager& manager, SearchThreadControl& sending, MainWindowView& view,
+                         int intervalSeconds);
+  // Stops the sending when still running.
+  ~WatchNetworkController();
+  WatchNetworkController(const WatchNetworkController&) = delete;
+  WatchNetworkController& operator=(const WatchNetworkController&) = delete;
+
+  // The devices of the main table are what the watch starts from (they make
+  // no records); the first pass begins.
+  void start();
+  // The sending thread stops sending; the list keeps its rows and marks.
+  void stop();
+  bool running() const { return running_; }
+  int intervalSeconds() const { return intervalTicks_; }
+
+  // After a search (or anything else that rebuilt the list from the main
+  // table): what the table holds now is what the watch knows, and the pass
+  // under way starts again.
+  void rebaseline();
+
+  // One second: the sending stops after kSendingTicks; at the end of the
+  // interval the devices that answered the pass are compared with what the
+  // watch knows, each change reaches the list and the log, and the next
+  // pass begins.
+  void tick();
+
+  // The activity log's text for a change; device texts are escaped.
+  static std::string recordText(const WatchChange& change);
+
+ private:
+  void beginPass();
+  void endPass();
+  // The main table's devices: all of them, or only those with a reply
+  // since the pass began. Under the table lock.
+  std::vector<WatchedDevice> tableDevices(bool answeredOnly) const;
+  void show(const WatchChange& change);
+
+  SearchManager& manager_;
+  SearchThreadControl& sending_;
+  MainWindowView& view_;
+  const int intervalTicks_;
+  NetworkWatch watch_;
+  // MAC text -> the record's reply count when the pass began.
+  std::map<std::string, std::uint64_t, std::less<>> repliesAtPassStart_;
+  int ticksInPass_ = 0;
+  bool running_ = false;
+};
