@@ -146,6 +146,8 @@ class MainWindowController {
   // Once a second from the window's timer, while no other command's window
   // is open.
   void watchTick();
+  // The watch while it exists (it is made when first switched on); null before.
+  const WatchNetworkController* networkWatch() const { return watch_.get(); }
 
   // Commands whose windows come with later versions say so.
   void notYetAvailable(const std::string& command);

@@ -54,6 +54,9 @@ class WatchNetworkController {
   // pass begins.
   void tick();
 
+  // The devices that have answered the pass under way so far.
+  std::vector<WatchedDevice> answeredSoFar() const { return tableDevices(true); }
+
   // The activity log's text for a change; device texts are escaped.
   static std::string recordText(const WatchChange& change);
 

@@ -191,6 +191,13 @@ TEST_F(AppFormTest, WatchNetworkMarksNewRowsAndGreysSilentOnes) {
   EXPECT_EQ(mark(second), DeviceListRowMark::none);
   EXPECT_FALSE(model.data(model.index(rowOf(second), 1), Qt::ForegroundRole).isValid());
 
+  // A list rebuilt while watching (a search) is where the watch goes on from.
+  const std::string fourth = "00-1C-5A-00-00-04";
+  addDevice(fourth, "198.18.1.4", 1);
+  form_.UpdateListActionExecute();
+  pass({{first, "198.18.1.9"}, {second, "198.18.1.2"}, {third, "198.18.1.3"}, {fourth, "198.18.1.4"}});
+  EXPECT_EQ(mark(fourth), DeviceListRowMark::none);
+
   const std::string log = testing_support::readFile(folder_.path() / testing_support::todaysLogFileName());
   auto records = [&](const std::string& text) {
     std::size_t count = 0;

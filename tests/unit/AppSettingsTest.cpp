@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "device/DeviceSettings.h"
 #include "platform/SettingsStore.h"
@@ -65,6 +67,19 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"UnreadableValues", "[ZIVSearch]\ncnt = abc\nrty = 12x\nprotocol_t =\n", true, 5, 1000, 10, 500,
                  200}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST(SettingsLoad, WatchIntervalIsTakenOnlyFromOneSecondToAnHour) {
+  TempFolder folder("settings-watch");
+  const fs::path file = folder.path() / "ZIVSearch.ini";
+  for (const auto& [text, expected] : std::vector<std::pair<std::string, int>>{
+           {"30", 30}, {"1", 1}, {"3600", 3600}, {"0", 10}, {"3601", 10}, {"-5", 10}, {"soon", 10}}) {
+    writeText(file, "[ZIVSearch]\nwatch_interval = " + text + "\n");
+    platform::SettingsStore store(file);
+    AppSettings settings;
+    ASSERT_TRUE(settings.load(store));
+    EXPECT_EQ(settings.watchIntervalSeconds, expected) << text;
+  }
+}
 
 TEST(SettingsLoad, SearchOnStartIsFalseWhenTheKeyOrTheValueIsMissing) {
   TempFolder folder("settings-search-start");
