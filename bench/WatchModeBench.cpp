@@ -1,15 +1,22 @@
 // Watch mode's cost on a quiet network: `ziv-cli search --watch` against
 // ziv-sim with 1,000 devices in a private namespace, and the processor time
-// the program spends per search once every device is known.
+// the program spends per search once every device is known; and the desktop
+// watch's work at the end of a quiet pass.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "app/WatchNetworkController.h"
+#include "discovery/SearchManager.h"
+#include "support/DeviceReplies.h"
+#include "support/IdleSearchThread.h"
 #include "support/NetnsLab.h"
+#include "support/RecordingMainWindow.h"
 #include "support/TempFolder.h"
 
 using namespace std::chrono_literals;
@@ -98,3 +105,33 @@ void BM_WatchProcessorTimePerQuietSearch(benchmark::State& state) {
 BENCHMARK(BM_WatchProcessorTimePerQuietSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The desktop watch's work on the window thread at the end of a pass with
+// 1,000 devices that all answered and none changed: the table walk, the
+// comparison and the next pass's snapshot (the replies themselves are taken
+// in on the UDP thread and are not counted).
+void BM_DesktopWatchQuietPassEnd(benchmark::State& state) {
+  SearchManager manager;
+  manager.activityLog().setFolder(testing_support::TempFolder("bench-watch-log").path());
+  auto replyOf = [](int n) {
+    char mac[18];
+    std::snprintf(mac, sizeof mac, "00-1C-5A-00-%02X-%02X", n / 256, n % 256);
+    return device_replies::reply(mac, "198.18." + std::to_string(64 + n / 250) + "." + std::to_string(n % 250 + 1));
+  };
+  for (int n = 0; n < kDevices; ++n) manager.replyIntake(replyOf(n), device_replies::header(1, 1), 0);
+  testing_support::RecordingMainWindow window(manager);
+  window.rebuildList();
+  testing_support::IdleSearchThread sending;
+  WatchNetworkController watch(manager, sending, window, WatchNetworkController::kSendingTicks);
+  watch.start();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int tick = 1; tick < WatchNetworkController::kSendingTicks; ++tick) watch.tick();
+    for (int n = 0; n < kDevices; ++n) manager.replyIntake(replyOf(n), device_replies::header(1, 1), 0);
+    state.ResumeTiming();
+    watch.tick();
+  }
+  state.counters["devices"] = kDevices;
+}
+
+BENCHMARK(BM_DesktopWatchQuietPassEnd)->Unit(benchmark::kMillisecond);
