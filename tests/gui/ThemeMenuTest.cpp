@@ -72,6 +72,8 @@ TEST_F(ThemeMenuTest, EachChoiceChangesThePaletteAndIsKeptBesideTheOtherValues) 
       case ThemeChoice::system:
         EXPECT_EQ(QApplication::palette().color(QPalette::Window), desktop_.color(QPalette::Window));
         EXPECT_EQ(QApplication::palette().color(QPalette::Text), desktop_.color(QPalette::Text));
+        // No colour pinned: a change of the desktop's theme comes through.
+        EXPECT_EQ(QApplication::palette().resolveMask(), 0u);
         break;
     }
   }

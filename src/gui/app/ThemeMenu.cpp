@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <optional>
 
 #include "common/StringTable.h"
 
@@ -47,12 +46,6 @@ QPalette darkPalette() {
   return palette;
 }
 
-// The desktop's palette as it was before any choice replaced it.
-std::optional<QPalette>& desktopPalette() {
-  static std::optional<QPalette> palette;
-  return palette;
-}
-
 }  // namespace
 
 QPalette paletteForTheme(ThemeChoice choice, const QPalette& systemPalette) {
@@ -68,8 +61,9 @@ QPalette paletteForTheme(ThemeChoice choice, const QPalette& systemPalette) {
 }
 
 void applyTheme(ThemeChoice choice) {
-  if (!desktopPalette()) desktopPalette() = QApplication::palette();
-  QApplication::setPalette(paletteForTheme(choice, *desktopPalette()));
+  // A palette with no colour of its own: every colour comes from the
+  // desktop's theme, and Qt resolves it again when the theme changes.
+  QApplication::setPalette(paletteForTheme(choice, QPalette()));
 }
 
 ThemeMenu::ThemeMenu(QMenuBar* bar, platform::SettingsStore& store, QWidget* parent)

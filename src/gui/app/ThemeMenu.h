@@ -21,8 +21,9 @@ class SettingsStore;
 // The palette for `choice`; `systemPalette` is what the desktop gives.
 QPalette paletteForTheme(ThemeChoice choice, const QPalette& systemPalette);
 
-// Applies `choice` to the running application. The first call remembers the
-// desktop's palette, so that "System" can go back to it.
+// Applies `choice` to the running application. "System" pins no colour, so
+// the program follows the desktop's theme, also when it changes while the
+// program runs (as far as the platform theme reports the change).
 void applyTheme(ThemeChoice choice);
 
 class ThemeMenu : public QObject {
