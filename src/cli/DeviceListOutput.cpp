@@ -1,7 +1,5 @@
 #include "cli/DeviceListOutput.h"
 
-#include <algorithm>
-#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "cli/OutputText.h"
@@ -66,43 +64,19 @@ std::string asCsv(const std::vector<CliDeviceRow>& rows) {
 }
 
 std::string asTable(const std::vector<CliDeviceRow>& rows) {
-  struct Column {
-    const char* caption;
-    std::function<std::string(const CliDeviceRow&)> cell;
-  };
-  auto text = [](std::string AP_SEARCH_DATA::*member) {
-    return [member](const CliDeviceRow& row) { return row.search.*member; };
-  };
-  std::vector<Column> columns = {{"MAC address", text(&AP_SEARCH_DATA::macAddr)},
-                                 {"IP address", text(&AP_SEARCH_DATA::deviceIp)},
-                                 {"Subnet mask", text(&AP_SEARCH_DATA::netMask)},
-                                 {"Model name", text(&AP_SEARCH_DATA::modelName)},
-                                 {"Firmware version", text(&AP_SEARCH_DATA::firmwareVersion)},
-                                 {"Adapter", [](const CliDeviceRow& row) { return localAdapterText(row.adapters); }}};
-  if (!rows.empty() && rows.front().loginState) {
-    columns.push_back({"Login", [](const CliDeviceRow& row) { return loginText(row.loginState.value_or(0)); }});
-  }
-  std::vector<std::size_t> widths;
-  for (const Column& column : columns) {
-    std::size_t width = std::string(column.caption).size();
-    for (const CliDeviceRow& row : rows) width = std::max(width, column.cell(row).size());
-    widths.push_back(width);
-  }
-  auto line = [&](auto cellOf) {
-    std::string text;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      std::string cell = cellOf(columns[i]);
-      if (i + 1 < columns.size()) cell.resize(widths[i] + 2, ' ');
-      text += cell;
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text + "\n";
-  };
-  std::string out = line([](const Column& column) { return std::string(column.caption); });
+  const bool withLogin = !rows.empty() && rows.front().loginState.has_value();
+  std::vector<std::string> captions = {"MAC address", "IP address", "Subnet mask", "Model name", "Firmware version",
+                                       "Adapter"};
+  if (withLogin) captions.emplace_back("Login");
+  std::vector<std::vector<std::string>> cells;
   for (const CliDeviceRow& row : rows) {
-    out += line([&](const Column& column) { return printable(column.cell(row)); });
+    const AP_SEARCH_DATA& search = row.search;
+    std::vector<std::string> line = {search.macAddr,   search.deviceIp,        search.netMask,
+                                     search.modelName, search.firmwareVersion, localAdapterText(row.adapters)};
+    if (withLogin) line.push_back(loginText(row.loginState.value_or(0)));
+    cells.push_back(std::move(line));
   }
-  return out;
+  return alignedTable(captions, cells);
 }
 
 }  // namespace

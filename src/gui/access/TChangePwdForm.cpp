@@ -1,12 +1,13 @@
 #include "gui/access/TChangePwdForm.h"
 
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/DialogButtons.h"
 #include "gui/access/PasswordEdit.h"
 
 TChangePwdForm::TChangePwdForm(UtilityPasswordFile& file, std::string& utilityPassword, MessageSink& sink,
@@ -24,21 +25,13 @@ TChangePwdForm::TChangePwdForm(UtilityPasswordFile& file, std::string& utilityPa
   fields->addRow("New password:", edNew);
   fields->addRow("Confirm password:", edConfirm);
 
-  btnOk = new QPushButton("OK", this);
-  btnOk->setObjectName("btnOk");
-  btnOk->setDefault(true);
-  btnCancel = new QPushButton("Cancel", this);
-  btnCancel->setObjectName("btnCancel");
+  QDialogButtonBox* buttons = makeOkCancelButtons(this, btnOk, btnCancel);
   connect(btnOk, &QPushButton::clicked, this, &TChangePwdForm::btnOkClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCancel);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
-  layout->addLayout(buttons);
+  layout->addWidget(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

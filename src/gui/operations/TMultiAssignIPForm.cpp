@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +17,7 @@
 
 #include "common/MessageSink.h"
 #include "common/StringTable.h"
+#include "gui/DialogButtons.h"
 #include "gui/IpAddressEdit.h"
 
 namespace {
@@ -86,21 +87,13 @@ TMultiAssignIPForm::TMultiAssignIPForm(MultiAssignIpController& controller, Mess
   sgIP->setHorizontalHeaderLabels(titles);
   sgIP->verticalHeader()->hide();
 
-  btnOk = new QPushButton("OK", this);
-  btnOk->setObjectName("btnOk");
-  btnOk->setDefault(true);
-  btnCancel = new QPushButton("Cancel", this);
-  btnCancel->setObjectName("btnCancel");
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCancel);
+  QDialogButtonBox* buttons = makeOkCancelButtons(this, btnOk, btnCancel);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(options);
   layout->addWidget(listLabel);
   layout->addWidget(sgIP);
-  layout->addLayout(buttons);
+  layout->addWidget(buttons);
   resize(660, 360);
 
   // Stopped at start, and while a tick runs.

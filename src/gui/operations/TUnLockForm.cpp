@@ -1,11 +1,12 @@
 #include "gui/operations/TUnLockForm.h"
 
+#include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/DialogButtons.h"
 #include "gui/access/PasswordEdit.h"
 #include "gui/operations/TProcessForm.h"
 #include "operations/UnlockController.h"
@@ -25,20 +26,12 @@ TUnLockForm::TUnLockForm(UnlockController& controller, MessageSink& messages, QW
   fields->addRow("Username:", userName);
   fields->addRow("Password:", pwd);
 
-  btnOk = new QPushButton("OK", this);
-  btnOk->setObjectName("btnOk");
-  btnOk->setDefault(true);
-  btnCancel = new QPushButton("Cancel", this);
-  btnCancel->setObjectName("btnCancel");
+  QDialogButtonBox* buttons = makeOkCancelButtons(this, btnOk, btnCancel);
   connect(btnOk, &QPushButton::clicked, this, &TUnLockForm::btnOkClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);
-  layout->addLayout(buttons);
+  layout->addWidget(buttons);
   pwd->setFocus();
 }
 

@@ -1,5 +1,6 @@
 #include "gui/operations/TUploadForm.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 
 #include "common/MessageSink.h"
 #include "common/StringTable.h"
+#include "gui/DialogButtons.h"
 
 TUploadForm::TUploadForm(MessageSink& messages, QWidget* parent) : QDialog(parent), messages_(messages) {
   setObjectName("TUploadForm");
@@ -26,11 +28,7 @@ TUploadForm::TUploadForm(MessageSink& messages, QWidget* parent) : QDialog(paren
   edFile->setObjectName("edFile");
   btnBrowse = new QPushButton("Browse", this);
   btnBrowse->setObjectName("btnBrowse");
-  btnOk = new QPushButton("OK", this);
-  btnOk->setObjectName("btnOk");
-  btnOk->setDefault(true);
-  btnCancel = new QPushButton("Cancel", this);
-  btnCancel->setObjectName("btnCancel");
+  QDialogButtonBox* buttons = makeOkCancelButtons(this, btnOk, btnCancel);
   connect(btnBrowse, &QPushButton::clicked, this, &TUploadForm::btnBrowseClick);
   connect(btnOk, &QPushButton::clicked, this, &TUploadForm::btnOkClick);
   connect(btnCancel, &QPushButton::clicked, this, &TUploadForm::btnCancelClick);
@@ -39,14 +37,10 @@ TUploadForm::TUploadForm(MessageSink& messages, QWidget* parent) : QDialog(paren
   fileRow->addWidget(new QLabel("File path:", this));
   fileRow->addWidget(edFile, 1);
   fileRow->addWidget(btnBrowse);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(captionPanel);
   layout->addLayout(fileRow);
-  layout->addLayout(buttons);
+  layout->addWidget(buttons);
   setMinimumWidth(420);
 }
 
