@@ -72,7 +72,8 @@ void WatchNetworkController::tick() {
 
 void WatchNetworkController::beginPass() {
   ticksInPass_ = 0;
-  // A device on an adapter that came up since the last pass is searched too.
+  // As at the start of a broadcast search: the replies' adapter texts follow
+  // the machine's addresses as they are now.
   manager_.refreshAdapters();
   repliesAtPassStart_.clear();
   {
