@@ -11,12 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "support/NetnsLab.h"
+#include "SimulatorLab.h"
 #include "support/TempFolder.h"
 
 using namespace std::chrono_literals;
-using testing_support::LabProcess;
-using testing_support::NetnsLab;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -24,22 +22,10 @@ namespace {
 constexpr int kDevices = 100;
 
 void BM_ExportHundredDevices(benchmark::State& state) {
-  std::string why;
-  if (!NetnsLab::available(why)) {
-    state.SkipWithError(why.c_str());
-    return;
-  }
-  NetnsLab lab;
-  const std::string utility = lab.addNamespace("eu");
-  const std::string simulator = lab.addNamespace("ed");
-  lab.connect(utility, "eth0", "198.18.0.1/16", simulator, "eth0", "198.18.0.2/16");
+  bench_support::SimulatorLab lab("e", {"--count", std::to_string(kDevices), "--net", "198.18.1.0/24"});
+  if (!lab.readyFor(state)) return;
+  const std::string& utility = lab.utility();
   testing_support::TempFolder folder("export-bench");
-  LabProcess sim = lab.spawn(simulator, {ZIV_SIM_PATH, "--count", std::to_string(kDevices), "--net", "198.18.1.0/24",
-                                         "--add-addresses", "eth0"});
-  if (!sim.waitForLine("ready", 60s)) {
-    state.SkipWithError("ziv-sim did not start");
-    return;
-  }
   const std::string cli = std::string(ZIV_BIN_DIR) + "/ziv-cli";
   const std::vector<std::string> common{"--data-dir", folder.path().string(), "--retries", "2", "--interval", "300"};
   auto command = [&](std::vector<std::string> args) {
@@ -54,11 +40,11 @@ void BM_ExportHundredDevices(benchmark::State& state) {
   for (auto _ : state) {
     std::string out;
     auto started = Clock::now();
-    lab.exec(utility, command({cli, "search", "--login"}), &out);
+    lab.lab().exec(utility, command({cli, "search", "--login"}), &out);
     const double searchSeconds = std::chrono::duration<double>(Clock::now() - started).count();
 
     started = Clock::now();
-    const int status = lab.exec(utility, command({cli, "export", "--all", "--to", backups}), &out);
+    const int status = lab.lab().exec(utility, command({cli, "export", "--all", "--to", backups}), &out);
     const double total = std::chrono::duration<double>(Clock::now() - started).count();
     if (status != 0) {
       state.SkipWithError("the export did not succeed on every device");

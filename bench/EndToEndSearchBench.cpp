@@ -9,10 +9,10 @@
 #include <memory>
 #include <thread>
 
+#include "SimulatorLab.h"
 #include "app/ProgramRuntime.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
-#include "support/NetnsLab.h"
 #include "support/TempFolder.h"
 
 using namespace std::chrono_literals;
@@ -23,34 +23,11 @@ namespace {
 
 constexpr int kDevices = 10000;
 
-struct SearchLab {
-  SearchLab() {
-    utility = lab.addNamespace("eu");
-    simulator = lab.addNamespace("ed");
-    lab.connect(utility, "eth0", "198.18.0.1/16", simulator, "eth0", "198.18.0.2/16");
-    sim = lab.spawn(simulator, {ZIV_SIM_PATH, "--count", std::to_string(kDevices), "--net",
-                                "198.18.64.0/18", "--broadcast-every", "10", "--add-addresses", "eth0"});
-    ready = sim.waitForLine("ready", 60s);
-  }
-  NetnsLab lab;
-  std::string utility;
-  std::string simulator;
-  LabProcess sim;
-  bool ready = false;
-};
-
-SearchLab* sharedLab(benchmark::State& state) {
-  std::string why;
-  if (!NetnsLab::available(why)) {
-    state.SkipWithError(why.c_str());
-    return nullptr;
-  }
-  static std::unique_ptr<SearchLab> lab = std::make_unique<SearchLab>();
-  if (!lab->ready) {
-    state.SkipWithError("ziv-sim did not start");
-    return nullptr;
-  }
-  return lab.get();
+// One lab for all the benchmarks here: the simulator takes a while to start.
+bench_support::SimulatorLab* sharedLab(benchmark::State& state) {
+  static bench_support::SimulatorLab lab(
+      "e", {"--count", std::to_string(kDevices), "--net", "198.18.64.0/18", "--broadcast-every", "10"});
+  return lab.readyFor(state) ? &lab : nullptr;
 }
 
 std::size_t mainTableSize(SearchManager& manager) {
@@ -61,9 +38,9 @@ std::size_t mainTableSize(SearchManager& manager) {
 }
 
 void BM_SearchUntilLastDeviceIsInTheTable(benchmark::State& state) {
-  SearchLab* lab = sharedLab(state);
+  bench_support::SimulatorLab* lab = sharedLab(state);
   if (lab == nullptr) return;
-  NetnsLab::Inside inside(lab->utility);  // this thread and the UDP threads it starts
+  NetnsLab::Inside inside(lab->utility());  // this thread and the UDP threads it starts
   testing_support::TempFolder data("bench-search");
   SearchManager manager;
   ProgramRuntime runtime(manager);
@@ -93,13 +70,13 @@ void BM_SearchUntilLastDeviceIsInTheTable(benchmark::State& state) {
 BENCHMARK(BM_SearchUntilLastDeviceIsInTheTable)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CliDefaultSearchPeakMemory(benchmark::State& state) {
-  SearchLab* lab = sharedLab(state);
+  bench_support::SimulatorLab* lab = sharedLab(state);
   if (lab == nullptr) return;
   testing_support::TempFolder data("bench-cli");
   long peakKb = 0;
   std::size_t listed = 0;
   for (auto _ : state) {
-    LabProcess cli = lab->lab.spawn(lab->utility, {std::string(ZIV_BIN_DIR) + "/ziv-cli", "search",
+    LabProcess cli = lab->lab().spawn(lab->utility(), {std::string(ZIV_BIN_DIR) + "/ziv-cli", "search",
                                                    "--format", "csv", "--data-dir", data.path().string()});
     std::string output;
     cli.finish(output, 60s);

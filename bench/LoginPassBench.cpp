@@ -9,16 +9,15 @@
 #include <memory>
 #include <thread>
 
+#include "SimulatorLab.h"
 #include "app/ProgramRuntime.h"
 #include "device/DeviceRequests.h"
 #include "discovery/SearchController.h"
 #include "discovery/SearchManager.h"
 #include "operations/LoginController.h"
-#include "support/NetnsLab.h"
 #include "support/TempFolder.h"
 
 using namespace std::chrono_literals;
-using testing_support::LabProcess;
 using testing_support::NetnsLab;
 
 namespace {
@@ -47,21 +46,9 @@ std::size_t count(SearchManager& manager, bool loggedInWithPage) {
 }
 
 void BM_LoginPassOverAThousandDevices(benchmark::State& state) {
-  std::string why;
-  if (!NetnsLab::available(why)) {
-    state.SkipWithError(why.c_str());
-    return;
-  }
-  NetnsLab lab;
-  const std::string utility = lab.addNamespace("lu");
-  const std::string simulator = lab.addNamespace("ld");
-  lab.connect(utility, "eth0", "198.18.0.1/16", simulator, "eth0", "198.18.0.2/16");
-  LabProcess sim = lab.spawn(simulator, {ZIV_SIM_PATH, "--count", std::to_string(kDevices), "--net",
-                                         "198.18.16.0/20", "--add-addresses", "eth0"});
-  if (!sim.waitForLine("ready", 60s)) {
-    state.SkipWithError("ziv-sim did not start");
-    return;
-  }
+  bench_support::SimulatorLab lab("l", {"--count", std::to_string(kDevices), "--net", "198.18.16.0/20"});
+  if (!lab.readyFor(state)) return;
+  const std::string& utility = lab.utility();
   NetnsLab::Inside inside(utility);
   testing_support::TempFolder data("bench-login");
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "SearchedProgram.h"
 #include "app/ProgramRuntime.h"
 #include "common/MessageSink.h"
 #include "device/DeviceRequests.h"
@@ -21,12 +22,9 @@
 #include "discovery/SearchManager.h"
 #include "operations/LoginController.h"
 #include "operations/MultiAssignIpController.h"
-#include "support/NetnsLab.h"
 #include "support/TempFolder.h"
 
 using namespace std::chrono_literals;
-using testing_support::LabProcess;
-using testing_support::NetnsLab;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -49,15 +47,7 @@ std::size_t threadCount() {
   return count;
 }
 
-template <typename Condition>
-bool waitUntil(Condition condition, Clock::duration limit) {
-  const auto deadline = Clock::now() + limit;
-  while (!condition()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using bench_support::waitUntil;
 
 // The program's threads in a utility namespace against 200 devices, found
 // and logged in. The simulator's addresses are configured here, so that the
@@ -65,34 +55,14 @@ bool waitUntil(Condition condition, Clock::duration limit) {
 // would time the simulator's own `ip` calls.
 class AssignLab {
  public:
-  AssignLab() {
-    utility_ = lab_.addNamespace("au");
-    const std::string simulator = lab_.addNamespace("ad");
-    lab_.connect(utility_, "eth0", "198.18.0.1/16", simulator, "eth0", "198.18.0.2/16");
-    std::vector<std::string> addresses;
-    for (std::size_t n = 1; n <= kDevices; ++n) addresses.push_back("198.18.1." + std::to_string(n) + "/16");
-    lab_.addAddresses(simulator, "eth0", addresses);
-    sim_ = lab_.spawn(simulator, {ZIV_SIM_PATH, "--count", std::to_string(kDevices), "--net", "198.18.1.0/24"});
-    if (!sim_.waitForLine("ready", 60s)) {
-      problem_ = "ziv-sim did not start";
+  AssignLab()
+      : simulator_("a", {"--count", std::to_string(kDevices), "--net", "198.18.1.0/24"}, presetAddresses()),
+        program_(simulator_, kDevices, 30s) {
+    if (!program_.problem().empty()) {
+      problem_ = program_.problem();
       return;
     }
-    inside_ = std::make_unique<NetnsLab::Inside>(utility_);
-    manager_ = std::make_unique<SearchManager>();
-    runtime_ = std::make_unique<ProgramRuntime>(*manager_);
-    if (!runtime_->start(data_.path())) {
-      problem_ = "the program's threads did not start";
-      return;
-    }
-    SearchController search(*manager_, runtime_->sending(), runtime_->receiving(), 1, 100);
-    search.beginBroadcastSearch();
-    waitUntil([&] { return records().size() >= kDevices; }, 30s);
-    search.endBroadcastSearch();
-    if (records().size() != kDevices) {
-      problem_ = "the search did not find every device";
-      return;
-    }
-    LoginController login(*manager_, 0);
+    LoginController login(manager(), 0);
     login.show();
     waitUntil([&] {
       for (ZIVDevice* record : records()) {
@@ -106,38 +76,23 @@ class AssignLab {
     }
   }
 
-  ~AssignLab() {
-    runtime_.reset();
-    manager_.reset();
-  }
-
   const std::string& problem() const { return problem_; }
-  SearchManager& manager() { return *manager_; }
-
-  std::vector<ZIVDevice*> records() {
-    std::lock_guard hold(*manager_);
-    std::vector<ZIVDevice*> found;
-    for (const auto& [mac, record] : manager_->tableOf(0)) found.push_back(record.get());
-    return found;
-  }
+  SearchManager& manager() { return program_.manager(); }
+  std::vector<ZIVDevice*> records() { return program_.records(); }
 
  private:
-  NetnsLab lab_;
-  std::string utility_;
-  LabProcess sim_;
-  testing_support::TempFolder data_{"bench-assign"};
-  std::unique_ptr<NetnsLab::Inside> inside_;
-  std::unique_ptr<SearchManager> manager_;
-  std::unique_ptr<ProgramRuntime> runtime_;
+  static std::vector<std::string> presetAddresses() {
+    std::vector<std::string> addresses;
+    for (std::size_t n = 1; n <= kDevices; ++n) addresses.push_back("198.18.1." + std::to_string(n) + "/16");
+    return addresses;
+  }
+
+  bench_support::SimulatorLab simulator_;
+  bench_support::SearchedProgram program_;
   std::string problem_;
 };
 
 void BM_MultiAssignOf200Devices(benchmark::State& state) {
-  std::string why;
-  if (!NetnsLab::available(why)) {
-    state.SkipWithError(why.c_str());
-    return;
-  }
   AssignLab lab;
   if (!lab.problem().empty()) {
     state.SkipWithError(lab.problem().c_str());

@@ -15,18 +15,17 @@
 #include <string>
 #include <thread>
 
+#include "SimulatorLab.h"
 #include "app/AppSettings.h"
 #include "app/DirectedSearchController.h"
 #include "app/ProgramRuntime.h"
 #include "discovery/DirectedSearchInput.h"
 #include "discovery/SearchManager.h"
-#include "support/NetnsLab.h"
 #include "support/RecordingDirectedSearchView.h"
 #include "support/RecordingMessageSink.h"
 #include "support/TempFolder.h"
 
 using namespace std::chrono_literals;
-using testing_support::LabProcess;
 using testing_support::NetnsLab;
 
 namespace {
@@ -60,34 +59,15 @@ std::string deviceFile(const std::filesystem::path& folder) {
   return file.string();
 }
 
+// One lab for all the benchmarks here: the simulator takes a while to start.
 struct RangeLab {
-  RangeLab() {
-    utility = lab.addNamespace("ru");
-    simulator = lab.addNamespace("rd");
-    lab.connect(utility, "eth0", "198.18.0.1/16", simulator, "eth0", "198.18.0.2/16");
-    sim = lab.spawn(simulator, {ZIV_SIM_PATH, "--devices", deviceFile(files.path()), "--add-addresses", "eth0"});
-    ready = sim.waitForLine("ready", 60s);
-  }
   testing_support::TempFolder files{"bench-range-devices"};
-  NetnsLab lab;
-  std::string utility;
-  std::string simulator;
-  LabProcess sim;
-  bool ready = false;
+  bench_support::SimulatorLab simulator{"r", {"--devices", deviceFile(files.path())}};
 };
 
-RangeLab* sharedLab(benchmark::State& state) {
-  std::string why;
-  if (!NetnsLab::available(why)) {
-    state.SkipWithError(why.c_str());
-    return nullptr;
-  }
-  static std::unique_ptr<RangeLab> lab = std::make_unique<RangeLab>();
-  if (!lab->ready) {
-    state.SkipWithError("ziv-sim did not start");
-    return nullptr;
-  }
-  return lab.get();
+bench_support::SimulatorLab* sharedLab(benchmark::State& state) {
+  static RangeLab lab;
+  return lab.simulator.readyFor(state) ? &lab.simulator : nullptr;
 }
 
 std::size_t mainTableSize(SearchManager& manager) {
@@ -100,9 +80,9 @@ std::size_t mainTableSize(SearchManager& manager) {
 // for it would ("Stop"); otherwise it runs its ticks, which count from the
 // first answer on.
 void runRangeSearch(benchmark::State& state, int retryCount, int retryIntervalMs, bool untilPassEnds) {
-  RangeLab* lab = sharedLab(state);
+  bench_support::SimulatorLab* lab = sharedLab(state);
   if (lab == nullptr) return;
-  NetnsLab::Inside inside(lab->utility);
+  NetnsLab::Inside inside(lab->utility());
   testing_support::TempFolder data("bench-range");
   SearchManager manager;
   ProgramRuntime runtime(manager);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "SearchedProgram.h"
 #include "app/ProgramRuntime.h"
 #include "common/MessageSink.h"
 #include "common/WindowThreadDispatcher.h"
@@ -21,12 +22,9 @@
 #include "operations/DeviceTCPThread.h"
 #include "operations/RefreshAction.h"
 #include "support/BlockingWaitWindow.h"
-#include "support/NetnsLab.h"
 #include "support/TempFolder.h"
 
 using namespace std::chrono_literals;
-using testing_support::LabProcess;
-using testing_support::NetnsLab;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -43,71 +41,21 @@ class QuietSink : public MessageSink {
 // started and idle, with the given connection time-out.
 class RefreshLab {
  public:
-  RefreshLab(const std::vector<std::string>& simArgs, std::size_t devices, int connectTimeoutSeconds) {
-    utility_ = lab_.addNamespace("ru");
-    const std::string simulator = lab_.addNamespace("rd");
-    lab_.connect(utility_, "eth0", "198.18.0.1/16", simulator, "eth0", "198.18.0.2/16");
-    std::vector<std::string> args{ZIV_SIM_PATH};
-    args.insert(args.end(), simArgs.begin(), simArgs.end());
-    args.insert(args.end(), {"--add-addresses", "eth0"});
-    sim_ = lab_.spawn(simulator, args);
-    if (!sim_.waitForLine("ready", 60s)) {
-      problem_ = "ziv-sim did not start";
-      return;
-    }
-    inside_ = std::make_unique<NetnsLab::Inside>(utility_);
-    manager_ = std::make_unique<SearchManager>();
-    manager_->deviceSettings().connectTimeoutSeconds = connectTimeoutSeconds;
-    runtime_ = std::make_unique<ProgramRuntime>(*manager_);
-    if (!runtime_->start(data_.path())) {
-      problem_ = "the program's threads did not start";
-      return;
-    }
-    SearchController search(*manager_, runtime_->sending(), runtime_->receiving(), 1, 100);
-    search.beginBroadcastSearch();
-    waitUntil([&] { return records().size() >= devices; }, 20s);
-    search.endBroadcastSearch();
-    if (records().size() != devices) {
-      problem_ = "the search did not find every device";
-      return;
-    }
-    for (ZIVDevice* record : records()) startOrWakeDeviceThread(*record, *manager_);
+  RefreshLab(const std::vector<std::string>& simArgs, std::size_t devices, int connectTimeoutSeconds)
+      : simulator_("r", simArgs), program_(simulator_, devices, 20s, [&](SearchManager& manager) {
+          manager.deviceSettings().connectTimeoutSeconds = connectTimeoutSeconds;
+        }) {
+    if (!problem().empty()) return;
+    for (ZIVDevice* record : records()) startOrWakeDeviceThread(*record, manager());
   }
 
-  ~RefreshLab() {
-    runtime_.reset();
-    manager_.reset();
-  }
-
-  const std::string& problem() const { return problem_; }
-  SearchManager& manager() { return *manager_; }
-
-  std::vector<ZIVDevice*> records() {
-    std::lock_guard hold(*manager_);
-    std::vector<ZIVDevice*> found;
-    for (const auto& [mac, record] : manager_->tableOf(0)) found.push_back(record.get());
-    return found;
-  }
-
-  template <typename Condition>
-  static bool waitUntil(Condition condition, Clock::duration limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!condition()) {
-      if (Clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
-  }
+  const std::string& problem() const { return program_.problem(); }
+  SearchManager& manager() { return program_.manager(); }
+  std::vector<ZIVDevice*> records() { return program_.records(); }
 
  private:
-  NetnsLab lab_;
-  std::string utility_;
-  LabProcess sim_;
-  testing_support::TempFolder data_{"bench-refresh"};
-  std::unique_ptr<NetnsLab::Inside> inside_;
-  std::unique_ptr<SearchManager> manager_;
-  std::unique_ptr<ProgramRuntime> runtime_;
-  std::string problem_;
+  bench_support::SimulatorLab simulator_;
+  bench_support::SearchedProgram program_;
 };
 
 // Notes when it closed, beyond its own lifetime; with `stopAfter`, "Stop" is
@@ -133,16 +81,11 @@ bool ready(benchmark::State& state, RefreshLab& lab) {
 }
 
 void BM_RefreshAllClosesAfterTheLastPage(benchmark::State& state) {
-  std::string why;
-  if (!NetnsLab::available(why)) {
-    state.SkipWithError(why.c_str());
-    return;
-  }
   constexpr std::size_t kDevices = 20;
   RefreshLab lab({"--count", std::to_string(kDevices), "--net", "198.18.1.0/24", "--reply-delay-ms", "300"},
                  kDevices, /*connectTimeoutSeconds=*/60);
   if (!ready(state, lab)) return;
-  RefreshLab::waitUntil([&] {
+  bench_support::waitUntil([&] {
     for (ZIVDevice* record : lab.records()) {
       if (record->loginState != 1 || !dynamicInformationAnswered(*record) || record->linkState == 2) return false;
     }
@@ -189,15 +132,10 @@ void BM_RefreshAllClosesAfterTheLastPage(benchmark::State& state) {
 BENCHMARK(BM_RefreshAllClosesAfterTheLastPage)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RefreshEndsAfterStop(benchmark::State& state) {
-  std::string why;
-  if (!NetnsLab::available(why)) {
-    state.SkipWithError(why.c_str());
-    return;
-  }
   RefreshLab lab({"--count", "1", "--net", "198.18.1.0/24", "--no-answer-every", "1"}, 1, /*connectTimeoutSeconds=*/60);
   if (!ready(state, lab)) return;
   ZIVDevice& record = *lab.records().front();
-  RefreshLab::waitUntil([&] { return record.linkState == 2; }, 30s);
+  bench_support::waitUntil([&] { return record.linkState == 2; }, 30s);
 
   DirectDispatcher dispatcher;
   QuietSink messages;
@@ -211,7 +149,7 @@ void BM_RefreshEndsAfterStop(benchmark::State& state) {
     state.SetIterationTime(afterStop.count());
     slowestMs = std::max(slowestMs, afterStop.count() * 1000);
     // The refresh told the channel to stop; the next one starts it again.
-    RefreshLab::waitUntil([&] { return record.linkState != 2; }, 5s);
+    bench_support::waitUntil([&] { return record.linkState != 2; }, 5s);
   }
   state.counters["slowest_ms"] = slowestMs;
 }

@@ -7,12 +7,11 @@
 #include <memory>
 #include <thread>
 
+#include "SimulatorLab.h"
 #include "discovery/TUdpServer.h"
-#include "support/NetnsLab.h"
 #include "support/PeerSocket.h"
 
 using namespace std::chrono_literals;
-using testing_support::LabProcess;
 using testing_support::NetnsLab;
 
 namespace {
@@ -27,14 +26,10 @@ class CountingHandler : public UdpDatagramHandler {
 
 // One lab per device count, kept for all iterations of that benchmark.
 struct ReceiveLab {
-  explicit ReceiveLab(int devices) {
-    utility = lab.addNamespace("bu");
-    simulator = lab.addNamespace("bd");
-    lab.connect(utility, "eth0", "198.18.0.1/16", simulator, "eth0", "198.18.0.2/16");
-    sim = lab.spawn(simulator, {ZIV_SIM_PATH, "--count", std::to_string(devices), "--net",
-                                "198.18.64.0/18", "--add-addresses", "eth0"});
-    ready = sim.waitForLine("ready", 60s);
-    NetnsLab::Inside inside(utility);
+  explicit ReceiveLab(int devices)
+      : simulator("b", {"--count", std::to_string(devices), "--net", "198.18.64.0/18"}) {
+    if (!simulator.problem().empty()) return;
+    NetnsLab::Inside inside(simulator.utility());
     std::vector<platform::AdapterInfo> adapters;
     platform::readAdapterList(adapters);
     receiving.open(ApPort::utilityReceiving, "receiving", adapters);
@@ -45,11 +40,7 @@ struct ReceiveLab {
     request = buildSearchRequest("198.18.0.1", ApPort::utilityReceiving, adapters.front().hardwareAddress);
   }
 
-  NetnsLab lab;
-  std::string utility;
-  std::string simulator;
-  LabProcess sim;
-  bool ready = false;
+  bench_support::SimulatorLab simulator;
   CountingHandler handler;
   TUdpServer receiving{handler};
   testing_support::PeerSocket requester;
@@ -57,15 +48,11 @@ struct ReceiveLab {
 };
 
 void BM_ReceivingThreadTakesSimulatorReplies(benchmark::State& state) {
-  std::string why;
-  if (!NetnsLab::available(why)) {
-    state.SkipWithError(why.c_str());
-    return;
-  }
   const auto devices = static_cast<std::size_t>(state.range(0));
   ReceiveLab lab(static_cast<int>(devices));
-  if (!lab.ready || lab.receiving.noSocket) {
-    state.SkipWithError("simulator or receiving thread did not start");
+  if (!lab.simulator.readyFor(state)) return;
+  if (lab.receiving.noSocket) {
+    state.SkipWithError("the receiving thread did not start");
     return;
   }
   std::size_t lost = 0;

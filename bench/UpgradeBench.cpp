@@ -14,13 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "SimulatorLab.h"
 #include "protocol/FirmwareUpgrade.h"
-#include "support/NetnsLab.h"
 #include "support/TempFolder.h"
 
 using namespace std::chrono_literals;
-using testing_support::LabProcess;
-using testing_support::NetnsLab;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -36,22 +34,10 @@ double childCpuSeconds() {
 }
 
 void BM_UpgradeTenDevicesWith4MiB(benchmark::State& state) {
-  std::string why;
-  if (!NetnsLab::available(why)) {
-    state.SkipWithError(why.c_str());
-    return;
-  }
-  NetnsLab lab;
-  const std::string utility = lab.addNamespace("bu");
-  const std::string simulator = lab.addNamespace("bd");
-  lab.connect(utility, "eth0", "198.18.0.1/16", simulator, "eth0", "198.18.0.2/16");
+  bench_support::SimulatorLab lab("b", {"--count", std::to_string(kDevices), "--net", "198.18.1.0/24"});
+  if (!lab.readyFor(state)) return;
+  const std::string& utility = lab.utility();
   testing_support::TempFolder folder("upgrade-bench");
-  LabProcess sim = lab.spawn(simulator, {ZIV_SIM_PATH, "--count", std::to_string(kDevices), "--net", "198.18.1.0/24",
-                                         "--add-addresses", "eth0"});
-  if (!sim.waitForLine("ready", 60s)) {
-    state.SkipWithError("ziv-sim did not start");
-    return;
-  }
   const auto image = folder.path() / "image.rom";
   std::ofstream(image, std::ios::binary) << std::string(kImageBytes, '\x5A');
   const std::string cli = std::string(ZIV_BIN_DIR) + "/ziv-cli";
@@ -68,12 +54,12 @@ void BM_UpgradeTenDevicesWith4MiB(benchmark::State& state) {
   for (auto _ : state) {
     std::string out;
     auto started = Clock::now();
-    lab.exec(utility, withCommon({cli, "search", "--login"}), &out);
+    lab.lab().exec(utility, withCommon({cli, "search", "--login"}), &out);
     const double searchSeconds = std::chrono::duration<double>(Clock::now() - started).count();
 
     const double cpuBefore = childCpuSeconds();
     started = Clock::now();
-    const int status = lab.exec(utility, withCommon({cli, "upgrade", "--all", "--file", image.string()}), &out);
+    const int status = lab.lab().exec(utility, withCommon({cli, "upgrade", "--all", "--file", image.string()}), &out);
     const double total = std::chrono::duration<double>(Clock::now() - started).count();
     cpu = childCpuSeconds() - cpuBefore;
     if (status != 0) {

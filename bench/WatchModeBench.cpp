@@ -11,17 +11,16 @@
 #include <sstream>
 #include <thread>
 
+#include "SimulatorLab.h"
 #include "app/WatchNetworkController.h"
 #include "discovery/SearchManager.h"
 #include "support/DeviceReplies.h"
 #include "support/IdleSearchThread.h"
-#include "support/NetnsLab.h"
 #include "support/RecordingMainWindow.h"
 #include "support/TempFolder.h"
 
 using namespace std::chrono_literals;
 using testing_support::LabProcess;
-using testing_support::NetnsLab;
 
 namespace {
 
@@ -60,26 +59,14 @@ bool waitForSearches(const std::filesystem::path& errorFile, std::size_t searche
 }
 
 void BM_WatchProcessorTimePerQuietSearch(benchmark::State& state) {
-  std::string why;
-  if (!NetnsLab::available(why)) {
-    state.SkipWithError(why.c_str());
-    return;
-  }
-  NetnsLab lab;
-  const std::string utility = lab.addNamespace("wu");
-  const std::string simulator = lab.addNamespace("wd");
-  lab.connect(utility, "eth0", "198.18.0.1/16", simulator, "eth0", "198.18.0.2/16");
-  LabProcess sim = lab.spawn(simulator, {ZIV_SIM_PATH, "--count", std::to_string(kDevices), "--net",
-                                         "198.18.64.0/18", "--broadcast-every", "10", "--add-addresses", "eth0"});
-  if (!sim.waitForLine("ready", 60s)) {
-    state.SkipWithError("ziv-sim did not start");
-    return;
-  }
+  bench_support::SimulatorLab lab("w", {"--count", std::to_string(kDevices), "--net", "198.18.64.0/18", "--broadcast-every", "10"});
+  if (!lab.readyFor(state)) return;
+  const std::string& utility = lab.utility();
   testing_support::TempFolder data("bench-watch");
   const auto errorFile = data.path() / "watch.err";
   double perSearchMs = 0;
   for (auto _ : state) {
-    LabProcess watch = lab.spawn(utility, {"sh", "-c", "exec " + std::string(ZIV_BIN_DIR) +
+    LabProcess watch = lab.lab().spawn(utility, {"sh", "-c", "exec " + std::string(ZIV_BIN_DIR) +
                                                            "/ziv-cli search --watch --interval 1 --data-dir '" +
                                                            data.path().string() + "' >/dev/null 2>'" +
                                                            errorFile.string() + "'"});
