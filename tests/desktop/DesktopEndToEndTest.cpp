@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/RecordingMessageSink.h"
-
 #include <QApplication>
 #include <QLabel>
 #include <QRegularExpression>
@@ -14,18 +12,12 @@
 #include <fstream>
 #include <thread>
 
-#include "app/AppSettings.h"
-#include "app/ProgramRuntime.h"
-#include "common/MessageSink.h"
-#include "device/DeviceSettings.h"
+#include "DesktopProgram.h"
 #include "discovery/SearchManager.h"
-#include "gui/QtDispatcher.h"
 #include "gui/app/DeviceListModel.h"
 #include "gui/app/DeviceListView.h"
 #include "gui/app/TAppForm.h"
 #include "gui/operations/TDynaForm.h"
-#include "platform/DesktopOpener.h"
-#include "platform/SettingsStore.h"
 #include "support/TempFolder.h"
 #include "support/TwoHostTest.h"
 
@@ -33,8 +25,6 @@ using namespace std::chrono_literals;
 using testing_support::NetnsLab;
 
 namespace {
-
-using RecordingMessages = testing_support::RecordingMessageSink;
 
 class DesktopEndToEndTest : public testing_support::TwoHostTest {};
 
@@ -49,20 +39,9 @@ TEST_F(DesktopEndToEndTest, SearchOnStartListsEveryDeviceAndThePanelShowsTheSele
   }
 
   NetnsLab::Inside inside(utility_);
-  SearchManager manager;
-  RecordingMessages messages;
-  QtDispatcher dispatcher;
-  manager.setMessageSink(&messages, &dispatcher);
-  ProgramRuntime runtime(manager);
-  ASSERT_TRUE(runtime.start(data.path()));
-  platform::SettingsStore store(data.path() / "ZIVSearch.ini");
-  AppSettings settings;
-  ASSERT_TRUE(settings.load(store));
-  settings.apply(manager.deviceSettings());
-  platform::DesktopOpener opener("true");
-
-  TAppForm form({manager, runtime, settings, store, opener, messages, dispatcher, data.path(), false, true, {}, "", {},
-                 ZIV_BIN_DIR});
+  testing_support::DesktopProgram program(data.path());
+  ASSERT_TRUE(program.started);
+  TAppForm& form = *program.form;
   form.show();
   // The search starts on its own after the first show and runs its windows
   // modally; the list fills when both have closed.
@@ -109,7 +88,6 @@ TEST_F(DesktopEndToEndTest, SearchOnStartListsEveryDeviceAndThePanelShowsTheSele
   std::cout << "screenshot: " << shot.toStdString() << std::endl;
 
   form.close();
-  manager.setMessageSink(nullptr, nullptr);
 }
 
 }  // namespace

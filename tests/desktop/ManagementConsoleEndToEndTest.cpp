@@ -14,19 +14,14 @@
 #include <set>
 #include <string>
 
-#include "app/AppSettings.h"
-#include "app/ProgramRuntime.h"
+#include "DesktopProgram.h"
 #include "discovery/SearchManager.h"
-#include "gui/QtDispatcher.h"
 #include "gui/app/EarlyOptions.h"
 #include "gui/app/TAppForm.h"
 #include "gui/management/TmanagemantFrom.h"
 #include "management/CppSQLite3DB.h"
 #include "management/CppSQLite3Query.h"
 #include "management/ManagementDatabaseFile.h"
-#include "platform/DesktopOpener.h"
-#include "platform/SettingsStore.h"
-#include "support/RecordingMessageSink.h"
 #include "support/TempFolder.h"
 #include "support/TwoHostTest.h"
 
@@ -84,20 +79,10 @@ TEST_F(ManagementConsoleEndToEndTest, StartedWithManagementTheConsoleSortsTheDev
   }
 
   NetnsLab::Inside inside(utility_);
-  SearchManager manager;
-  testing_support::RecordingMessageSink messages;
-  QtDispatcher dispatcher;
-  manager.setMessageSink(&messages, &dispatcher);
-  ProgramRuntime runtime(manager);
-  ASSERT_TRUE(runtime.start(data.path()));
-  platform::SettingsStore store(data.path() / "ZIVSearch.ini");
-  AppSettings settings;
-  ASSERT_TRUE(settings.load(store));
-  settings.apply(manager.deviceSettings());
-  platform::DesktopOpener opener("true");
-
-  TAppForm form({manager, runtime, settings, store, opener, messages, dispatcher, data.path(), false, true, {}, "", {},
-                 ZIV_BIN_DIR});
+  testing_support::DesktopProgram program(data.path());
+  ASSERT_TRUE(program.started);
+  TAppForm& form = *program.form;
+  SearchManager& manager = program.manager;
   const ManagementAtStart management = managementAtStart({"--management"}, /*managementLogin=*/true);
   ASSERT_TRUE(management.openConsole);
   form.setOpenManagementAtStart(management.openConsole);
@@ -138,7 +123,7 @@ TEST_F(ManagementConsoleEndToEndTest, StartedWithManagementTheConsoleSortsTheDev
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   watch.stop();
-  ASSERT_TRUE(done) << "the console did not open: " << messages.last();
+  ASSERT_TRUE(done) << "the console did not open: " << program.messages.last();
   EXPECT_TRUE(sorted);
   EXPECT_TRUE(mainWindowHidden);
   EXPECT_FALSE(searchedAtStart);
@@ -147,7 +132,6 @@ TEST_F(ManagementConsoleEndToEndTest, StartedWithManagementTheConsoleSortsTheDev
   EXPECT_EQ(scalar(databaseFile, "select count(*) as v from device"), "28");
   EXPECT_EQ(scalar(databaseFile, "select count(*) as v from device where group_id = 4"), "10");
   EXPECT_EQ(scalar(databaseFile, "select count(*) as v from device where group_id = 5"), "10");
-  manager.setMessageSink(nullptr, nullptr);
 }
 
 }  // namespace
