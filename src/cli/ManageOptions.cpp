@@ -3,6 +3,8 @@
 #include <charconv>
 #include <set>
 
+#include "cli/MetricsServer.h"
+
 namespace {
 
 bool wholeNumber(const std::string& text, int& value) {
@@ -68,6 +70,13 @@ std::string parseManageOptions(const std::vector<std::string>& args, ManageOptio
   options.action.assign(positional.begin() + 1, positional.end());
   if (options.cycles && options.durationSeconds) return "--cycles and --duration exclude each other";
   if (options.metricsAddress && options.subject != "run") return "--metrics belongs to manage run";
+  if (options.metricsAddress) {
+    // Refused before the run opens anything.
+    std::string address;
+    int port = 0;
+    std::string error;
+    if (!parseListenAddress(*options.metricsAddress, address, port, error)) return error;
+  }
   if ((options.cycles || options.durationSeconds) && options.subject != "run") {
     return "--cycles and --duration belong to manage run";
   }

@@ -113,11 +113,13 @@ int runManagementService(const ManageOptions& options, ProgramStartup& startup, 
     std::string address;
     int port = 0;
     std::string error;
-    if (!parseListenAddress(*options.metricsAddress, address, port, error) || !metrics.start(address, port)) {
-      err << "ziv-cli: " << (error.empty() ? metrics.error() : error) << std::endl;
+    // The text was checked with the command line: what fails here is the bind.
+    parseListenAddress(*options.metricsAddress, address, port, error);
+    if (!metrics.start(address, port)) {
+      err << "ziv-cli: " << metrics.error() << std::endl;
       session.close([&window] { window.runPending(); });
       runtime.close();
-      return 2;
+      return 1;
     }
     err << "manage: metrics on http://" << address << ":" << port << "/metrics" << std::endl;
   }

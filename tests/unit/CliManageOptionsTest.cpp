@@ -27,6 +27,11 @@ TEST(CliManageOptionsTest, CommandLinesAreReadOrRefusedWithTheReason) {
       {{"run", "now"}, "manage run takes no arguments"},
       {{"ranges", "--format", "xml"}, "--format is table, json or csv"},
       {{"ranges", "--verbose"}, "unknown option '--verbose'"},
+      {{"run", "--metrics", "9187"}, ""},
+      {{"run", "--metrics", "198.18.0.1:9187"}, ""},
+      {{"run", "--metrics", "metrics"}, "--metrics takes ADDR:PORT or PORT, not 'metrics'"},
+      {{"run", "--metrics", "127.0.0.1:99999"}, "--metrics takes ADDR:PORT or PORT, not '127.0.0.1:99999'"},
+      {{"ranges", "--metrics", "9187"}, "--metrics belongs to manage run"},
       {{"devices", "add", "00-11-22-33-44-55", "1.2.3.4", "--group", "-3"},
        "--group needs a whole number of at least -2"},
   };
