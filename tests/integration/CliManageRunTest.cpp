@@ -3,20 +3,25 @@
 // devices in another.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "access/ScramblingKeyFile.h"
 #include "access/UtilityPasswordFile.h"
 #include "management/CppSQLite3DB.h"
+#include "support/ExpositionFormatCheck.h"
 #include "support/TempFolder.h"
 #include "support/TwoHostTest.h"
 
+using namespace std::chrono_literals;
 using nlohmann::json;
 using testing_support::TempFolder;
 
@@ -50,8 +55,11 @@ class CliManageRunTest : public testing_support::TwoHostTest {
 
   std::filesystem::path passwordFileName() const { return data_.path() / "utility-password"; }
 
-  std::vector<std::string> cliLine(const std::vector<std::string>& manageArgs) {
-    std::vector<std::string> args{"sh", "-c", "exec \"$@\" 2>&1", "sh", kCli, "manage"};
+  // Standard output and error both to the process's output, or to `outputFile`.
+  std::vector<std::string> cliLine(const std::vector<std::string>& manageArgs,
+                                   const std::filesystem::path& outputFile = {}) {
+    const std::string redirect = outputFile.empty() ? "" : " >'" + outputFile.string() + "'";
+    std::vector<std::string> args{"sh", "-c", "exec \"$@\"" + redirect + " 2>&1", "sh", kCli, "manage"};
     args.insert(args.end(), manageArgs.begin(), manageArgs.end());
     args.insert(args.end(), {"--data-dir", data_.path().string(), "--utility-password-file",
                              passwordFileName().string()});
@@ -195,6 +203,59 @@ TEST_F(CliManageRunTest, ADeviceThatStopsAnsweringIsUnreachableAndLogsNotAvailab
   const json stored = storedDevices();
   ASSERT_TRUE(stored.contains("00-1C-5A-00-00-05")) << stored.dump();
   EXPECT_EQ(stored["00-1C-5A-00-00-05"]["name"], "PUMP-7");
+}
+
+// `manage run --metrics`: the page, fetched from inside the service's
+// namespace, is exposition text every line of which the format accepts, with
+// one series per managed device and the service's counters.
+TEST_F(CliManageRunTest, MetricsPageIsValidExpositionTextWithOneSeriesPerManagedDevice) {
+  json devices = json::array();
+  for (const std::string n : {"01", "02", "03"}) {
+    devices.push_back(simDevice("00-1C-5A-00-00-" + n, "198.18.1.1" + n.substr(1), "ZIV-AP100"));
+  }
+  startDevices(devices);
+  manageOk({"groups", "add", "Plant \"North\""});
+  manageOk({"ranges", "add", "198.18.1.5", "198.18.1.50"});
+  manageOk({"policies", "add-ip", "198.18.1.1", "198.18.1.20", "1"});
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"ENABLE_AUTO_REFRESH", "1"}, {"ENABLE_POLICY1", "1"}, {"INT_REFRESH_TIME", "4"},
+           {"INT_QUERY_INFO_TIME", "1"}}) {
+    manageOk({"settings", "set", key, value});
+  }
+
+  const auto logFile = data_.path() / "service.log";
+  auto serviceLog = [&] { return testing_support::readFile(logFile); };
+  testing_support::LabProcess service = lab_.spawn(utility_, cliLine({"run", "--metrics", "9187"}, logFile));
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (serviceLog().find("manage: update pass 2:") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_NE(serviceLog().find("manage: update pass 2:"), std::string::npos) << serviceLog();
+  EXPECT_NE(serviceLog().find("metrics on http://127.0.0.1:9187/metrics"), std::string::npos) << serviceLog();
+
+  std::string page;
+  ASSERT_EQ(lab_.exec(utility_, {"curl", "-sS", "--max-time", "20", "http://127.0.0.1:9187/metrics"}, &page), 0);
+  std::vector<testing_support::ExpositionSample> samples;
+  EXPECT_EQ(testing_support::expositionProblems(page, &samples), std::vector<std::string>{}) << page;
+  std::set<std::string> devicesUp;
+  for (const auto& sample : samples) {
+    if (sample.name != "ziv_device_up") continue;
+    const std::size_t mac = sample.labels.find("mac=\"");
+    ASSERT_NE(mac, std::string::npos) << sample.labels;
+    EXPECT_TRUE(devicesUp.insert(sample.labels.substr(mac + 5, 17)).second) << sample.labels;
+    EXPECT_NE(sample.labels.find(R"(group="Plant \"North\"")"), std::string::npos) << sample.labels;
+  }
+  EXPECT_EQ(devicesUp, (std::set<std::string>{"00-1C-5A-00-00-01", "00-1C-5A-00-00-02", "00-1C-5A-00-00-03"}))
+      << page;
+  EXPECT_NE(page.find("\nziv_management_polling_cycles_total "), std::string::npos) << page;
+  // The range passes found the three devices; every status log line was written.
+  EXPECT_NE(page.find("\nziv_management_devices_found_total 3\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("\nziv_management_status_log_write_failures_total 0\n"), std::string::npos) << page;
+
+  ::kill(service.pid(), SIGTERM);
+  std::string ignored;
+  EXPECT_EQ(service.finish(ignored, 60s), 0) << serviceLog();
 }
 
 }  // namespace
