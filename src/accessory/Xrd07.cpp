@@ -4,13 +4,13 @@
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 #include <thread>
 
 #include "accessory/Xrd07Failure.h"
 #include "common/StringTable.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileStart.h"
 #include "platform/SerialPort.h"
 #include "platform/Xmodem.h"
 #include "protocol/Xrd07Frame.h"
@@ -24,12 +24,16 @@ constexpr std::uint8_t kWriteRequest[] = {0xDA, 0x0E};
 
 void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
+// Far beyond what the accessory's frame can carry compressed; a folder or a
+// FIFO named as the file is refused rather than read.
+constexpr std::size_t kLargestPlainFile = 16 * 1024 * 1024;
+
 bool readWhole(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes, bool& opened) {
-  std::ifstream in(file, std::ios::binary);
-  opened = static_cast<bool>(in);
-  if (!opened) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  platform::WholeFile contents = platform::readWholeFile(file, kLargestPlainFile);
+  opened = contents.opened;
+  if (!opened || contents.errorCode != 0) return false;
+  bytes = std::move(contents.bytes);
+  return true;
 }
 
 bool writeWhole(const std::filesystem::path& file, const std::uint8_t* bytes, std::size_t count) {

@@ -2,13 +2,12 @@
 
 #include <cerrno>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <span>
 
 #include "config_transfer/WebAnswers.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileStart.h"
 #include "platform/HttpExchange.h"
 #include "platform/Md5.h"
 
@@ -144,17 +143,17 @@ bool HttpClient::downloadConfig(const std::filesystem::path& file) {
 bool HttpClient::uploadConfig(const std::filesystem::path& file) {
   if (device == nullptr) return false;
   const std::string boundary = uploadBoundary(webTimeToken());
-  std::ifstream input(file, std::ios::binary);
-  if (!input) {
-    setError("open file failed", errno);
+  const platform::WholeFile contents = platform::readWholeFile(file, kLargestConfigFile);
+  if (!contents.opened) {
+    setError("open file failed", contents.errorCode);
+    return false;
+  }
+  if (contents.errorCode != 0) {
+    setError("ReadFile failed on buffer", contents.errorCode);
     return false;
   }
   std::string body = uploadHead(boundary);
-  body.append(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
-  if (input.bad()) {
-    setError("ReadFile failed on buffer", errno);
-    return false;
-  }
+  body.append(contents.bytes.begin(), contents.bytes.end());
   body += uploadTail(boundary);
 
   platform::HttpRequestSpec request;

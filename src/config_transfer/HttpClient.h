@@ -25,6 +25,9 @@ struct WebClientContext {
   WebLoginForm form;
 };
 
+// No device configuration comes near this; a larger file is not one.
+inline constexpr std::size_t kLargestConfigFile = 16 * 1024 * 1024;
+
 class HttpClient {
  public:
   HttpClient(ZIVDevice* device, WebClientContext context);
@@ -52,6 +55,8 @@ class HttpClient {
   // The device's config.ini into `file`: the old file is replaced only
   // once the whole download is there, and the new one is its owner's only.
   bool downloadConfig(const std::filesystem::path& file);
+  // `file` as the form upload; a folder, a FIFO or a file beyond
+  // kLargestConfigFile is refused with the reason.
   bool uploadConfig(const std::filesystem::path& file);
 
   // errorCode = code; errorText = text + " error code:" + code.

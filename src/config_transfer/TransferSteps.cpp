@@ -1,10 +1,10 @@
 #include "config_transfer/TransferSteps.h"
 
 #include <cerrno>
-#include <fstream>
 
 #include "config_transfer/TransferStatus.h"
 #include "config_transfer/WebAnswers.h"
+#include "platform/FileStart.h"
 #include "platform/MacAddress.h"
 
 std::string exportFileName(const ZIVDevice& device) {
@@ -28,12 +28,10 @@ bool importFromFile(ZIVDevice& device, const std::filesystem::path& file, const 
   HttpClient client(&device, context);
   device.transferDone = false;
   device.transferOp = 2;
-  {
-    std::ifstream probe(file, std::ios::binary);
-    if (!probe) {
-      client.setError("open file failed", errno != 0 ? errno : ENOENT);
-      return client.failTransfer(TransferStatus::fileNotFound);
-    }
+  // A file that cannot be opened is told apart from a failed upload.
+  if (const platform::WholeFile probe = platform::readWholeFile(file, kLargestConfigFile); !probe.opened) {
+    client.setError("open file failed", probe.errorCode);
+    return client.failTransfer(TransferStatus::fileNotFound);
   }
   if (!client.uploadConfig(file)) return client.failTransfer(TransferStatus::failed);
   if (!client.confirmImport()) {

@@ -2,7 +2,10 @@
 // goes, and an import of a file that cannot be read.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "config_transfer/TransferStatus.h"
@@ -32,17 +35,28 @@ TEST(TransferStepsTest, ExportFileIsNamedFromTheBinaryMac) {
   }
 }
 
+// A missing file, a folder or a FIFO given as the file: refused as a file
+// that cannot be opened, before anything is sent (a folder used to crash the
+// reader, a FIFO to block it).
 TEST(TransferStepsTest, ImportOfAnUnreadableFileSendsNothing) {
   testing_support::TempFolder folder("transfer-steps");
-  ZIVDevice device;
-  // Loopback only, should the step ever send before looking at the file.
-  device.deviceIp = "127.0.0.1";
-  EXPECT_FALSE(importFromFile(device, folder.path() / "missing.ini", {}));
-  EXPECT_EQ(device.transferStatus, TransferStatus::fileNotFound);
-  EXPECT_EQ(device.transferOp, 2);
-  EXPECT_EQ(device.transferError, "open file failed error code:2");
-  EXPECT_EQ(device.transferErrorCode, 2);
-  EXPECT_FALSE(device.transferDone);
+  ASSERT_EQ(::mkfifo((folder.path() / "pipe").c_str(), 0600), 0);
+  const struct {
+    std::filesystem::path file;
+    int code;
+  } cases[] = {{folder.path() / "missing.ini", ENOENT}, {folder.path(), EISDIR}, {folder.path() / "pipe", EINVAL}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ZIVDevice device;
+    // Loopback only, should the step ever send before looking at the file.
+    device.deviceIp = "127.0.0.1";
+    EXPECT_FALSE(importFromFile(device, c.file, {}));
+    EXPECT_EQ(device.transferStatus, TransferStatus::fileNotFound);
+    EXPECT_EQ(device.transferOp, 2);
+    EXPECT_EQ(device.transferError, "open file failed error code:" + std::to_string(c.code));
+    EXPECT_EQ(device.transferErrorCode, c.code);
+    EXPECT_FALSE(device.transferDone);
+  }
 }
 
 }  // namespace

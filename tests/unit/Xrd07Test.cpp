@@ -204,6 +204,16 @@ TEST(Xrd07Test, OversizedCompressedDataIsRefusedBeforeThePort) {
   }
 }
 
+// A folder given as the file to write is a file that cannot be opened: a
+// failure with its reason, nothing on the port (it used to end the program).
+TEST(Xrd07Test, AFolderAsTheFileToWriteIsRefusedBeforeThePort) {
+  testing_support::TempFolder folder("xrd07-folder");
+  LinkUnderTest under = makeLink();
+  EXPECT_EQ(under.link->writeConfig(folder.path()), -1);
+  EXPECT_EQ(under.link->errorId(), Xrd07Failure::openFile);
+  EXPECT_TRUE(under.line->written.empty());
+}
+
 TEST(Xrd07Test, WriteRequestNeedsTheAcknowledgementByte) {
   const struct {
     const char* name;
