@@ -79,11 +79,16 @@ bool DatabaseManager::withConnection(const std::function<void(CppSQLite3DB&)>& b
 bool DatabaseManager::loadGroups() {
   return withConnection([this](CppSQLite3DB& db) {
     CppSQLite3Query rows = db.executeQuery("select * from deviceGroup where 1 order by group_id;");
-    {
-      Guard hold(groupsLock_);
-      groups_.clear();
+    // Read whole, then put in place at once: the polling thread categorises
+    // while the tree is rebuilt, and a group missing for a moment would move
+    // its devices to "Uncategrorized" for good.
+    std::map<int, deviceGroupModel> loaded;
+    for (; !rows.atEnd(); rows.next()) {
+      deviceGroupModel model(rows);
+      loaded[model.group_id] = model;
     }
-    for (; !rows.atEnd(); rows.next()) putGroup(deviceGroupModel(rows));
+    Guard hold(groupsLock_);
+    groups_.swap(loaded);
   });
 }
 

@@ -9,15 +9,15 @@ using Guard = platform::LockWithEntryCounter::Guard;
 bool DatabaseManager::loadIpPolicies() {
   return withConnection([this](CppSQLite3DB& db) {
     CppSQLite3Query rows = db.executeQuery("select * from policy_ip_view;");
-    {
-      Guard hold(ipPoliciesLock_);
-      ipPolicies_.clear();
-    }
+    // Read whole, then put in place at once: a cycle under way sees the old
+    // policies or the new ones, never some of them.
+    std::map<int, policyIpModel> loaded;
     for (; !rows.atEnd(); rows.next()) {
       policyIpModel model(rows);
-      Guard hold(ipPoliciesLock_);
-      ipPolicies_[model.policy_ip_id] = model;
+      loaded[model.policy_ip_id] = model;
     }
+    Guard hold(ipPoliciesLock_);
+    ipPolicies_.swap(loaded);
   });
 }
 
@@ -92,15 +92,15 @@ void DatabaseManager::forEachIpPolicy(const std::function<void(const policyIpMod
 bool DatabaseManager::loadNamePolicies() {
   return withConnection([this](CppSQLite3DB& db) {
     CppSQLite3Query rows = db.executeQuery("select * from policy_str_view;");
-    {
-      Guard hold(namePoliciesLock_);
-      namePolicies_.clear();
-    }
+    // Read whole, then put in place at once: a cycle under way sees the old
+    // policies or the new ones, never some of them.
+    std::map<int, policyStrModel> loaded;
     for (; !rows.atEnd(); rows.next()) {
       policyStrModel model(rows);
-      Guard hold(namePoliciesLock_);
-      namePolicies_[model.policy_str_id] = model;
+      loaded[model.policy_str_id] = model;
     }
+    Guard hold(namePoliciesLock_);
+    namePolicies_.swap(loaded);
   });
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ManagementDatabaseFixture.h"
@@ -93,6 +95,34 @@ TEST_F(DatabaseManagerTest, OnlyStoredGroupsWithAnIdAboveZeroExist) {
   EXPECT_TRUE(database.group(-2).has_value());
   for (const int id : {0, -1, -2, stored + 1}) EXPECT_FALSE(database.groupExists(id)) << id;
   EXPECT_TRUE(database.groupExists(stored));
+}
+
+// The polling thread categorises while the window thread rebuilds the tree:
+// a stored group never seems to be gone (its devices would go to
+// "Uncategrorized" for good), nor a policy.
+TEST_F(DatabaseManagerTest, AGroupOrPolicyNeverSeemsGoneWhileTheyAreLoadedAgain) {
+  const int stored = addGroup(-1, "Plant A", 1, 1, 2);
+  sql("insert into policy_str(policy_string, group_id, policy_enable) values ('GATE', " + std::to_string(stored) +
+      ", 1);");
+  ASSERT_TRUE(database.loadGroups());
+  ASSERT_TRUE(database.loadNamePolicies());
+  std::atomic<bool> loading{true};
+  std::thread reloads([&] {
+    for (int i = 0; i < 200; ++i) {
+      database.loadGroups();
+      database.loadNamePolicies();
+    }
+    loading = false;
+  });
+  int groupGone = 0;
+  int policyGone = 0;
+  while (loading) {
+    groupGone += database.groupExists(stored) ? 0 : 1;
+    policyGone += database.namePolicies().empty() ? 1 : 0;
+  }
+  reloads.join();
+  EXPECT_EQ(groupGone, 0);
+  EXPECT_EQ(policyGone, 0);
 }
 
 TEST_F(DatabaseManagerTest, AnAddedGroupIsReadBackWithItsIdAndParent) {
