@@ -96,7 +96,7 @@ void ProgramRuntime::takeOverHostEntries(const std::filesystem::path& programFol
 }
 
 void ProgramRuntime::removeHostEntries() {
-  const std::size_t removed = manager_.hostEntries().removeAll();
+  const std::size_t removed = manager_.hostEntries().closeAndRemoveAll();
   if (removed > 0) {
     manager_.activityLog().writeRecord("000", "Removed " + std::to_string(removed) + " host routes and ARP entries.");
   }

@@ -24,6 +24,8 @@ namespace platform {
 
 namespace {
 
+HostRouteResult closedResult() { return {false, ESHUTDOWN, "the program is closing: no new host entries"}; }
+
 // Far more than 65,536 devices' entries: a bigger file is not ours.
 constexpr std::streamsize kMaximumFileSize = 16 * 1024 * 1024;
 
@@ -216,6 +218,7 @@ std::filesystem::path HostEntryRecord::file() const {
 HostRouteResult HostEntryRecord::addRoute(const HostRoute& route, bool& created) {
   created = false;
   std::lock_guard hold(lock_);
+  if (closed_) return closedResult();
   const std::uint64_t here = currentNetworkNamespace();
   InstalledHostEntry entry{InstalledHostEntry::Kind::route, here, route.interfaceIndex,
                            interfaceNameOf(route.interfaceIndex), route.destination, route.localAddress, {}};
@@ -247,6 +250,7 @@ HostRouteResult HostEntryRecord::addRoute(const HostRoute& route, bool& created)
 HostRouteResult HostEntryRecord::addArpEntry(unsigned interfaceIndex, const std::string& ipAddress,
                                              const MacAddress& mac) {
   std::lock_guard hold(lock_);
+  if (closed_) return closedResult();
   const std::uint64_t here = currentNetworkNamespace();
   const InstalledHostEntry entry{InstalledHostEntry::Kind::arp, here, interfaceIndex, interfaceNameOf(interfaceIndex),
                                  ipAddress, {}, mac};
@@ -298,8 +302,9 @@ void HostEntryRecord::removeFor(const std::string& destination) {
   shortenFileWhenLong();
 }
 
-std::size_t HostEntryRecord::removeAll() {
+std::size_t HostEntryRecord::closeAndRemoveAll() {
   std::lock_guard hold(lock_);
+  closed_ = true;
   const std::size_t removed = removeWhere([](const InstalledHostEntry&) { return true; });
   rewriteFile();
   return removed;

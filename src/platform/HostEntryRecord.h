@@ -100,9 +100,11 @@ class HostEntryRecord {
 
   // Removes the entries of ours for `destination`, on every interface.
   void removeFor(const std::string& destination);
-  // Removes every entry of ours; returns how many were taken out of the
-  // tables. What cannot be removed from here stays recorded.
-  std::size_t removeAll();
+  // At the program's close: removes every entry of ours and takes no new
+  // ones from then on (a device thread still ending its connection would
+  // leave one behind); returns how many were taken out of the tables. What
+  // cannot be removed from here stays recorded.
+  std::size_t closeAndRemoveAll();
 
   std::vector<InstalledHostEntry> entries() const;
   // The reason of the last failed write of the file; empty after a good one.
@@ -136,6 +138,7 @@ class HostEntryRecord {
   int journal_ = -1;  // the file, open for appending
   std::size_t journalLines_ = 0;
   std::vector<InstalledHostEntry> entries_;
+  bool closed_ = false;  // after closeAndRemoveAll
   std::string lastWriteError_;
   std::atomic<bool> privilegeRefused_{false};
   std::atomic<bool> privilegeNoticeTaken_{false};

@@ -182,6 +182,13 @@ TEST_F(HostEntryOwnershipTest, EverythingTheProgramMadeIsGoneAfterClose) {
                   testing_support::readFile(data_.path() / platform::HostEntryRecord::kFileName))
                   .empty());
   EXPECT_NE(todaysLog().find("INFO:Removed 4 host routes and ARP entries.\r\n"), std::string::npos) << todaysLog();
+
+  // A device thread still ending its connection after the close makes
+  // nothing that would outlive the program.
+  install(*served[0], manager);
+  install(*served[2], manager);
+  EXPECT_EQ(ourRoutes(), "");
+  EXPECT_EQ(permanentNeighbours(), "");
 }
 
 // Every connection removes and makes its entries again, a line each in the
