@@ -109,11 +109,11 @@ void BM_DesktopWatchQuietPassEnd(benchmark::State& state) {
   testing_support::RecordingMainWindow window(manager);
   window.rebuildList();
   testing_support::IdleSearchThread sending;
-  WatchNetworkController watch(manager, sending, window, WatchNetworkController::kSendingTicks);
+  WatchNetworkController watch(manager, sending, window, WatchNetworkController::kShortestIntervalSeconds);
   watch.start();
   for (auto _ : state) {
     state.PauseTiming();
-    for (int tick = 1; tick < WatchNetworkController::kSendingTicks; ++tick) watch.tick();
+    for (int tick = 1; tick < WatchNetworkController::kShortestIntervalSeconds; ++tick) watch.tick();
     for (int n = 0; n < kDevices; ++n) manager.replyIntake(replyOf(n), device_replies::header(1, 1), 0);
     state.ResumeTiming();
     watch.tick();

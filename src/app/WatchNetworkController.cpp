@@ -33,11 +33,10 @@ std::string fieldValue(const WatchedDevice& device, const std::string& field) {
 
 WatchNetworkController::WatchNetworkController(SearchManager& manager, SearchThreadControl& sending,
                                                MainWindowView& view, int intervalSeconds)
-    : manager_(manager), sending_(sending), view_(view), intervalTicks_(std::max(intervalSeconds, kSendingTicks)) {}
-
-WatchNetworkController::~WatchNetworkController() {
-  if (running_) stop();
-}
+    : manager_(manager),
+      sending_(sending),
+      view_(view),
+      intervalTicks_(std::max(intervalSeconds, kShortestIntervalSeconds)) {}
 
 void WatchNetworkController::start() {
   if (running_) return;
@@ -50,7 +49,6 @@ void WatchNetworkController::start() {
 void WatchNetworkController::stop() {
   if (!running_) return;
   running_ = false;
-  sending_.update(0);
   manager_.activityLog().writeRecord(kRecordCode, "Watch network stopped");
 }
 
@@ -64,7 +62,7 @@ void WatchNetworkController::rebaseline() {
 void WatchNetworkController::tick() {
   if (!running_) return;
   ++ticksInPass_;
-  if (ticksInPass_ == kSendingTicks) sending_.update(0);
+  if (ticksInPass_ == kSecondRequestTick) sending_.sendOnce();
   if (ticksInPass_ < intervalTicks_) return;
   endPass();
   beginPass();
@@ -86,7 +84,7 @@ void WatchNetworkController::beginPass() {
   // the broadcast search does.
   sending_.setSearchMode(SearchMode::broadcast);
   sending_.setReceiveEnabled(false);
-  sending_.update(1);
+  sending_.sendOnce();
 }
 
 void WatchNetworkController::endPass() {

@@ -23,22 +23,22 @@ class SearchThreadControl;
 
 class WatchNetworkController {
  public:
-  // The search request goes out at a pass's first tick and, as the sending
-  // thread repeats it every 2 s, once more: a lost datagram costs no device.
-  static constexpr int kSendingTicks = 3;
+  // The search request goes out as a pass begins and once more at this
+  // tick: a lost datagram costs no device. Each is one request, so nothing
+  // is left sending while another command's window holds the ticks back.
+  static constexpr int kSecondRequestTick = 2;
+  static constexpr int kShortestIntervalSeconds = kSecondRequestTick + 1;
 
-  // A pass lasts `intervalSeconds` ticks (at least kSendingTicks).
+  // A pass lasts `intervalSeconds` ticks (at least kShortestIntervalSeconds).
   WatchNetworkController(SearchManager& manager, SearchThreadControl& sending, MainWindowView& view,
                          int intervalSeconds);
-  // Stops the sending when still running.
-  ~WatchNetworkController();
   WatchNetworkController(const WatchNetworkController&) = delete;
   WatchNetworkController& operator=(const WatchNetworkController&) = delete;
 
   // The devices of the main table are what the watch starts from (they make
   // no records); the first pass begins.
   void start();
-  // The sending thread stops sending; the list keeps its rows and marks.
+  // No more passes; the list keeps its rows and marks.
   void stop();
   bool running() const { return running_; }
   int intervalSeconds() const { return intervalTicks_; }
@@ -48,7 +48,7 @@ class WatchNetworkController {
   // under way starts again.
   void rebaseline();
 
-  // One second: the sending stops after kSendingTicks; at the end of the
+  // One second: the second request at kSecondRequestTick; at the end of the
   // interval the devices that answered the pass are compared with what the
   // watch knows, each change reaches the list and the log, and the next
   // pass begins.

@@ -25,6 +25,9 @@ class SearchThreadControl {
 
   // 1: send the search request at once and then every 2 s; 0: stop sending.
   virtual void update(int value) = 0;
+  // One search request at the thread's next cycle, whether or not it sends
+  // periodically; it leaves no sending on behind it.
+  virtual void sendOnce() = 0;
   virtual void setReceiveEnabled(bool enabled) = 0;
   virtual void setSearchMode(std::uint8_t mode) = 0;
   // Set before update(1): the thread reads them only while it sends.

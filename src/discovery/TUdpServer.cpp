@@ -102,15 +102,18 @@ void TUdpServer::Execute() {
     stopped = 0;
     if (sockets.empty()) break;
 
+    const bool once = role == 0 && oneRequest.exchange(0) != 0;
     if (role == 0 && periodicSend) {
       // sendNow is consumed here rather than cleared blindly at the end of
       // the cycle: an update(1) that lands during the wait below must still
       // send at once on the next cycle.
-      const bool now = sendNow.exchange(0) != 0;
+      const bool now = sendNow.exchange(0) != 0 || once;
       if (now || resendClock() - lastSend >= kResendSeconds) {
         sendSearchRequest();
         lastSend = resendClock();
       }
+    } else if (once) {
+      sendSearchRequest();
     }
 
     const auto now = std::chrono::steady_clock::now();

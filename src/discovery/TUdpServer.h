@@ -56,6 +56,7 @@ class TUdpServer : public platform::WorkerThread, public SearchThreadControl {
   // 1 starts the periodic search at once, 0 stops it, also in the middle of
   // a pass over the address list.
   void update(int value) override;
+  void sendOnce() override { oneRequest = 1; }
 
   void setReceiveEnabled(bool enabled) override { receiveEnabled = enabled ? 1 : 0; }
   void setSearchMode(std::uint8_t mode) override { searchMode = mode; }
@@ -79,6 +80,7 @@ class TUdpServer : public platform::WorkerThread, public SearchThreadControl {
   std::atomic<std::uint8_t> receiveEnabled{0};
   std::atomic<std::uint8_t> periodicSend{0};
   std::atomic<std::uint8_t> sendNow{0};
+  std::atomic<std::uint8_t> oneRequest{0};  // sendOnce: one request, periodic or not
   std::atomic<std::uint8_t> searchMode{0};  // 0 broadcast, 1 one address, 2 address list
   std::atomic<std::uint8_t> listSent{0};
   // A pass over targetList is under way, and how many of its addresses

@@ -149,6 +149,22 @@ TEST_F(UdpTransportTest, PeriodicSendStartsAtOnceRepeatsEveryTwoSecondsAndStops)
   EXPECT_FALSE(peer.receive(2s).has_value());
 }
 
+// One request, and no sending left on: the clock moving on sends nothing more.
+TEST_F(UdpTransportTest, SendOnceSendsExactlyOneRequest) {
+  PeerSocket peer;
+  openPeer(peer, ApPort::deviceSearch);
+  RecordingHandler handler;
+  TUdpServer sending(handler);
+  std::atomic<std::time_t> seconds{1000};
+  sending.resendClock = [&seconds] { return seconds.load(); };
+  startUdpThread(sending, ApPort::utilitySending, "sending", 0);
+
+  sending.sendOnce();
+  ASSERT_TRUE(peer.receive(10s).has_value()) << "the request did not go out";
+  seconds += 100;
+  EXPECT_FALSE(peer.receive(1s).has_value());
+}
+
 TEST_F(UdpTransportTest, ReceiverTakesBroadcastAndUnicastRepliesAndDropsTheRest) {
   RecordingHandler handler;
   TUdpServer receiving(handler);

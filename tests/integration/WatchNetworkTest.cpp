@@ -69,7 +69,7 @@ class WatchNetworkTest : public testing_support::TwoHostTest {
     runtime_ = std::make_unique<ProgramRuntime>(*manager_);
     ASSERT_TRUE(runtime_->start(folder_.path()));
     window_ = std::make_unique<testing_support::RecordingMainWindow>(*manager_);
-    settings_.watchIntervalSeconds = WatchNetworkController::kSendingTicks;
+    settings_.watchIntervalSeconds = WatchNetworkController::kShortestIntervalSeconds;
     controller_ = std::make_unique<MainWindowController>(
         DesktopServices{*manager_, *runtime_, settings_, store_, opener_, messages_, dispatcher_, folder_.path(), false,
                         true, {}, "", {}, {}},

@@ -14,6 +14,7 @@ namespace testing_support {
 class IdleSearchThread : public SearchThreadControl {
  public:
   void update(int) override {}
+  void sendOnce() override {}
   void setReceiveEnabled(bool) override {}
   void setSearchMode(std::uint8_t) override {}
   void setTargetAddress(const std::string&) override {}

@@ -18,6 +18,7 @@ class RecordingSearchThread : public SearchThreadControl {
     sending = value != 0;
     calls.push_back("update(" + std::to_string(value) + ")");
   }
+  void sendOnce() override { calls.push_back("send once"); }
   void setReceiveEnabled(bool enabled) override {
     receiveEnabled = enabled;
     calls.push_back(enabled ? "receive on" : "receive off");

@@ -18,6 +18,7 @@ namespace {
 class FakeSearchThread : public SearchThreadControl {
  public:
   void update(int value) override { updates.push_back(value); }
+  void sendOnce() override { ++requestsOnce; }
   void setReceiveEnabled(bool enabled) override { receiveEnabled = enabled; }
   void setSearchMode(std::uint8_t mode) override { searchMode = mode; }
   void setTargetAddress(const std::string& address) override { targetAddress = address; }
@@ -27,6 +28,7 @@ class FakeSearchThread : public SearchThreadControl {
   void clearReplySeen() override { replySeen = false; }
 
   std::vector<int> updates;
+  int requestsOnce = 0;
   bool receiveEnabled = true;
   std::uint8_t searchMode = 0;
   std::string targetAddress;
