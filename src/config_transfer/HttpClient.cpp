@@ -31,9 +31,10 @@ void HttpClient::setError(const std::string& text, std::int32_t code) {
 
 bool HttpClient::failTransfer(std::uint8_t status) const {
   if (device == nullptr) return false;
-  device->transferStatus = status;
+  // The reason first: whoever sees the final status reads it at once.
   device->transferError = errorText;
   device->transferErrorCode = errorCode;
+  device->transferStatus = status;
   return false;
 }
 

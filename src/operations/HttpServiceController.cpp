@@ -56,12 +56,15 @@ void HttpServiceController::tick() {
 
 void HttpServiceController::stop() {
   for (HttpServiceRow& row : rows_) {
-    const std::uint8_t status = row.device->transferStatus;
+    std::uint8_t status = row.device->transferStatus;
     if (!unfinished(status)) continue;
     row.device->transferOp = 0;
     // The running job cannot be called back: it keeps its row, and the
-    // window its timer, until it shows how it ended.
-    if (status != TransferStatus::running) row.device->transferStatus = TransferStatus::cancelled;
+    // window its timer, until it shows how it ended. A queued job the worker
+    // takes up just now is running too: it is not marked cancelled.
+    if (status != TransferStatus::running) {
+      row.device->transferStatus.compare_exchange_strong(status, TransferStatus::cancelled);
+    }
   }
 }
 
