@@ -10,6 +10,7 @@
 #include "cli/CliSession.h"
 #include "cli/DeviceResultOutput.h"
 #include "config_transfer/ConfigBufferFiles.h"
+#include "config_transfer/TransferStatus.h"
 #include "config_transfer/TransferSteps.h"
 #include "config_transfer/WebSequences.h"
 #include "common/StringTable.h"
@@ -140,6 +141,9 @@ int runWithDevice(const Xrd07Line& line, std::ostream& out, std::ostream& err, c
     const std::filesystem::path buffer = importBufferFile(session.programFolder());
     if (!importFromAccessory(buffer, route, failure)) {
       row.detail = failure;
+    } else if (session.stopRequested()) {
+      // Stopped while the accessory was read: the device is left as it was.
+      row.detail = stringResource(StringId::transferStatusBase + TransferStatus::cancelled);
     } else if (!webLogin(device, context)) {
       row.detail = stringResource(StringId::webLoginFailed);
     } else if (!importFromFile(device, buffer, context)) {
