@@ -19,6 +19,7 @@
 #include "gui/app/TAppForm.h"
 #include "platform/DeliveredFolder.h"
 #include "platform/DesktopOpener.h"
+#include "platform/OpenFileLimit.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SingleInstanceLock.h"
 
@@ -60,6 +61,8 @@ int runDesktopProgram(QApplication& application) {
   SearchManager manager;
   manager.deviceSettings().searchOnly = gate.searchOnly;
   manager.setMessageSink(&messages, &dispatcher);
+  // The console keeps a status log and a connection open per managed device.
+  platform::raiseOpenFileLimit();
   ProgramRuntime runtime(manager);
   if (!runtime.start(startup.programFolder())) {
     QMessageBox::critical(nullptr, title, QString::fromStdString(runtime.startError()));
