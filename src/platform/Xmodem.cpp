@@ -126,13 +126,24 @@ XmodemOutcome xmodemReceive(ByteLink& link, std::vector<std::uint8_t>& data, con
       } else if (checkXmodemBlock(block.data(), size, crc) != XmodemBlockCheck::good) {
         problem = "a damaged block";
       } else if (block[1] == expected) {
-        data.insert(data.end(), block.begin() + 3, block.begin() + 3 + static_cast<std::ptrdiff_t>(size - 3 - (crc ? 2 : 1)));
+        const std::size_t payload = size - 3 - (crc ? 2 : 1);
+        if (data.size() + payload > limits.maxBytes) {
+          cancel(link);
+          return failure("more than " + std::to_string(limits.maxBytes) + " bytes");
+        }
+        data.insert(data.end(), block.begin() + 3, block.begin() + 3 + static_cast<std::ptrdiff_t>(payload));
         ++expected;
         ++outcome.blocks;
         errors = 0;
         writeByte(link, ACK);
       } else if (block[1] == static_cast<std::uint8_t>(expected - 1)) {
-        // Our ACK was lost: the sender repeats the block we have.
+        // Our ACK was lost: the sender repeats the block we have. Counted,
+        // so that a sender repeating it for ever is given up on.
+        if (++errors > limits.maxRetries) {
+          cancel(link);
+          return failure("gave up after " + std::to_string(limits.maxRetries) + " repeats of block " +
+                         std::to_string(block[1]));
+        }
         writeByte(link, ACK);
       } else {
         cancel(link);

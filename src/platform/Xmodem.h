@@ -25,8 +25,11 @@ struct XmodemLimits {
   int blockWaitMs = 10000;
   // The longest gap between bytes inside one block.
   int byteGapMs = 1000;
-  // Bad or missing blocks in a row before giving up.
+  // Bad, missing or repeated blocks in a row before giving up.
   int maxRetries = 10;
+  // The receiver takes no more than this: a sender that never stops is cut
+  // off rather than allowed to fill the memory.
+  std::size_t maxBytes = 4 * 1024 * 1024;
   // The sender's pause for a quiet line after a start request: receivers
   // drop their input right after asking, so an immediate block can vanish.
   int settleMs = 100;

@@ -52,6 +52,57 @@ void expectSameApartFromPadding(const std::vector<std::uint8_t>& sent, const std
 
 const std::size_t kSizes[] = {0, 1, 128, 1024, 70000};
 
+// A sender that never ends: it offers block 1 again and again, or ever new
+// blocks, each whole and correct.
+class EndlessSender : public platform::ByteLink {
+ public:
+  explicit EndlessSender(bool repeatsTheFirstBlock) : repeats_(repeatsTheFirstBlock) {}
+  int write(const std::uint8_t*, std::size_t count) override { return static_cast<int>(count); }
+  int readTimed(std::uint8_t* buffer, std::size_t maximum, int, int) override {
+    if (pending_.empty()) pending_ = block(repeats_ ? 1 : next_++);
+    const std::size_t count = std::min(maximum, pending_.size());
+    std::copy_n(pending_.begin(), count, buffer);
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
+    return static_cast<int>(count);
+  }
+  void discardInput() override { pending_.clear(); }
+
+ private:
+  static std::vector<std::uint8_t> block(std::uint8_t number) {
+    std::vector<std::uint8_t> bytes{platform::xmodem::SOH, number, static_cast<std::uint8_t>(0xFF - number)};
+    bytes.insert(bytes.end(), 128, 0x41);
+    const std::uint16_t crc = platform::xmodemCrc16(bytes.data() + 3, 128);
+    bytes.push_back(static_cast<std::uint8_t>(crc >> 8));
+    bytes.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    return bytes;
+  }
+
+  bool repeats_;
+  std::uint8_t next_ = 1;
+  std::vector<std::uint8_t> pending_;
+};
+
+// What the accessory sends is outside input: a sender that repeats a block
+// or never stops is given up on with a reason, within bounds.
+TEST(XmodemTest, AnEndlessSenderIsGivenUpOn) {
+  platform::XmodemLimits limits;
+  limits.maxRetries = 5;
+  limits.maxBytes = 128 * 40;
+  const struct {
+    bool repeats;
+    const char* reason;
+  } cases[] = {{true, "repeats of block 1"}, {false, "more than 5120 bytes"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    EndlessSender sender(c.repeats);
+    std::vector<std::uint8_t> received;
+    const platform::XmodemOutcome got = platform::xmodemReceive(sender, received, limits);
+    EXPECT_FALSE(got.ok);
+    EXPECT_NE(got.reason.find(c.reason), std::string::npos) << got.reason;
+    EXPECT_LE(received.size(), limits.maxBytes);
+  }
+}
+
 TEST(XmodemTest, ReceivesWhatSxSendsIn128And1024ByteBlocks) {
   if (!lrzszInstalled()) GTEST_SKIP() << "lrzsz (sx, rx) is not installed: scripts/install-deps test";
   for (const bool oneK : {false, true}) {
