@@ -43,7 +43,10 @@ void ProcessController::tick(MessageSink& messages) {
       break;
   }
   if (done) return;
-  progress_ = std::min(100, progress_ + kProgressStep);
+  // The bar starts over once full, as a progress bar's step does: a long
+  // accessory transfer does not sit at 100 for most of its wait.
+  progress_ += kProgressStep;
+  if (progress_ > 100) progress_ -= 100;
   ++ticks_;
   if (ticks_ < tickLimit_) return;
   visible_ = false;

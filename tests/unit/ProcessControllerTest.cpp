@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 #include "device/TcpClient.h"
 #include "discovery/SearchManager.h"
@@ -141,6 +143,22 @@ TEST_F(ProcessControllerTest, ModeTwoFollowsTheWorkersFlag) {
   EXPECT_EQ(run.result, false);
   EXPECT_EQ(stuck.outcome(), -1);
   EXPECT_TRUE(run.messages.empty());
+}
+
+// A long accessory wait: the bar starts over once full instead of sitting
+// at 100 for the rest of the wait.
+TEST_F(ProcessControllerTest, TheBarStartsOverOnceFull) {
+  std::atomic<bool> done{false};
+  ProcessController writing = ProcessController::forWorker(&done, 40);
+  RecordingMessageSink messages;
+  std::vector<int> shown;
+  for (int tick = 0; tick < 14; ++tick) {
+    writing.tick(messages);
+    shown.push_back(writing.progress());
+  }
+  EXPECT_LE(*std::max_element(shown.begin(), shown.end()), 100);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.begin() + 3));
+  EXPECT_LT(shown.back(), shown[9]) << "the bar never started over";
 }
 
 }  // namespace
