@@ -28,7 +28,13 @@ std::string statusLogLine(const std::string& stamp, const std::string& signalDbm
   std::string line;
   line.reserve(stamp.size() + signalDbm.size() + 5);
   line += stamp;
-  line += equalsIgnoringCase(txRate, "Not connected") ? std::string_view("N/A") : std::string_view(signalDbm);
+  if (equalsIgnoringCase(txRate, "Not connected")) {
+    line += "N/A";
+  } else {
+    // The device's text: a line break or a comma in it would forge lines or
+    // fields of the log.
+    for (const char c : signalDbm) line += static_cast<unsigned char>(c) < 0x20 || c == ',' || c == 0x7F ? '?' : c;
+  }
   line += "\r\n";
   return line;
 }
@@ -64,6 +70,7 @@ bool StatusLogs::append(const std::string& macText, const std::string& ipText, s
 void StatusLogs::closeAll() {
   files_.clear();
   refused_.clear();
+  unnamed_.clear();
 }
 
 platform::ExclusiveAppendFile* StatusLogs::fileOf(const std::string& macText, const std::string& ipText) {
@@ -80,8 +87,10 @@ platform::ExclusiveAppendFile* StatusLogs::fileOf(const std::string& macText, co
   }
   const auto name = statusLogFileName(macText, ipText);
   if (!name) {
-    report("No status log for the device " + macText + " at " + ipText + ": not a MAC address and IPv4 address");
-    refused_.insert(macText);
+    // Not refused for good: a later reply may bring a usable address.
+    if (unnamed_.insert(macText + " " + ipText).second) {
+      report("No status log for the device " + macText + " at " + ipText + ": not a MAC address and IPv4 address");
+    }
     return nullptr;
   }
   platform::ExclusiveAppendFile file;

@@ -57,4 +57,6 @@ class StatusLogs {
   std::map<std::string, platform::ExclusiveAppendFile, std::less<>> files_;
   // Devices whose file could not be opened: not tried again on every pass.
   std::set<std::string, std::less<>> refused_;
+  // "MAC address" texts that give no file name, each reported once.
+  std::set<std::string, std::less<>> unnamed_;
 };

@@ -57,6 +57,9 @@ TEST(StatusLogTest, ALineIsTheTimeAndTheSignalOrNotAvailable) {
       {at(2026, 1, 1, 0, 0, 0), "-61", "Not connected", "2026-01-01 00:00:00,N/A\r\n"},
       {at(2026, 1, 1, 0, 0, 0), "-61", "Not connected yet", "2026-01-01 00:00:00,-61\r\n"},
       {at(2026, 1, 1, 0, 0, 0), "", "", "2026-01-01 00:00:00,\r\n"},
+      // The device's text cannot add lines or fields to its log.
+      {at(2026, 1, 1, 0, 0, 0), "-61\r\n2026-01-01 00:00:01,-99", "54 Mbps",
+       "2026-01-01 00:00:00,-61??2026-01-01 00:00:01?-99\r\n"},
   };
   for (const Case& entry : cases) {
     EXPECT_EQ(statusLogLine(entry.time, entry.signalDbm, entry.txRate), entry.line) << entry.txRate;
@@ -121,4 +124,10 @@ TEST(StatusLogTest, ADeviceWithoutAMacOrAddressGetsNoFileAnywhere) {
   EXPECT_EQ(problems.size(), 2u);
   EXPECT_EQ(namesIn(program.path()), std::vector<std::string>{"Signal"});
   EXPECT_EQ(logs.openCount(), 0u);
+
+  // A device stored with an unusable address gets its log once a reply has
+  // brought a usable one.
+  EXPECT_FALSE(logs.append("00-11-22-33-44-66", "198.18.0", "x\r\n"));
+  EXPECT_TRUE(logs.append("00-11-22-33-44-66", "198.18.0.66", "y\r\n"));
+  EXPECT_EQ(logs.openCount(), 1u);
 }
