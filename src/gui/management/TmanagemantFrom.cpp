@@ -366,7 +366,12 @@ void TmanagemantFrom::rebuildTree() {
   rebuildGroupTree(controller_.database(), messages_);
   controller_.rebuildTree();
   fillTree();
-  if (updates) updates->resume();
+  if (updates) {
+    // At once, as when the console opens: the list shows the new groups now,
+    // not at the next period.
+    updates->updatePass();
+    updates->resume();
+  }
   if (running) autoRefreshTimer->start();
 }
 
