@@ -114,8 +114,10 @@ void FWSend(ZIVDevice& record, const FirmwareSendTarget& target) {
 void startFirmwareTransfer(SearchManager& manager, ZIVDevice& record) {
   std::lock_guard<std::mutex> hold(record.firmwareThreadLock);
   if (record.firmwareThread != nullptr && !record.firmwareThread->finished()) return;
-  // A grant that comes after Cancel must not start sending again.
-  if (record.upgradeState == UpgradeState::cancelled) return;
+  // Only a device waiting for its port starts: a grant after Cancel, or one
+  // answering a repeated request of a device already past waiting, must not
+  // start sending (again).
+  if (record.upgradeState != UpgradeState::waitingForPort) return;
   record.firmwareThread.reset();
   record.bytesSent = 0;
   record.upgradeState = UpgradeState::starting;

@@ -16,12 +16,6 @@ namespace {
 using Guard = platform::LockWithEntryCounter::Guard;
 using namespace UpgradeState;
 
-// Requested and not yet past the transfer: state 0 is the moment between
-// the granted port and the transfer thread's first step.
-bool holdsTransferSlot(const UpgradeRow& row) {
-  return row.requested && (row.state == waitingForPort || row.state == starting || row.state == transmitting);
-}
-
 }  // namespace
 
 UpgradeController::UpgradeController(SearchManager& manager, std::string firmwarePath, UpgradeDeviceOps& ops)
@@ -79,6 +73,7 @@ bool UpgradeController::show(MessageSink& messages) {
 
 void UpgradeController::requestUpgrade(UpgradeRow& row) {
   row.requested = true;
+  row.requestTick = ticks_;
   ops_.requestUpgrade(*row.record, firmwareSize_);
 }
 
@@ -114,22 +109,49 @@ void UpgradeController::showState(UpgradeRow& row, const UpgradeSnapshot& snapsh
   if (auto text = upgradeStatusText(snapshot)) row.status = std::move(*text);
 }
 
+// Devices never asked come first, then those whose request has gone
+// unanswered too long, the oldest first, so that unreachable devices cannot
+// keep the others from their turn. A grant answering an earlier request of a device that is
+// already past waiting starts nothing (see startFirmwareTransfer).
 void UpgradeController::schedule() {
   int free = kMostTransfers - inFlight();
   if (free <= 0) return;
-  std::lock_guard hold(manager_.upgradeListLock);
+  std::vector<UpgradeRow*> turn;
   for (UpgradeRow& row : rows_) {
-    if (free == 0) break;
-    // A request awaiting its answer is not repeated: a second grant would
-    // start a second transfer of the same file to the same device.
-    if (row.state != waitingForPort || row.requested) continue;
-    requestUpgrade(row);
-    --free;
+    if (row.state == waitingForPort && !row.requested) turn.push_back(&row);
+  }
+  std::vector<UpgradeRow*> stale;
+  for (UpgradeRow& row : rows_) {
+    if (row.state == waitingForPort && row.requested && requestIsStale(row)) stale.push_back(&row);
+  }
+  std::stable_sort(stale.begin(), stale.end(),
+                   [](const UpgradeRow* a, const UpgradeRow* b) { return a->requestTick < b->requestTick; });
+  turn.insert(turn.end(), stale.begin(), stale.end());
+  std::lock_guard hold(manager_.upgradeListLock);
+  for (UpgradeRow* row : turn) {
+    if (free-- == 0) return;
+    requestUpgrade(*row);
   }
 }
 
+int UpgradeController::requestRetryTicks() const {
+  return std::max(1, manager_.deviceSettings().connectTimeoutSeconds.load()) + 1;
+}
+
+bool UpgradeController::requestIsStale(const UpgradeRow& row) const {
+  return ticks_ - row.requestTick >= requestRetryTicks();
+}
+
+// State 0 is the moment between the granted port and the transfer thread's
+// first step.
+bool UpgradeController::holdsTransferSlot(const UpgradeRow& row) const {
+  if (row.state == starting || row.state == transmitting) return true;
+  return row.requested && row.state == waitingForPort && !requestIsStale(row);
+}
+
 int UpgradeController::inFlight() const {
-  return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), holdsTransferSlot));
+  return static_cast<int>(
+      std::count_if(rows_.begin(), rows_.end(), [this](const UpgradeRow& row) { return holdsTransferSlot(row); }));
 }
 
 std::vector<UpgradeItemState> UpgradeController::itemStates() const {

@@ -30,6 +30,7 @@ struct UpgradeRow {
   bool checked = false;
   // Its UPGRADE_REQUEST went out and the answer has not moved it on yet.
   bool requested = false;
+  int requestTick = 0;  // the tick of the last request
   std::uint8_t state = 0;  // as read at the last tick
 };
 
@@ -79,14 +80,19 @@ class UpgradeController {
   std::optional<bool> result() const { return result_; }
   // Every device has reached a state that no longer changes.
   bool allFinal() const;
-  // Devices whose UPGRADE_REQUEST went out and that have not yet left
-  // transmitting: never more than ten.
+  // Devices starting or sending their transfer, and those whose request
+  // went out less than requestRetryTicks() ago: never more than ten.
   int inFlight() const;
+  // A request unanswered this long (a device that could not be reached, a
+  // lost request) is sent again, and holds no place meanwhile: con_t + 1.
+  int requestRetryTicks() const;
 
  private:
   void requestUpgrade(UpgradeRow& row);
   void showState(UpgradeRow& row, const UpgradeSnapshot& snapshot);
   void schedule();
+  bool holdsTransferSlot(const UpgradeRow& row) const;
+  bool requestIsStale(const UpgradeRow& row) const;
   std::vector<UpgradeItemState> itemStates() const;
 
   SearchManager& manager_;

@@ -14,6 +14,7 @@
 
 #include "device/ZIVDevice.h"
 #include "discovery/SearchManager.h"
+#include "operations/FirmwareTransfer.h"
 #include "operations/UpgradeController.h"
 #include "operations/UpgradeDeviceOps.h"
 #include "support/RecordingMessageSink.h"
@@ -103,7 +104,8 @@ TEST_F(UpgradeControllerTest, TheOtherTwoAreAskedAsSoonAsFewerThanTenTransmit) {
   UpgradeController upgrade(manager, file.string(), ops);
   ASSERT_TRUE(upgrade.show(messages));
 
-  // Unanswered requests are not repeated, nor do they free a place.
+  // Unanswered requests are not repeated within their wait, nor do they
+  // free a place meanwhile.
   upgrade.tick();
   upgrade.tick();
   EXPECT_EQ(requestsSent(), 10);
@@ -122,6 +124,27 @@ TEST_F(UpgradeControllerTest, TheOtherTwoAreAskedAsSoonAsFewerThanTenTransmit) {
   upgrade.tick();
   EXPECT_EQ(ops.count(device(11), "request"), 1);
   EXPECT_EQ(requestsSent(), 12);
+}
+
+// Twelve devices of which none answers (unreachable, or the request lost):
+// after the wait the two never asked get their turn first, then the oldest
+// requests are sent again; nobody waits for ever.
+TEST_F(UpgradeControllerTest, UnansweredRequestsAreSentAgainAfterTheirWaitTheNeverAskedFirst) {
+  makeDevices(12);
+  UpgradeController upgrade(manager, file.string(), ops);
+  ASSERT_TRUE(upgrade.show(messages));
+  const int wait = upgrade.requestRetryTicks();
+  for (int tick = 0; tick < wait; ++tick) upgrade.tick();
+  EXPECT_EQ(requestsSent(), 10);
+  upgrade.tick();
+  EXPECT_EQ(ops.count(device(10), "request"), 1);
+  EXPECT_EQ(ops.count(device(11), "request"), 1);
+  EXPECT_EQ(ops.count(device(0), "request"), 2);
+  EXPECT_EQ(ops.count(device(9), "request"), 1);
+  EXPECT_EQ(upgrade.inFlight(), 10);
+  for (int tick = 0; tick < wait; ++tick) upgrade.tick();
+  EXPECT_EQ(ops.count(device(9), "request"), 2);  // the oldest requests went again first
+  EXPECT_EQ(ops.count(device(10), "request"), 1);
 }
 
 TEST_F(UpgradeControllerTest, EachStateAsksWhatItNeedsAndShowsItsText) {
@@ -247,6 +270,22 @@ TEST_F(UpgradeControllerTest, AMissingFileIsRefused) {
   EXPECT_FALSE(upgrade.show(messages));
   EXPECT_EQ(messages.warnings, std::vector<std::string>{"File does not exist."});
   EXPECT_TRUE(ops.calls.empty());
+}
+
+// Requests are sent again: a grant answering an earlier one of a device
+// already past waiting for its port, or one after Cancel, starts nothing.
+TEST(FirmwareTransferStartTest, OnlyADeviceWaitingForItsPortStartsSending) {
+  SearchManager manager;
+  for (const std::uint8_t state : {UpgradeState::starting, UpgradeState::transmitting, UpgradeState::fileSent,
+                                   UpgradeState::succeeded, UpgradeState::cancelled}) {
+    ZIVDevice record;
+    record.upgradeState = state;
+    record.bytesSent = 1234;
+    startFirmwareTransfer(manager, record);
+    EXPECT_EQ(record.firmwareThread, nullptr) << int{state};
+    EXPECT_EQ(record.upgradeState, state);
+    EXPECT_EQ(record.bytesSent, 1234u);
+  }
 }
 
 }  // namespace
