@@ -21,8 +21,13 @@ bool isGet(const std::string& method) { return method == "GET" || method == "get
 
 std::string webTimeToken() { return std::to_string(static_cast<long long>(std::time(nullptr))); }
 
-HttpClient::HttpClient(ZIVDevice* device, WebClientContext context)
-    : device(device), context_(std::move(context)) {}
+HttpClient::HttpClient(ZIVDevice* device, WebClientContext context) : device(device), context_(std::move(context)) {
+  if (device == nullptr) return;
+  // Search replies rewrite these texts on the UDP threads while a transfer runs.
+  platform::LockWithEntryCounter::Guard info(device->infoLock);
+  deviceIp_ = device->deviceIp;
+  macText_ = device->macAddr;
+}
 
 void HttpClient::setError(const std::string& text, std::int32_t code) {
   errorCode = code;
@@ -63,13 +68,13 @@ bool HttpClient::sendRequest(const std::string& method, const std::string& host,
 
 bool HttpClient::get(const std::string& path) {
   if (device == nullptr) return false;
-  return sendRequest("GET", device->deviceIp, path, "");
+  return sendRequest("GET", deviceIp_, path, "");
 }
 
 bool HttpClient::setLoginCookie(const std::string& value) {
   if (device == nullptr) return false;
   int code = 0;
-  if (!platform::setHttpCookie(device->deviceIp, loginCookieName, value, code)) {
+  if (!platform::setHttpCookie(deviceIp_, loginCookieName, value, code)) {
     setError("Set cookie failed", code);
     return false;
   }
@@ -85,7 +90,7 @@ bool HttpClient::getNonce() { return get("/webNonce&time=" + webTimeToken() + "0
 bool HttpClient::makeDigest() {
   if (device == nullptr) return false;
   if (context_.lastGoodPasswords != nullptr) {
-    if (auto remembered = context_.lastGoodPasswords->find(device->macAddr)) device->password = *remembered;
+    if (auto remembered = context_.lastGoodPasswords->find(macText_)) device->password = *remembered;
   }
   std::string password = device->password;
   if (password.empty()) password = defaultDevicePasswordSetting;
@@ -104,12 +109,12 @@ bool HttpClient::doLogin() {
   if (device == nullptr) return false;
   const std::string form = "Username=" + context_.form.userName + "&Password=" + context_.form.password +
                            "&Submit.x=0&Submit.y=0&Submit=Login";
-  return sendRequest("POST", device->deviceIp, "/Home.asp?rndnum=" + webTimeToken(), form);
+  return sendRequest("POST", deviceIp_, "/Home.asp?rndnum=" + webTimeToken(), form);
 }
 
 bool HttpClient::checkLogin() {
   if (device == nullptr || !get("/Logout.asp?rndnum=" + webTimeToken())) return false;
-  return loginCheckPasses(lastStatus, location, device->deviceIp);
+  return loginCheckPasses(lastStatus, location, deviceIp_);
 }
 
 bool HttpClient::restartDevice() { return get("/forms/webSetMainRestart?SaveValue=1&rndnum=" + webTimeToken()); }
@@ -121,7 +126,7 @@ bool HttpClient::confirmImport() { return get("/ConfirmConfImp.asp?rndNum=" + we
 bool HttpClient::downloadConfig(const std::filesystem::path& file) {
   if (device == nullptr) return true;
   platform::HttpRequestSpec request;
-  request.host = device->deviceIp;
+  request.host = deviceIp_;
   request.path = "/config.ini?rndnum=" + webTimeToken();
   const platform::HttpReply reply = platform::exchangeHttp(request);
   if (reply.status != 0) lastStatus = reply.status;
@@ -159,7 +164,7 @@ bool HttpClient::uploadConfig(const std::filesystem::path& file) {
 
   platform::HttpRequestSpec request;
   request.method = "POST";
-  request.host = device->deviceIp;
+  request.host = deviceIp_;
   request.path = "/forms/web_cfgImport";
   request.http10 = true;
   request.useSystemProxy = false;
@@ -174,5 +179,5 @@ bool HttpClient::uploadConfig(const std::filesystem::path& file) {
     return false;
   }
   device->webText = std::move(reply.body);
-  return !redirectsToLoginPage(location, device->deviceIp);
+  return !redirectsToLoginPage(location, deviceIp_);
 }

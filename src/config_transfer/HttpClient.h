@@ -70,6 +70,9 @@ class HttpClient {
   bool get(const std::string& path);
 
   WebClientContext context_;
+  // The device's address and MAC text as the client was made.
+  std::string deviceIp_;
+  std::string macText_;
 };
 
 // Seconds since 1970 in decimal: the token that keeps paths from caches.
