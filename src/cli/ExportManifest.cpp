@@ -1,29 +1,31 @@
 #include "cli/ExportManifest.h"
 
+#include <cerrno>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "config_transfer/TransferSteps.h"
 #include "device/ZIVDevice.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileStart.h"
 #include "platform/LocalTime.h"
+#include "platform/MacAddress.h"
 #include "platform/Sha256.h"
 
 using nlohmann::ordered_json;
 
 namespace {
 
-std::optional<std::string> readWhole(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return bytes.str();
+// Far beyond any manifest or exported configuration.
+constexpr std::size_t kLargestReadFile = 64 * 1024 * 1024;
+
+// The whole file; none with the system's reason in `errorCode`.
+std::optional<std::string> readWhole(const std::filesystem::path& file, int& errorCode) {
+  const platform::WholeFile contents = platform::readWholeFile(file, kLargestReadFile);
+  errorCode = contents.errorCode;
+  if (!contents.opened || contents.errorCode != 0) return std::nullopt;
+  return std::string(contents.bytes.begin(), contents.bytes.end());
 }
 
 ordered_json toJson(const ManifestEntry& entry) {
@@ -39,8 +41,10 @@ ordered_json toJson(const ManifestEntry& entry) {
 
 // The earlier entries by MAC; false when the manifest is there but is not one.
 bool readEarlier(const std::filesystem::path& manifest, std::map<std::string, ordered_json>& earlier) {
-  const std::optional<std::string> text = readWhole(manifest);
-  if (!text) return true;
+  int errorCode = 0;
+  const std::optional<std::string> text = readWhole(manifest, errorCode);
+  // Absent: nothing earlier. There but unreadable: not to be overwritten.
+  if (!text) return errorCode == ENOENT;
   const ordered_json parsed = ordered_json::parse(*text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("devices") || !parsed["devices"].is_array()) {
     return false;
@@ -58,13 +62,16 @@ bool readEarlier(const std::filesystem::path& manifest, std::map<std::string, or
 std::optional<ManifestEntry> manifestEntryOf(const ZIVDevice& device, const std::filesystem::path& folder) {
   ManifestEntry entry;
   entry.file = exportFileName(device);
-  const std::optional<std::string> bytes = readWhole(folder / entry.file);
+  int errorCode = 0;
+  const std::optional<std::string> bytes = readWhole(folder / entry.file, errorCode);
   if (!bytes) return std::nullopt;
   entry.size = bytes->size();
   entry.sha256 = platform::sha256Hex(*bytes);
   entry.exportedAt = platform::utcTimestamp(std::time(nullptr));
   std::lock_guard hold(device.infoLock);
-  entry.macAddr = device.macAddr;
+  // As the file's name: from the binary MAC, not the text a reply brought,
+  // so that no device can take another's entry.
+  entry.macAddr = platform::formatMacText(device.deviceID);
   entry.deviceIp = device.deviceIp;
   entry.modelName = device.modelName;
   entry.firmwareVersion = device.firmwareVersion;
