@@ -48,6 +48,8 @@ void assignOne(CliSession& session, const AssignIpOptions& options, ZIVDevice& r
                std::ostream& err) {
   AssignIpController assign(record, session.manager());
   assign.formShow();
+  // Nobody sees the fields here: what the query missed is not sent as 0.0.0.0.
+  assign.takeUnqueriedFromSearchReply();
   AssignIpController::Fields& fields = assign.fields;
   if (options.dhcp) {
     assign.ipConfigSelect(AssignIpController::IpConfig::dhcp);

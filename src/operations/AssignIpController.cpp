@@ -1,5 +1,7 @@
 #include "operations/AssignIpController.h"
 
+#include <tuple>
+
 #include "common/MessageSink.h"
 #include "common/StringTable.h"
 #include "device/DeviceRequests.h"
@@ -36,6 +38,23 @@ void AssignIpController::formShow() {
   take(values, "ipv4dns2", fields.dns2);
   const auto dhcp = values.find(std::string(kSection) + "|dhcp");
   ipConfig_ = dhcp != values.end() && dhcp->second == "DISABLE" ? IpConfig::staticIp : IpConfig::dhcp;
+}
+
+void AssignIpController::takeUnqueriedFromSearchReply() {
+  std::map<std::string, std::string> queried;
+  {
+    platform::LockWithEntryCounter::Guard guard(record_.resultsLock);
+    queried = record_.queryValues;
+  }
+  platform::LockWithEntryCounter::Guard info(record_.infoLock);
+  const std::tuple<const char*, std::string*, const std::string*> pairs[] = {
+      {"ipv4Mask", &fields.mask, &record_.netMask},
+      {"ipv4GateWay", &fields.gateway, &record_.gateway},
+      {"ipv4dns1", &fields.dns1, &record_.dns1},
+      {"ipv4dns2", &fields.dns2, &record_.dns2}};
+  for (const auto& [key, field, fromReply] : pairs) {
+    if (!queried.contains(std::string(kSection) + "|" + key) && !fromReply->empty()) *field = *fromReply;
+  }
 }
 
 std::vector<AP_SET_INFO_PAIR> AssignIpController::setList() const {

@@ -42,6 +42,11 @@ class AssignIpController {
   // The dialog opens: the fields take the record's queried values (under
   // its results lock); "Static" when its DHCP value is "DISABLE", else DHCP.
   void formShow();
+  // For a caller that shows no fields (the command line): the mask,
+  // gateway and DNS fields the query did not bring take the values of the
+  // device's search reply, so that what the user did not give keeps what
+  // the device has instead of going out as 0.0.0.0.
+  void takeUnqueriedFromSearchReply();
   // "Static" enables the address, mask and gateway fields, DHCP disables
   // them; the DNS fields stay enabled.
   void ipConfigSelect(IpConfig config) { ipConfig_ = config; }

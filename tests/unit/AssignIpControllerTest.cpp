@@ -82,6 +82,27 @@ TEST_F(AssignIpControllerTest, OpensWithTheQueriedValuesAndTheirMode) {
   }
 }
 
+// The command line shows no fields: a key the query did not bring takes the
+// search reply's value rather than going out as 0.0.0.0; a queried one stays.
+TEST_F(AssignIpControllerTest, UnqueriedFieldsTakeTheSearchRepliesValues) {
+  {
+    platform::LockWithEntryCounter::Guard info(record_->infoLock);
+    record_->netMask = "255.255.0.0";
+    record_->gateway = "198.18.0.254";
+    record_->dns1 = "198.18.0.53";
+    record_->dns2 = "198.18.0.54";
+  }
+  queried({{"netDev1|ipv4Addr", "198.18.1.1"}, {"netDev1|ipv4dns1", "198.18.9.9"}, {"netDev1|dhcp", "DISABLE"}});
+  AssignIpController assign = dialog();
+  assign.formShow();
+  EXPECT_EQ(assign.fields.mask, "0.0.0.0");  // what the dialog shows
+  assign.takeUnqueriedFromSearchReply();
+  EXPECT_EQ(assign.fields.mask, "255.255.0.0");
+  EXPECT_EQ(assign.fields.gateway, "198.18.0.254");
+  EXPECT_EQ(assign.fields.dns1, "198.18.9.9");
+  EXPECT_EQ(assign.fields.dns2, "198.18.0.54");
+}
+
 TEST_F(AssignIpControllerTest, SendsAllSixKeysInOrderInBothModes) {
   queried(kStaticDevice);
   AssignIpController assign = dialog();
