@@ -34,6 +34,8 @@ constexpr std::string_view kRemovedPrefix = "removed ";
 // Replaced whole once the lines outnumber the entries by this much.
 constexpr std::size_t kJournalSlack = 1024;
 
+constexpr std::string_view kBootPrefix = "# boot ";
+
 constexpr std::string_view kHeading =
     "# Host routes and static ARP entries made by the ZIV Search Utility; removed when it closes,\n"
     "# or at its next start after a crash. Fields: [removed] kind namespace index interface destination source|MAC\n";
@@ -122,8 +124,9 @@ std::string formatHostEntry(const InstalledHostEntry& entry) {
          (route ? entry.localAddress : formatMacText(entry.hardwareAddress));
 }
 
-std::string formatHostEntries(const std::vector<InstalledHostEntry>& entries) {
+std::string formatHostEntries(const std::vector<InstalledHostEntry>& entries, std::string_view bootId) {
   std::string text(kHeading);
+  if (!bootId.empty()) text += std::string(kBootPrefix) + std::string(bootId) + '\n';
   for (const InstalledHostEntry& entry : entries) text += formatHostEntry(entry) + '\n';
   return text;
 }
@@ -160,6 +163,24 @@ std::vector<InstalledHostEntry> parseHostEntries(std::string_view text) {
   return entries;
 }
 
+std::string recordedBootId(std::string_view text) {
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    if (line.starts_with(kBootPrefix)) return std::string(line.substr(kBootPrefix.size()));
+    if (!line.starts_with('#')) break;  // the heading ends where the entries begin
+    start = end + 1;
+  }
+  return {};
+}
+
+std::string currentBootId() {
+  std::ifstream in("/proc/sys/kernel/random/boot_id");
+  std::string id;
+  std::getline(in, id);
+  return id;
+}
+
 std::uint64_t currentNetworkNamespace() {
   struct stat info {};
   if (::stat("/proc/thread-self/ns/net", &info) != 0) return 0;
@@ -187,8 +208,11 @@ HostEntryRecord::OpenReport HostEntryRecord::open(const std::filesystem::path& f
   file_ = folder / kFileName;
 
   const std::uint64_t here = currentNetworkNamespace();
+  const std::string recorded = readWholeFile(file_);
+  const std::string recordedBoot = recordedBootId(recorded);
+  const bool earlierBoot = !recordedBoot.empty() && recordedBoot != currentBootId();
   std::vector<InstalledHostEntry> kept;
-  for (InstalledHostEntry& leftover : parseHostEntries(readWholeFile(file_))) {
+  for (InstalledHostEntry& leftover : earlierBoot ? std::vector<InstalledHostEntry>{} : parseHostEntries(recorded)) {
     switch (removeFromTables(leftover, here)) {
       case Removal::removed:
         ++report.removed;
@@ -377,7 +401,9 @@ void HostEntryRecord::rewriteFile() {
   closeJournal();
   // Routes and neighbour entries do not outlive the machine's restart: the
   // record need not either, so it is not synced to the disk.
-  if (!replaceFileContents(file_, formatHostEntries(entries_), lastWriteError_, FileSync::untilBoot)) return;
+  if (!replaceFileContents(file_, formatHostEntries(entries_, currentBootId()), lastWriteError_, FileSync::untilBoot)) {
+    return;
+  }
   journal_ = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
   if (journal_ < 0) lastWriteError_ = "cannot open " + file_.string() + ": " + std::strerror(errno);
   journalLines_ = entries_.size();

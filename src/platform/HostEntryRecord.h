@@ -53,10 +53,16 @@ struct InstalledHostEntry {
 
 // One entry line, without its line break.
 std::string formatHostEntry(const InstalledHostEntry& entry);
-// The whole file for these entries: a heading and one line per entry.
-std::string formatHostEntries(const std::vector<InstalledHostEntry>& entries);
+// The whole file for these entries: a heading (with the boot it was made
+// in, when given) and one line per entry.
+std::string formatHostEntries(const std::vector<InstalledHostEntry>& entries, std::string_view bootId = {});
 // The entries a file's lines leave recorded, in the order they were made.
 std::vector<InstalledHostEntry> parseHostEntries(std::string_view text);
+// The boot a file was written in; empty when it does not say (older files).
+std::string recordedBootId(std::string_view text);
+
+// This boot's id (/proc/sys/kernel/random/boot_id); empty when unknown.
+std::string currentBootId();
 
 // The inode number of the calling thread's network namespace; 0 when unknown.
 std::uint64_t currentNetworkNamespace();
@@ -81,7 +87,8 @@ class HostEntryRecord {
   };
   // Takes over `folder`/HOSTENTRIES: removes the entries an earlier run left
   // (what this namespace holds of them exactly as recorded), then writes the
-  // record anew. Until open, and when another running program keeps the
+  // record anew. A record of an earlier boot removes nothing: its entries
+  // went with the restart, and matching ones now are someone else's. Until open, and when another running program keeps the
   // record, entries are recorded in memory only.
   OpenReport open(const std::filesystem::path& folder);
   // Where the record is written; empty while it is kept in memory only.

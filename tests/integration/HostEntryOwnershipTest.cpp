@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,6 +266,36 @@ TEST_F(HostEntryOwnershipTest, WhatACrashedRunLeftIsRemovedAtTheNextStart) {
       << todaysLog();
   NetnsLab::Inside inside(host_);
   runtime.close();
+}
+
+// Routes and neighbour entries do not outlive a restart of the machine: a
+// record written in an earlier boot removes nothing, since entries matching
+// it now were made by someone else in this boot.
+TEST_F(HostEntryOwnershipTest, ARecordOfAnEarlierBootRemovesNothing) {
+  {
+    NetnsLab::Inside inside(host_);
+    auto crashing = std::make_unique<SearchManager>();
+    ASSERT_TRUE(crashing->hostEntries().open(data_.path()).error.empty());
+    crashing->replyIntake(device_replies::reply(testing_support::hostLabMacText(1), "198.18.9.51", "198.18.9.1"),
+                          device_replies::header(1, 1), SearchMode::broadcast);
+    EXPECT_EQ(installEntries(*crashing->find(testing_support::hostLabMacText(1), SearchMode::broadcast), *crashing),
+              -1);
+    crashing.reset();
+  }
+  const auto file = data_.path() / platform::HostEntryRecord::kFileName;
+  std::string record = testing_support::readFile(file);
+  const std::string boot = platform::recordedBootId(record);
+  ASSERT_FALSE(boot.empty()) << record;
+  record.replace(record.find(boot), boot.size(), "00000000-0000-0000-0000-000000000000");
+  std::ofstream(file, std::ios::trunc) << record;
+
+  platform::HostEntryRecord next;
+  {
+    NetnsLab::Inside inside(host_);
+    EXPECT_EQ(next.open(data_.path()).removed, 0u);
+  }
+  EXPECT_EQ(routesTo("198.18.9.51").size(), 1u);
+  EXPECT_TRUE(next.entries().empty());
 }
 
 }  // namespace
