@@ -114,7 +114,7 @@ TEST_F(UdpTransportTest, EachConnectedAdapterSendsItsOwnRequestAndAnAdapterWitho
 
 // The resend counts by a whole-second clock that the test holds still and
 // moves on, so no step here depends on how fast the thread is scheduled.
-TEST_F(UdpTransportTest, PeriodicSendStartsAtOnceRepeatsEveryTwoSecondsAndStops) {
+TEST_F(UdpTransportTest, PeriodicSendStartsRepeatsAndStopsAndSendOnceSendsOne) {
   PeerSocket peer;
   openPeer(peer, ApPort::deviceSearch);
   RecordingHandler handler;
@@ -147,20 +147,10 @@ TEST_F(UdpTransportTest, PeriodicSendStartsAtOnceRepeatsEveryTwoSecondsAndStops)
   while (peer.receive(1s).has_value()) {
   }
   EXPECT_FALSE(peer.receive(2s).has_value());
-}
 
-// One request, and no sending left on: the clock moving on sends nothing more.
-TEST_F(UdpTransportTest, SendOnceSendsExactlyOneRequest) {
-  PeerSocket peer;
-  openPeer(peer, ApPort::deviceSearch);
-  RecordingHandler handler;
-  TUdpServer sending(handler);
-  std::atomic<std::time_t> seconds{1000};
-  sending.resendClock = [&seconds] { return seconds.load(); };
-  startUdpThread(sending, ApPort::utilitySending, "sending", 0);
-
+  // One request on its own leaves no sending on behind it.
   sending.sendOnce();
-  ASSERT_TRUE(peer.receive(10s).has_value()) << "the request did not go out";
+  ASSERT_TRUE(peer.receive(10s).has_value()) << "the single request did not go out";
   seconds += 100;
   EXPECT_FALSE(peer.receive(1s).has_value());
 }
