@@ -1,9 +1,10 @@
 #include "app/DeviceListExport.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "app/DeviceListRows.h"
+#include "common/CsvText.h"
 #include "platform/AtomicFile.h"
 
 namespace {
@@ -12,50 +13,6 @@ std::string lowered(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
   return text;
-}
-
-void appendCsvField(std::string& out, const std::string& field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos) {
-    out += field;
-    return;
-  }
-  out += '"';
-  for (const char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
-void appendCsvLine(std::string& out, const std::vector<std::string>& fields) {
-  for (std::size_t index = 0; index < fields.size(); ++index) {
-    if (index > 0) out += ',';
-    appendCsvField(out, fields[index]);
-  }
-  out += "\r\n";
-}
-
-// Device texts are passed through as UTF-8; only what JSON forbids raw is escaped.
-void appendJsonString(std::string& out, const std::string& text) {
-  out += '"';
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
 }
 
 }  // namespace
@@ -83,26 +40,20 @@ std::optional<ListExportFormat> DeviceListExport::formatOf(const std::filesystem
 
 std::string DeviceListExport::toCsv(const ShownDeviceList& list) {
   std::string out;
-  appendCsvLine(out, list.captions);
-  for (const std::vector<std::string>& row : list.rows) appendCsvLine(out, row);
+  out += csvLine(list.captions);
+  for (const std::vector<std::string>& row : list.rows) out += csvLine(row);
   return out;
 }
 
 std::string DeviceListExport::toJson(const ShownDeviceList& list) {
-  std::string out = "[";
-  for (std::size_t r = 0; r < list.rows.size(); ++r) {
-    out += r == 0 ? "\n  {" : ",\n  {";
-    const std::vector<std::string>& row = list.rows[r];
-    for (std::size_t c = 0; c < list.captions.size(); ++c) {
-      if (c > 0) out += ", ";
-      appendJsonString(out, list.captions[c]);
-      out += ": ";
-      appendJsonString(out, c < row.size() ? row[c] : std::string());
-    }
-    out += '}';
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  for (const std::vector<std::string>& row : list.rows) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (std::size_t c = 0; c < list.captions.size(); ++c) object[list.captions[c]] = c < row.size() ? row[c] : "";
+    rows.push_back(std::move(object));
   }
-  out += list.rows.empty() ? "]\n" : "\n]\n";
-  return out;
+  // Device bytes that are not UTF-8 become U+FFFD: the file stays JSON.
+  return rows.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 bool DeviceListExport::writeFile(const std::filesystem::path& file, const ShownDeviceList& list,

@@ -7,7 +7,7 @@
 // CSV: a header line of captions, then one line per row, lines ending in
 // CRLF; a field holding a comma, a double quote or a line break is quoted,
 // its quotes doubled. JSON: an array with one object per row whose keys are
-// the captions, in column order.
+// the captions, in column order; bytes that are not UTF-8 become U+FFFD.
 
 #include <filesystem>
 #include <optional>

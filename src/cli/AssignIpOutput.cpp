@@ -27,10 +27,7 @@ std::string asJson(const Layout& layout, const std::vector<Cells>& rows) {
 
 std::string asCsv(const Layout& layout, const std::vector<Cells>& rows) {
   std::string out;
-  const auto line = [&out](const Cells& cells) {
-    for (std::size_t i = 0; i < cells.size(); ++i) out += (i ? "," : "") + csvField(cells[i]);
-    out += "\r\n";
-  };
+  const auto line = [&out](const Cells& cells) { out += csvLine(cells); };
   line(layout.keys);
   for (const Cells& row : rows) line(row);
   return out;

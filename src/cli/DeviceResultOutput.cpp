@@ -30,11 +30,7 @@ std::string asJson(const std::vector<CliDeviceResult>& rows) {
 
 std::string asCsv(const std::vector<CliDeviceResult>& rows) {
   std::string out = "macAddr,deviceIp,modelName,result,detail\r\n";
-  for (const CliDeviceResult& row : rows) {
-    const std::vector<std::string> cells = cellsOf(row);
-    for (std::size_t i = 0; i < cells.size(); ++i) out += (i ? "," : "") + csvField(cells[i]);
-    out += "\r\n";
-  }
+  for (const CliDeviceResult& row : rows) out += csvLine(cellsOf(row));
   return out;
 }
 

@@ -11,17 +11,6 @@ std::string printable(const std::string& text) {
   return result;
 }
 
-std::string csvField(const std::string& text) {
-  const bool quote = text.find_first_of(",\"\r\n") != std::string::npos;
-  if (!quote) return text;
-  std::string result = "\"";
-  for (char c : text) {
-    if (c == '"') result += '"';
-    result += c;
-  }
-  return result + "\"";
-}
-
 std::string alignedTable(const std::vector<std::string>& captions, const std::vector<std::vector<std::string>>& rows) {
   std::vector<std::vector<std::string>> lines{captions};
   for (const std::vector<std::string>& row : rows) {
