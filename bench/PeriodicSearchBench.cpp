@@ -20,7 +20,7 @@ namespace {
 
 class NoReplies : public UdpDatagramHandler {
  public:
-  void searchReply(const AP_MSG_HEADER&, const AP_SEARCH_DATA&, std::uint8_t) override {}
+  void searchReply(const AP_MSG_HEADER&, const AP_SEARCH_DATA&, std::uint8_t, unsigned) override {}
   void logDatagram(std::string_view) override {}
   void receiveProblem(std::string_view) override {}
 };

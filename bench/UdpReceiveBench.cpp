@@ -18,7 +18,7 @@ namespace {
 
 class CountingHandler : public UdpDatagramHandler {
  public:
-  void searchReply(const AP_MSG_HEADER&, const AP_SEARCH_DATA&, std::uint8_t) override { ++replies; }
+  void searchReply(const AP_MSG_HEADER&, const AP_SEARCH_DATA&, std::uint8_t, unsigned) override { ++replies; }
   void logDatagram(std::string_view) override {}
   void receiveProblem(std::string_view) override {}
   std::atomic<std::size_t> replies{0};

@@ -28,13 +28,16 @@ set(ZIV_USES_app access operations accessory config_transfer discovery device pr
 set(ZIV_USES_cli ${ZIV_CORE_LAYERS})
 set(ZIV_USES_gui ${ZIV_CORE_LAYERS})
 set(ZIV_USES_sim protocol platform)
+# The privileged helper holds the capabilities: it stands on the system
+# layer alone, so that as little code as possible runs with them.
+set(ZIV_USES_netadmin platform)
 
 # Where each checked folder is, relative to the source tree.
 set(ZIV_FOLDER_sim tools/sim)
-foreach(layer IN LISTS ZIV_CORE_LAYERS ITEMS cli gui)
+foreach(layer IN LISTS ZIV_CORE_LAYERS ITEMS cli gui netadmin)
   set(ZIV_FOLDER_${layer} src/${layer})
 endforeach()
-set(ZIV_CHECKED_FOLDERS ${ZIV_CORE_LAYERS} cli gui sim)
+set(ZIV_CHECKED_FOLDERS ${ZIV_CORE_LAYERS} cli gui netadmin sim)
 
 # Inside a layer's CMakeLists.txt: the layer's library from the folder's
 # sources, linked to exactly the layers it may use.

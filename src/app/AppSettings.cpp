@@ -41,6 +41,12 @@ bool AppSettings::load(platform::SettingsStore& store) {
       seconds && *seconds >= 1 && *seconds <= kLongestWatchIntervalSeconds) {
     watchIntervalSeconds = *seconds;
   }
+  if (const auto text = store.readText(kHostEntriesName); text && (*text == "on" || *text == "off")) {
+    hostEntries = *text == "on";
+  }
+  if (const auto text = store.readText(kHostEntryAllowName)) {
+    if (auto networks = platform::parseIpv4NetworkList(*text)) hostEntryAllow = std::move(*networks);
+  }
   protocolTimeoutSeconds = store.readInteger(kProtocolTimeoutName).value_or(kProtocolTimeoutWhenMissing);
   store.close();
   return true;

@@ -6,9 +6,11 @@
 // SearchManager's) by apply().
 
 #include <string>
+#include <vector>
 
 #include "accessory/Xrd07Settings.h"
 #include "discovery/NetworkWatch.h"
+#include "platform/HostEntryRule.h"
 
 namespace platform {
 class SettingsStore;
@@ -38,6 +40,11 @@ class AppSettings {
   // "Watch network": seconds between its searches, 1 to an hour.
   static constexpr const char* kWatchIntervalName = "watch_interval";
   static constexpr int kLongestWatchIntervalSeconds = 3600;
+  // Host routes and ARP entries for devices: "off" turns them off.
+  static constexpr const char* kHostEntriesName = "host_entries";
+  // Public networks that entries may reach besides the private ones, as
+  // "a.b.c.d/n" items separated by commas or spaces; empty by default.
+  static constexpr const char* kHostEntryAllowName = "host_entry_allow";
   // "protocol_t" when the key or the value is missing. Not 0 while nothing
   // has been read: the channel would then give up on every reply at once
   // and no login could finish on a machine without a settings file.
@@ -52,10 +59,13 @@ class AppSettings {
   std::string webFormPassword;
   Xrd07Settings xrd07;
   int watchIntervalSeconds = kDefaultWatchIntervalSeconds;
+  bool hostEntries = true;
+  std::vector<platform::Ipv4Network> hostEntryAllow;
 
   // Reads the stored values over the current ones: each of "cnt", "rty",
   // "con_t", "upg_t", "web_user", "web_password", the "xrd07_" values and
-  // "watch_interval" that is present and valid; "protocol_t" when present, else 200.
+  // "watch_interval", "host_entries" ("on" or "off") and "host_entry_allow"
+  // (a valid list) that is present and valid; "protocol_t" when present, else 200.
   // False, with every value kept, when the key cannot be opened.
   bool load(platform::SettingsStore& store);
 

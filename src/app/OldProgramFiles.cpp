@@ -7,7 +7,6 @@
 #include "access/UtilityPasswordFile.h"
 #include "app/ColumnSetFile.h"
 #include "app/ProgramRuntime.h"
-#include "platform/HostEntryRecord.h"
 
 namespace fs = std::filesystem;
 
@@ -49,7 +48,7 @@ std::string joined(const std::vector<std::string>& names) {
 const std::vector<std::string>& programFileNames() {
   static const std::vector<std::string> names{UtilityPasswordFile::kFileName,       kDeviceCredentialFileName,
                                               ColumnSetFile::kFileName,             ProgramRuntime::kLogFolderName,
-                                              platform::HostEntryRecord::kFileName, ScramblingKeyFile::kFileName};
+                                              "HOSTENTRIES", ScramblingKeyFile::kFileName};
   return names;
 }
 

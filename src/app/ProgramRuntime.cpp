@@ -6,7 +6,8 @@
 #include "discovery/SearchManager.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/FirmwareTransfer.h"
-#include "platform/HostEntryRecord.h"
+#include "platform/NetAdminClient.h"
+#include "platform/UdpSocket.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ ProgramRuntime::ProgramRuntime(SearchManager& manager)
 
 ProgramRuntime::~ProgramRuntime() { close(); }
 
-bool ProgramRuntime::start(const std::filesystem::path& programFolder) {
+bool ProgramRuntime::start(const std::filesystem::path& programFolder, const AppSettings& settings) {
   const std::filesystem::path logFolder = programFolder / kLogFolderName;
   std::error_code error;
   std::filesystem::create_directories(logFolder, error);
@@ -47,7 +48,7 @@ bool ProgramRuntime::start(const std::filesystem::path& programFolder) {
   ActivityLog& log = manager_.activityLog();
   log.setFolder(logFolder);
   log.writeRecord("000", "ZIV Search Utility Start.");
-  takeOverHostEntries(programFolder);
+  startNetAdmin(settings);
 
   const std::vector<platform::AdapterInfo> adapters = manager_.adapterList();
   receiving_->open(ApPort::utilityReceiving, "receiving", adapters);
@@ -60,6 +61,14 @@ bool ProgramRuntime::start(const std::filesystem::path& programFolder) {
   sending_->receiveEnabled = 0;
   sending_->start();
 
+  platform::NetAdminClient& helper = manager_.netAdmin();
+  logging_->privilegedOpener = [&helper](const platform::AdapterInfo& adapter, std::uint16_t,
+                                         platform::UdpSocket& socket) {
+    int fd = -1;
+    if (!helper.openLogPort(adapter.interfaceIndex, fd)) return false;
+    socket.adopt(fd, adapter);
+    return true;
+  };
   logging_->open(ApPort::utilityLog, "logging", adapters);
   logging_->role = 1;
   logging_->receiveEnabled = 1;
@@ -77,29 +86,32 @@ void ProgramRuntime::close() {
   removeHostEntries();
 }
 
-void ProgramRuntime::takeOverHostEntries(const std::filesystem::path& programFolder) {
-  const platform::HostEntryRecord::OpenReport report = manager_.hostEntries().open(programFolder);
+void ProgramRuntime::startNetAdmin(const AppSettings& settings) {
+  platform::NetAdminClient& helper = manager_.netAdmin();
   ActivityLog& log = manager_.activityLog();
-  if (report.removed > 0) {
-    log.writeRecord("000", "Removed " + std::to_string(report.removed) +
+  manager_.hostEntriesEnabled = settings.hostEntries;
+  const bool started = netAdminProgram_.empty() ? helper.start() : helper.start(netAdminProgram_);
+  if (!started) {
+    // Said once, when an entry is first wanted; the log port says its own.
+    log.writeRecord("000", "No host routes, ARP entries or log port: " + helper.unavailableReason() + ".");
+    return;
+  }
+  if (helper.leftoversRemoved() > 0) {
+    log.writeRecord("000", "Removed " + std::to_string(helper.leftoversRemoved()) +
                                " host routes and ARP entries left by an earlier run.");
   }
-  if (report.kept > 0) {
-    log.writeRecord("000", std::to_string(report.kept) +
-                               " host routes and ARP entries of an earlier run could not be removed from here.");
-  }
-  if (report.otherRunning) {
-    log.writeRecord("000", "Another running program keeps the host entries of " + programFolder.string() +
-                               ": the entries of this run are kept in memory only.");
-  }
-  if (!report.error.empty()) log.writeRecord("000", "Host entries kept in memory only: " + report.error);
+  if (!settings.hostEntries) log.writeRecord("000", "Host routes and ARP entries are off (host_entries=off).");
+  if (!settings.hostEntryAllow.empty()) helper.allow(settings.hostEntryAllow);
 }
 
 void ProgramRuntime::removeHostEntries() {
-  const std::size_t removed = manager_.hostEntries().closeAndRemoveAll();
-  if (removed > 0) {
-    manager_.activityLog().writeRecord("000", "Removed " + std::to_string(removed) + " host routes and ARP entries.");
+  platform::NetAdminClient& helper = manager_.netAdmin();
+  const platform::netadmin::Reply removed = helper.removeAllAndClose();
+  if (removed && removed.count > 0) {
+    manager_.activityLog().writeRecord("000", "Removed " + std::to_string(removed.count) +
+                                                  " host routes and ARP entries.");
   }
+  helper.stop();
 }
 
 std::vector<std::string> ProgramRuntime::socketProblems() const {

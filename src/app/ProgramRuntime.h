@@ -1,14 +1,16 @@
 #pragma once
 
 // What every front end does at start and at close: the log folder and the
-// start record, the three UDP threads ("receiving" 15802, "sending" 15800,
-// "logging" 515), and their orderly end.
+// start record, the privileged helper (ziv-netadmin), the three UDP threads
+// ("receiving" 15802, "sending" 15800, "logging" 515, its sockets opened by
+// the helper), and their orderly end.
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/AppSettings.h"
 #include "discovery/TUdpServer.h"
 
 class SearchManager;
@@ -23,15 +25,18 @@ class ProgramRuntime {
   ProgramRuntime& operator=(const ProgramRuntime&) = delete;
 
   // Creates `programFolder`/LOGFILES/ when absent, writes the start record,
-  // takes over the record of host entries (removing what a crashed run left),
+  // starts the helper in the calling thread's network namespace with the
+  // host entry settings (it removes what a helper killed earlier left),
   // then opens and starts the three UDP threads. False, with startError()
   // "Cannot create LogFile Folder. " followed by the folder and why, when
   // the log folder cannot be made; then nothing else is started.
-  bool start(const std::filesystem::path& programFolder);
+  bool start(const std::filesystem::path& programFolder, const AppSettings& settings = AppSettings{});
+  // The helper to start instead of the one beside the executable (tests).
+  void setNetAdminProgram(std::filesystem::path program) { netAdminProgram_ = std::move(program); }
 
   // Asks the UDP threads to end and waits for them, stops every record's
-  // device work, clears the main table and removes the host routes and ARP
-  // entries the program made.
+  // device work, clears the main table, has the helper remove the host
+  // routes and ARP entries it made and lets it go.
   void close();
 
   TUdpServer& receiving() { return *receiving_; }
@@ -48,7 +53,7 @@ class ProgramRuntime {
   bool searchPortsBusy() const;
 
  private:
-  void takeOverHostEntries(const std::filesystem::path& programFolder);
+  void startNetAdmin(const AppSettings& settings);
   void removeHostEntries();
 
   SearchManager& manager_;
@@ -56,5 +61,6 @@ class ProgramRuntime {
   std::unique_ptr<TUdpServer> sending_;
   std::unique_ptr<TUdpServer> logging_;
   std::string startError_;
+  std::filesystem::path netAdminProgram_;
   bool closed_ = false;
 };

@@ -29,7 +29,8 @@ std::optional<int> CliSession::start() {
   manager_.setMessageSink(&sink_, &dispatcher_);
   manager_.setProblemListener([this](const std::string& text) { problems_.add(text); });
   runtime_ = std::make_unique<ProgramRuntime>(manager_);
-  if (!runtime_->start(startup_.programFolder())) {
+  startup_.loadSettings(manager_.deviceSettings());
+  if (!runtime_->start(startup_.programFolder(), startup_.settings())) {
     err_ << "ziv-cli: " << runtime_->startError() << std::endl;
     return 1;
   }
@@ -38,7 +39,6 @@ std::optional<int> CliSession::start() {
     manager_.activityLog().writeRecord("000", record);
     err_ << "ziv-cli: " << record << std::endl;
   }
-  startup_.loadSettings(manager_.deviceSettings());
   for (const std::string& problem : runtime_->socketProblems()) err_ << "ziv-cli: " << problem << std::endl;
   if (runtime_->searchPortsBusy()) {
     err_ << "ziv-cli: not searching: the search ports " << ApPort::utilityReceiving << " and "

@@ -91,11 +91,11 @@ int runManagementService(const ManageOptions& options, ProgramStartup& startup, 
   manager.setMessageSink(&sink, &window);
   manager.setProblemListener([&problems](const std::string& text) { problems.add(text); });
   ProgramRuntime runtime(manager);
-  if (!runtime.start(startup.programFolder())) {
+  startup.loadSettings(manager.deviceSettings());
+  if (!runtime.start(startup.programFolder(), startup.settings())) {
     err << "ziv-cli: " << runtime.startError() << std::endl;
     return 1;
   }
-  startup.loadSettings(manager.deviceSettings());
   for (const std::string& problem : runtime.socketProblems()) err << "ziv-cli: " << problem << std::endl;
   if (runtime.searchPortsBusy()) {
     err << "ziv-cli: not managing: the search ports are in use by another program" << std::endl;

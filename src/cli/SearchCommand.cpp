@@ -102,7 +102,8 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
   PendingProblems problems;
   manager.setProblemListener([&problems](const std::string& text) { problems.add(text); });
   ProgramRuntime runtime(manager);
-  if (!runtime.start(programFolder)) {
+  startup.loadSettings(manager.deviceSettings());
+  if (!runtime.start(programFolder, startup.settings())) {
     err << "ziv-cli: " << runtime.startError() << std::endl;
     return 1;
   }
@@ -114,7 +115,6 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
     manager.activityLog().writeRecord("000", notice);
     err << "ziv-cli: " << notice << std::endl;
   }
-  startup.loadSettings(manager.deviceSettings());
   for (const std::string& problem : runtime.socketProblems()) err << "ziv-cli: " << problem << std::endl;
   if (runtime.searchPortsBusy()) {
     err << "ziv-cli: not searching: the search ports " << ApPort::utilityReceiving << " and "

@@ -71,6 +71,10 @@ class ZIVDevice {
   int groupId = 0;
   std::string groupName;
 
+  // The interface index of the adapter the last search reply came through
+  // (0: none known, as for a record read from the database): host entries
+  // for the device are made on that interface only. Under infoLock.
+  unsigned arrivalInterface = 0;
   // The local adapters ("name address") the search replies came through, in
   // the order first seen; a device on two networks of this host has two.
   // Under infoLock.

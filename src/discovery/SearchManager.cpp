@@ -9,7 +9,6 @@
 #include "common/MessageSink.h"
 #include "common/WindowThreadDispatcher.h"
 #include "discovery/SearchThreadControl.h"
-#include "platform/HostRoutes.h"
 
 SearchManager::SearchManager(ActivityLog::LocalClock logClock, std::size_t tableLimit)
     : tableLimit_(tableLimit),
@@ -30,15 +29,11 @@ SearchManager::~SearchManager() {
 void SearchManager::refreshAdapters() {
   std::vector<platform::AdapterInfo> adapters;
   std::vector<platform::LocalAddressEntry> addresses;
-  std::vector<std::string> gateways;
   platform::readAdapterList(adapters);
   platform::readAddressTable(addresses);
-  const bool gatewaysKnown = platform::readRouteGateways(gateways);
   std::lock_guard hold(adapterLock);
   adapterList_ = std::move(adapters);
   addressTable_ = std::move(addresses);
-  routeGateways_ = std::move(gateways);
-  routeGatewaysKnown_ = gatewaysKnown;
 }
 
 std::string SearchManager::adapterText(const platform::MacAddress& receiverMac, const std::string& utilityIp) const {
@@ -64,20 +59,10 @@ std::vector<platform::LocalAddressEntry> SearchManager::addressTable() const {
   return addressTable_;
 }
 
-std::vector<std::string> SearchManager::routeGateways() const {
-  std::lock_guard hold(adapterLock);
-  return routeGateways_;
-}
-
-bool SearchManager::routeGatewaysKnown() const {
-  std::lock_guard hold(adapterLock);
-  return routeGatewaysKnown_;
-}
-
 // --- Device tables ----------------------------------------------------------
 
 void SearchManager::replyIntake(const AP_SEARCH_DATA& data, const AP_MSG_HEADER& header,
-                                std::uint8_t selector) {
+                                std::uint8_t selector, unsigned arrivalInterface) {
   std::string adapter = adapterText(header.receiverMac, data.utilityIp);
   {
     std::lock_guard hold(tableLock);
@@ -90,6 +75,7 @@ void SearchManager::replyIntake(const AP_SEARCH_DATA& data, const AP_MSG_HEADER&
       record.fillFromSearchReply(data);
       ++record.searchReplies;
       platform::LockWithEntryCounter::Guard info(record.infoLock);
+      record.arrivalInterface = arrivalInterface;
       std::vector<std::string>& through = record.answeredThrough;
       if (std::find(through.begin(), through.end(), adapter) != through.end()) return;
       through.push_back(std::move(adapter));
@@ -100,6 +86,7 @@ void SearchManager::replyIntake(const AP_SEARCH_DATA& data, const AP_MSG_HEADER&
       auto record = std::make_unique<ZIVDevice>(data, defaultDevicePassword());
       record->deviceID = header.senderMac;
       record->utilityID = header.receiverMac;
+      record->arrivalInterface = arrivalInterface;
       record->answeredThrough.push_back(adapter);
       record->searchReplies = 1;
       ++(selector == SearchMode::broadcast ? foundInMain_ : foundInDirected_);
@@ -272,8 +259,8 @@ void SearchManager::stopDeviceWorkOfAllRecords() {
 // --- UDP hand-over ----------------------------------------------------------
 
 void SearchManager::searchReply(const AP_MSG_HEADER& header, const AP_SEARCH_DATA& data,
-                                std::uint8_t searchMode) {
-  replyIntake(data, header, searchMode);
+                                std::uint8_t searchMode, unsigned arrivalInterface) {
+  replyIntake(data, header, searchMode, arrivalInterface);
 }
 
 void SearchManager::logDatagram(std::string_view text) {

@@ -25,7 +25,7 @@
 #include "discovery/LogWriteWarning.h"
 #include "discovery/RecordReaper.h"
 #include "discovery/UdpDatagramHandler.h"
-#include "platform/HostEntryRecord.h"
+#include "platform/NetAdminClient.h"
 #include "platform/LockWithEntryCounter.h"
 #include "platform/NetworkAdapters.h"
 #include "protocol/ApMessage.h"
@@ -49,8 +49,8 @@ class SearchManager : public UdpDatagramHandler, public FirmwareUpgradeHost {
   SearchManager& operator=(const SearchManager&) = delete;
 
   // --- Local adapters ---
-  // Re-reads the adapter list, the IPv4 address table and the next hops of
-  // the routes. A failed read leaves that list empty.
+  // Re-reads the adapter list and the IPv4 address table. A failed read
+  // leaves that list empty.
   void refreshAdapters();
   // The local adapter a reply came through, as "name address": the adapter
   // holding the address the device answered to (`utilityIp`), else the one
@@ -59,18 +59,16 @@ class SearchManager : public UdpDatagramHandler, public FirmwareUpgradeHost {
   std::string adapterText(const platform::MacAddress& receiverMac, const std::string& utilityIp) const;
   std::vector<platform::AdapterInfo> adapterList() const;
   std::vector<platform::LocalAddressEntry> addressTable() const;
-  // The gateways of this machine's routes, as at the last refresh; none when
-  // they could not be read (routeGatewaysKnown() then false).
-  std::vector<std::string> routeGateways() const;
-  bool routeGatewaysKnown() const;
 
   // --- Device tables ---
   // Creates or refreshes the record of the reply's MAC text in the table the
   // selector (a UDP thread's searchMode) names. A new record takes deviceID
   // and utilityID from the header; a known one keeps them. A reply of a new
   // device to a full table is dropped and counted; the first one is logged.
+  // `arrivalInterface`: the interface index of the adapter the reply came
+  // through (0: not known), kept as the record's arrivalInterface.
   void replyIntake(const AP_SEARCH_DATA& data, const AP_MSG_HEADER& header,
-                   std::uint8_t selector);
+                   std::uint8_t selector, unsigned arrivalInterface = 0);
   std::size_t tableLimit() const { return tableLimit_; }
   // Replies dropped because their table was full.
   std::uint64_t repliesBeyondTableLimit() const { return repliesBeyondLimit_.load(); }
@@ -144,12 +142,15 @@ class SearchManager : public UdpDatagramHandler, public FirmwareUpgradeHost {
   // Writes `text` to the activity log and hands it to the listener.
   void reportProblem(std::string_view text);
 
-  // --- Host routes and static ARP entries this program made ---
-  platform::HostEntryRecord& hostEntries() { return hostEntries_; }
+  // --- The privileged helper: the log port, host routes and ARP entries ---
+  platform::NetAdminClient& netAdmin() { return netAdmin_; }
+  // The settings "host_entries" (off: no entries at all) and
+  // "host_entry_allow" (public networks entries may reach), set at start.
+  std::atomic<bool> hostEntriesEnabled{true};
 
   // --- UdpDatagramHandler (called on the UDP threads) ---
   void searchReply(const AP_MSG_HEADER& header, const AP_SEARCH_DATA& data,
-                   std::uint8_t searchMode) override;
+                   std::uint8_t searchMode, unsigned arrivalInterface) override;
   void logDatagram(std::string_view text) override;
   void receiveProblem(std::string_view text) override;
 
@@ -206,8 +207,6 @@ class SearchManager : public UdpDatagramHandler, public FirmwareUpgradeHost {
   mutable std::mutex adapterLock;  // refresh on the window thread, reads from the UDP threads
   std::vector<platform::AdapterInfo> adapterList_;
   std::vector<platform::LocalAddressEntry> addressTable_;
-  std::vector<std::string> routeGateways_;
-  bool routeGatewaysKnown_ = false;
 
   mutable std::mutex tableLock;  // both tables and newDevices
   DeviceTable mainTable;
@@ -220,7 +219,7 @@ class SearchManager : public UdpDatagramHandler, public FirmwareUpgradeHost {
 
   mutable std::mutex problemLock;  // problemListener_
   ProblemListener problemListener_;
-  platform::HostEntryRecord hostEntries_;
+  platform::NetAdminClient netAdmin_;
 
   mutable std::mutex settingsLock;
   std::string defaultDevicePassword_ = defaultDevicePasswordSetting;

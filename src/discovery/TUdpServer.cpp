@@ -26,13 +26,16 @@ bool TUdpServer::open(std::uint16_t localPort, const std::string& name,
   for (const platform::AdapterInfo& adapter : adapterList) {
     if (adapter.ipAddress == "0.0.0.0") continue;
     auto entry = std::make_unique<SERVER_OPEN_SOCKET>();
-    if (!entry->socket.openOnAdapter(adapter, localPort)) {
+    const bool opened = (privilegedOpener && privilegedOpener(adapter, localPort, entry->socket)) ||
+                        entry->socket.openOnAdapter(adapter, localPort);
+    if (!opened) {
       openFailures_.push_back({adapter.name, adapter.ipAddress, entry->socket.lastErrorCode(),
                                entry->socket.lastErrorText()});
       continue;
     }
     entry->address = adapter.ipAddress;
     entry->adapterMac = adapter.hardwareAddress;
+    entry->interfaceIndex = adapter.interfaceIndex;
     entry->port = localPort;
     sockets.push_back(std::move(entry));
   }
@@ -86,12 +89,13 @@ void TUdpServer::Execute() {
   struct Watched {
     platform::UdpSocket* socket;
     const std::string* address;
+    unsigned interfaceIndex;
     std::chrono::steady_clock::time_point resumeAt{};
   };
   std::vector<Watched> watched;
   for (const auto& entry : sockets) {
     if (watched.size() == kMaxWatchedSockets) break;
-    watched.push_back({&entry->socket, &entry->address});
+    watched.push_back({&entry->socket, &entry->address, entry->interfaceIndex});
   }
   std::vector<platform::UdpSocket*> polled;
   std::vector<std::size_t> polledIndex;
@@ -142,7 +146,8 @@ void TUdpServer::Execute() {
         continue;
       }
       if (received >= 1 && receiveEnabled) {
-        handleDatagram(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(received)));
+        handleDatagram(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(received)),
+                       source.interfaceIndex);
       }
     }
   }
@@ -157,7 +162,7 @@ void TUdpServer::noteReceiveProblem(const std::string& what) {
                           "; retrying every " + std::to_string(kReceiveBackOff.count()) + " ms");
 }
 
-void TUdpServer::handleDatagram(std::span<const std::uint8_t> datagram) {
+void TUdpServer::handleDatagram(std::span<const std::uint8_t> datagram, unsigned arrivalInterface) {
   if (role == 1) {
     handler_.logDatagram(
         std::string_view(reinterpret_cast<const char*>(datagram.data()), datagram.size()));
@@ -166,7 +171,7 @@ void TUdpServer::handleDatagram(std::span<const std::uint8_t> datagram) {
   AP_MSG_HEADER header;
   AP_SEARCH_DATA data;
   if (!decodeSearchReply(datagram, header, data)) return;
-  handler_.searchReply(header, data, searchMode);
+  handler_.searchReply(header, data, searchMode, arrivalInterface);
   replySeen = 1;
 }
 

@@ -25,6 +25,7 @@ struct SERVER_OPEN_SOCKET {
   platform::UdpSocket socket;
   std::string address;  // the adapter's first IPv4 address, dotted
   MacAddress adapterMac{};
+  unsigned interfaceIndex = 0;  // the adapter's: replies arriving here came through it
   std::uint32_t port = 0;
 };
 
@@ -71,6 +72,13 @@ class TUdpServer : public platform::WorkerThread, public SearchThreadControl {
 
   const std::vector<SocketOpenFailure>& openFailures() const { return openFailures_; }
 
+  // Opens an adapter's socket for a port this program may not bind itself
+  // (the log port, through the privileged helper); set before open(). When
+  // it fails, the socket is opened directly, which works only where the
+  // process may bind the port.
+  using SocketOpener = std::function<bool(const platform::AdapterInfo&, std::uint16_t, platform::UdpSocket&)>;
+  SocketOpener privilegedOpener;
+
   std::string threadName;
   std::uint16_t port = 0;
   std::vector<std::unique_ptr<SERVER_OPEN_SOCKET>> sockets;
@@ -105,7 +113,7 @@ class TUdpServer : public platform::WorkerThread, public SearchThreadControl {
  private:
   void sendSearchRequest();
   void sendToDestination(const std::string& destination);
-  void handleDatagram(std::span<const std::uint8_t> datagram);
+  void handleDatagram(std::span<const std::uint8_t> datagram, unsigned arrivalInterface);
   // Tells the handler, the first time only, that receiving fails.
   void noteReceiveProblem(const std::string& what);
 

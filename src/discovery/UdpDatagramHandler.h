@@ -15,9 +15,10 @@ class UdpDatagramHandler {
 
   // A datagram that passed the search-reply test, decoded; `searchMode` is
   // the receiving thread's mode (0 broadcast, 1 one address, 2 address list),
-  // which picks the device table the reply goes to.
+  // which picks the device table the reply goes to; `arrivalInterface` the
+  // interface index of the adapter whose socket received it.
   virtual void searchReply(const AP_MSG_HEADER& header, const AP_SEARCH_DATA& data,
-                           std::uint8_t searchMode) = 0;
+                           std::uint8_t searchMode, unsigned arrivalInterface) = 0;
 
   // A datagram received on the log port, exactly the received bytes.
   virtual void logDatagram(std::string_view text) = 0;

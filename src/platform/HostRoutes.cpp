@@ -5,9 +5,9 @@
 #include <linux/rtnetlink.h>
 #include <netinet/in.h>
 #include <netlink/errno.h>
+#include <netlink/attr.h>
 #include <netlink/msg.h>
 #include <netlink/netlink.h>
-#include <netlink/route/neighbour.h>
 #include <netlink/route/nexthop.h>
 #include <netlink/route/route.h>
 #include <netlink/socket.h>
@@ -35,18 +35,10 @@ struct AddressPut {
 struct RoutePut {
   void operator()(rtnl_route* route) const { rtnl_route_put(route); }
 };
-struct NeighbourPut {
-  void operator()(rtnl_neigh* neighbour) const { rtnl_neigh_put(neighbour); }
-};
-struct CacheFree {
-  void operator()(nl_cache* cache) const { nl_cache_free(cache); }
-};
 using SocketPtr = std::unique_ptr<nl_sock, SocketFree>;
 using MessagePtr = std::unique_ptr<nl_msg, MessageFree>;
 using AddressPtr = std::unique_ptr<nl_addr, AddressPut>;
 using RoutePtr = std::unique_ptr<rtnl_route, RoutePut>;
-using NeighbourPtr = std::unique_ptr<rtnl_neigh, NeighbourPut>;
-using CachePtr = std::unique_ptr<nl_cache, CacheFree>;
 
 HostRouteResult succeeded() { return {true, 0, {}}; }
 
@@ -103,15 +95,6 @@ SocketPtr connectedSocket(int& code) {
   return sock;
 }
 
-std::string dottedOf(const nl_addr* address) {
-  if (address == nullptr || nl_addr_get_family(address) != AF_INET ||
-      nl_addr_get_len(address) != sizeof(in_addr)) {
-    return {};
-  }
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, nl_addr_get_binary_addr(address), text, sizeof text);
-  return text;
-}
 
 // Sends one request and waits for the kernel's acknowledgement.
 HostRouteResult exchange(nl_msg* message, const std::string& what) {
@@ -142,8 +125,8 @@ RoutePtr buildHostRoute(const std::string& destination, const std::string& local
   rtnl_route_set_tos(route.get(), 0);
   rtnl_route_set_type(route.get(), RTN_UNICAST);
   rtnl_route_set_scope(route.get(), RT_SCOPE_LINK);
-  rtnl_route_set_protocol(route.get(), RTPROT_STATIC);
-  rtnl_route_set_priority(route.get(), hostRouteMetric);
+  rtnl_route_set_protocol(route.get(), kHostEntryMark);
+  rtnl_route_set_priority(route.get(), kHostEntryMetric);
   if (rtnl_route_set_dst(route.get(), destinationAddress.get()) < 0) return nullptr;
   if (!localAddress.empty()) {
     AddressPtr source = ipv4Address(localAddress);
@@ -175,15 +158,63 @@ HostRouteResult addHostRoute(const HostRoute& route, bool replaceOnly, const std
   return exchange(message.get(), context);
 }
 
-NeighbourPtr buildNeighbour(unsigned interfaceIndex, const std::string& ipAddress) {
-  AddressPtr destination = ipv4Address(ipAddress);
-  if (!destination || interfaceIndex == 0) return nullptr;
-  NeighbourPtr neighbour(rtnl_neigh_alloc());
-  if (!neighbour) return nullptr;
-  rtnl_neigh_set_family(neighbour.get(), AF_INET);
-  rtnl_neigh_set_ifindex(neighbour.get(), static_cast<int>(interfaceIndex));
-  if (rtnl_neigh_set_dst(neighbour.get(), destination.get()) < 0) return nullptr;
-  return neighbour;
+// A neighbour request or dump for one IPv4 address (or none) on one
+// interface (or any). libnl's neighbour object knows no NDA_PROTOCOL, so
+// these messages are built and read by hand.
+MessagePtr neighbourMessage(int type, int flags, unsigned interfaceIndex, std::uint32_t address, bool withAddress) {
+  MessagePtr message(nlmsg_alloc_simple(type, flags));
+  if (!message) return nullptr;
+  ndmsg header{};
+  header.ndm_family = AF_INET;
+  header.ndm_ifindex = static_cast<int>(interfaceIndex);
+  if (nlmsg_append(message.get(), &header, sizeof header, NLMSG_ALIGNTO) < 0) return nullptr;
+  if (withAddress) {
+    const std::uint32_t wire = htonl(address);
+    if (nla_put(message.get(), NDA_DST, sizeof wire, &wire) < 0) return nullptr;
+  }
+  return message;
+}
+
+// Fills a NeighbourEntry from one message of a neighbour dump.
+int collectNeighbour(nl_msg* message, void* arg) {
+  auto* entries = static_cast<std::vector<NeighbourEntry>*>(arg);
+  nlmsghdr* header = nlmsg_hdr(message);
+  if (header->nlmsg_type != RTM_NEWNEIGH || nlmsg_datalen(header) < static_cast<int>(sizeof(ndmsg))) return NL_OK;
+  const auto* neighbour = static_cast<const ndmsg*>(nlmsg_data(header));
+  if (neighbour->ndm_family != AF_INET) return NL_OK;
+  nlattr* attributes[NDA_MAX + 1] = {};
+  if (nlmsg_parse(header, sizeof(ndmsg), attributes, NDA_MAX, nullptr) < 0) return NL_OK;
+  if (attributes[NDA_DST] == nullptr || nla_len(attributes[NDA_DST]) != 4) return NL_OK;
+  NeighbourEntry entry;
+  entry.present = true;
+  entry.interfaceIndex = static_cast<unsigned>(neighbour->ndm_ifindex);
+  std::uint32_t wire = 0;
+  std::memcpy(&wire, nla_data(attributes[NDA_DST]), sizeof wire);
+  entry.address = formatIpv4(ntohl(wire));
+  entry.permanent = (neighbour->ndm_state & NUD_PERMANENT) != 0;
+  entry.marked = attributes[NDA_PROTOCOL] != nullptr && nla_len(attributes[NDA_PROTOCOL]) == 1 &&
+                 nla_get_u8(attributes[NDA_PROTOCOL]) == kHostEntryMark;
+  if (attributes[NDA_LLADDR] != nullptr &&
+      nla_len(attributes[NDA_LLADDR]) == static_cast<int>(entry.hardwareAddress.size())) {
+    std::memcpy(entry.hardwareAddress.data(), nla_data(attributes[NDA_LLADDR]), entry.hardwareAddress.size());
+    entry.hasHardwareAddress = true;
+  }
+  entries->push_back(entry);
+  return NL_OK;
+}
+
+HostRouteResult dumpNeighbours(std::vector<NeighbourEntry>& entries, const std::string& what) {
+  entries.clear();
+  int code = 0;
+  SocketPtr sock = connectedSocket(code);
+  if (!sock) return failed(what, code);
+  nl_socket_modify_cb(sock.get(), NL_CB_VALID, NL_CB_CUSTOM, collectNeighbour, &entries);
+  MessagePtr request = neighbourMessage(RTM_GETNEIGH, NLM_F_REQUEST | NLM_F_DUMP, 0, 0, false);
+  if (!request) return failed(what, ENOMEM);
+  int result = nl_send_auto(sock.get(), request.get());
+  if (result >= 0) result = nl_recvmsgs_default(sock.get());
+  if (result < 0) return failed(what, errnoOfLibnl(result));
+  return succeeded();
 }
 
 }  // namespace
@@ -196,10 +227,9 @@ HostRouteResult createHostRoute(const HostRoute& route) {
   return addHostRoute(route, false, "create route");
 }
 
-HostRouteResult deleteHostRoute(const std::string& destination, unsigned interfaceIndex,
-                                const std::string& localAddress) {
+HostRouteResult deleteHostRoute(const std::string& destination, unsigned interfaceIndex) {
   const std::string context = "delete route " + routeText(destination, interfaceIndex);
-  RoutePtr object = buildHostRoute(destination, localAddress, interfaceIndex);
+  RoutePtr object = buildHostRoute(destination, {}, interfaceIndex);
   if (!object) return failed(context, EINVAL);
   nl_msg* raw = nullptr;
   const int built = rtnl_route_build_del_request(object.get(), 0, &raw);
@@ -212,56 +242,46 @@ HostRouteResult createStaticArpEntry(unsigned interfaceIndex, const std::string&
                                      const MacAddress& mac) {
   const std::string context = "create ARP entry " + ipAddress + " on interface " +
                               std::to_string(interfaceIndex);
-  NeighbourPtr neighbour = buildNeighbour(interfaceIndex, ipAddress);
-  AddressPtr hardware(nl_addr_build(AF_LLC, mac.data(), mac.size()));
-  if (!neighbour || !hardware) return failed(context, EINVAL);
-  rtnl_neigh_set_lladdr(neighbour.get(), hardware.get());
-  rtnl_neigh_set_state(neighbour.get(), NUD_PERMANENT);
-  nl_msg* raw = nullptr;
+  const std::optional<std::uint32_t> address = parseIpv4(ipAddress);
+  if (!address || interfaceIndex == 0) return failed(context, EINVAL);
   // Replace: a learned entry for the address may already be there, and it
-  // must give way to the device we mean. (Unlike for routes, libnl does not
-  // add the create flag here.)
-  const int built =
-      rtnl_neigh_build_add_request(neighbour.get(), NLM_F_CREATE | NLM_F_REPLACE, &raw);
-  if (built < 0) return failed(context, errnoOfLibnl(built));
-  MessagePtr message(raw);
-  return exchange(message.get(), context);
-}
-
-HostRouteResult deleteArpEntry(unsigned interfaceIndex, const std::string& ipAddress) {
-  const std::string context = "delete ARP entry " + ipAddress + " on interface " +
-                              std::to_string(interfaceIndex);
-  NeighbourPtr neighbour = buildNeighbour(interfaceIndex, ipAddress);
-  if (!neighbour) return failed(context, EINVAL);
-  nl_msg* raw = nullptr;
-  const int built = rtnl_neigh_build_delete_request(neighbour.get(), 0, &raw);
-  if (built < 0) return failed(context, errnoOfLibnl(built));
-  MessagePtr message(raw);
+  // must give way to the device we mean.
+  MessagePtr message = neighbourMessage(RTM_NEWNEIGH, NLM_F_REQUEST | NLM_F_ACK | NLM_F_CREATE | NLM_F_REPLACE,
+                                        interfaceIndex, *address, true);
+  if (!message) return failed(context, ENOMEM);
+  auto* header = static_cast<ndmsg*>(nlmsg_data(nlmsg_hdr(message.get())));
+  header->ndm_state = NUD_PERMANENT;
+  if (nla_put(message.get(), NDA_LLADDR, static_cast<int>(mac.size()), mac.data()) < 0 ||
+      nla_put_u8(message.get(), NDA_PROTOCOL, kHostEntryMark) < 0) {
+    return failed(context, ENOMEM);
+  }
   return exchange(message.get(), context);
 }
 
 HostRouteResult readNeighbour(unsigned interfaceIndex, const std::string& ipAddress, NeighbourEntry& entry) {
   entry = {};
   const std::string context = "read ARP entry " + ipAddress + " on interface " + std::to_string(interfaceIndex);
-  AddressPtr destination = ipv4Address(ipAddress);
-  if (!destination || interfaceIndex == 0) return failed(context, EINVAL);
-  int code = 0;
-  SocketPtr sock = connectedSocket(code);
-  if (!sock) return failed(context, code);
-  nl_cache* raw = nullptr;
-  const int result = rtnl_neigh_alloc_cache(sock.get(), &raw);
-  if (result < 0) return failed(context, errnoOfLibnl(result));
-  CachePtr cache(raw);
-  NeighbourPtr found(rtnl_neigh_get(cache.get(), static_cast<int>(interfaceIndex), destination.get()));
-  if (!found) return succeeded();
-  entry.present = true;
-  entry.permanent = (rtnl_neigh_get_state(found.get()) & NUD_PERMANENT) != 0;
-  const nl_addr* hardware = rtnl_neigh_get_lladdr(found.get());
-  if (hardware != nullptr && nl_addr_get_len(hardware) == entry.hardwareAddress.size()) {
-    std::memcpy(entry.hardwareAddress.data(), nl_addr_get_binary_addr(hardware), entry.hardwareAddress.size());
-    entry.hasHardwareAddress = true;
+  if (!parseIpv4(ipAddress) || interfaceIndex == 0) return failed(context, EINVAL);
+  std::vector<NeighbourEntry> all;
+  const HostRouteResult read = dumpNeighbours(all, context);
+  if (!read) return read;
+  for (const NeighbourEntry& found : all) {
+    if (found.interfaceIndex == interfaceIndex && found.address == ipAddress) {
+      entry = found;
+      break;
+    }
   }
   return succeeded();
+}
+
+HostRouteResult readMarkedNeighbours(std::vector<NeighbourEntry>& entries) {
+  std::vector<NeighbourEntry> all;
+  const HostRouteResult read = dumpNeighbours(all, "read ARP entries");
+  entries.clear();
+  for (const NeighbourEntry& entry : all) {
+    if (entry.permanent && entry.marked) entries.push_back(entry);
+  }
+  return read;
 }
 
 HostRouteResult deleteStaticArpEntry(unsigned interfaceIndex, const std::string& ipAddress,
@@ -269,41 +289,15 @@ HostRouteResult deleteStaticArpEntry(unsigned interfaceIndex, const std::string&
   NeighbourEntry present;
   const HostRouteResult read = readNeighbour(interfaceIndex, ipAddress, present);
   if (!read) return read;
-  if (!present.present || !present.permanent || !present.hasHardwareAddress ||
-      present.hardwareAddress != mac) {
+  const std::string context = "delete ARP entry " + ipAddress + " on interface " + std::to_string(interfaceIndex);
+  if (!present.permanent || !present.marked || !present.hasHardwareAddress || present.hardwareAddress != mac) {
     // Not the entry we made: someone else's, or learned since. It stays.
-    return {false, ENOENT,
-            "delete ARP entry " + ipAddress + " on interface " + std::to_string(interfaceIndex) +
-                ": no permanent entry for " + formatMacText(mac)};
+    return {false, ENOENT, context + ": no entry of ours for " + formatMacText(mac)};
   }
-  return deleteArpEntry(interfaceIndex, ipAddress);
-}
-
-bool readRouteGateways(std::vector<std::string>& gateways, std::string* error) {
-  gateways.clear();
-  int code = 0;
-  SocketPtr sock = connectedSocket(code);
-  nl_cache* raw = nullptr;
-  const int result = sock ? rtnl_route_alloc_cache(sock.get(), AF_INET, 0, &raw) : 0;
-  if (!sock || result < 0) {
-    const int reason = sock ? errnoOfLibnl(result) : code;
-    if (error != nullptr) *error = std::string("cannot read the routes: ") + std::strerror(reason);
-    return false;
-  }
-  CachePtr cache(raw);
-  // Every table: a policy route's gateway is as much a next hop as the main table's.
-  for (nl_object* object = nl_cache_get_first(cache.get()); object != nullptr; object = nl_cache_get_next(object)) {
-    auto* route = reinterpret_cast<rtnl_route*>(object);
-    const int hops = rtnl_route_get_nnexthops(route);
-    for (int n = 0; n < hops; ++n) {
-      rtnl_nexthop* hop = rtnl_route_nexthop_n(route, n);
-      const std::string gateway = dottedOf(hop == nullptr ? nullptr : rtnl_route_nh_get_gateway(hop));
-      if (!gateway.empty() && std::find(gateways.begin(), gateways.end(), gateway) == gateways.end()) {
-        gateways.push_back(gateway);
-      }
-    }
-  }
-  return true;
+  MessagePtr message = neighbourMessage(RTM_DELNEIGH, NLM_F_REQUEST | NLM_F_ACK, interfaceIndex,
+                                        *parseIpv4(ipAddress), true);
+  if (!message) return failed(context, ENOMEM);
+  return exchange(message.get(), context);
 }
 
 }  // namespace platform

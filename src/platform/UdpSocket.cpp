@@ -66,6 +66,20 @@ void UdpSocket::close() {
   sourceInterface_ = 0;
 }
 
+int UdpSocket::release() {
+  const int fd = fd_;
+  fd_ = -1;
+  close();
+  return fd;
+}
+
+void UdpSocket::adopt(int fd, const AdapterInfo& adapter) {
+  close();
+  fd_ = fd;
+  sourceAddress_ = adapter.ipAddress;
+  sourceInterface_ = adapter.interfaceIndex;
+}
+
 bool UdpSocket::fail(const char* what) {
   lastErrorCode_ = errno;
   lastErrorText_ = std::string(what) + ": " + std::strerror(lastErrorCode_);

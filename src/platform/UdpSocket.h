@@ -68,6 +68,12 @@ class UdpSocket {
   void close();
   bool isOpen() const { return fd_ >= 0; }
   int handle() const { return fd_; }
+  // Gives up the descriptor (to hand it to another process); the socket is
+  // closed afterwards.
+  int release();
+  // Takes over an open UDP socket (one the privileged helper opened for an
+  // adapter), with the adapter whose address and interface it sends from.
+  void adopt(int fd, const AdapterInfo& adapter);
   std::uint16_t localPort() const;
 
   // The reason of the last failure: errno and its text.

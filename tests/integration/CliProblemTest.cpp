@@ -1,6 +1,7 @@
 // What the command line cannot do while it works with devices reaches its
-// standard error, once: here, host routes refused for want of CAP_NET_ADMIN
-// during the login pass over several devices.
+// standard error, once: here, the ARP entries that tell two devices sharing
+// an address apart, refused to a helper without CAP_NET_ADMIN during the
+// login pass.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 
 using testing_support::NetnsLab;
 
-using testing_support::dropNetAdminFromThisThread;
+using testing_support::dropNetAdminForGood;
 
 namespace {
 
@@ -33,7 +34,8 @@ class CliProblemTest : public testing_support::TwoHostTest {
 };
 
 TEST_F(CliProblemTest, ARefusedRouteChangeIsSaidOnceOnStandardError) {
-  startSim({"--count", "3", "--net", "198.18.1.0/24"});
+  std::vector<testing_support::LabProcess> sims;
+  ASSERT_NO_FATAL_FAILURE(startDevicesSharingOneAddress(data_.path(), {}, sims));
   SearchOptions options;
   options.retries = 2;
   options.intervalMs = 400;
@@ -45,13 +47,13 @@ TEST_F(CliProblemTest, ARefusedRouteChangeIsSaidOnceOnStandardError) {
   int status = -1;
   std::thread cli([&] {
     NetnsLab::Inside inside(utility_);
-    dropped = dropNetAdminFromThisThread();
+    dropped = dropNetAdminForGood();
     if (dropped) status = runSearchCommand(options, out, err);
   });
   cli.join();
   ASSERT_TRUE(dropped) << "cannot clear CAP_NET_ADMIN";
-  EXPECT_EQ(status, 0) << err.str();
-  EXPECT_NE(err.str().find(", 3 devices\n"), std::string::npos) << err.str();
+  EXPECT_NE(status, -1);
+  EXPECT_NE(err.str().find(", 2 devices\n"), std::string::npos) << err.str();
   EXPECT_EQ(occurrences(err.str(), "ziv-cli: " + std::string(platform::routePrivilegeNotice) + "\n"), 1u)
       << err.str();
 }

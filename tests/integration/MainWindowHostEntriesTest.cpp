@@ -32,7 +32,7 @@ using testing_support::NetnsLab;
 namespace {
 
 constexpr const char* kSharedIp = "198.18.9.50";
-constexpr const char* kFarIp = "198.18.9.60";
+constexpr const char* kFarIp = "10.7.0.60";  // outside both networks
 
 class MainWindowHostEntriesTest : public testing_support::HostTablesLab {
  protected:
@@ -73,7 +73,7 @@ class MainWindowHostEntriesTest : public testing_support::HostTablesLab {
   }
 
   std::string boundTo(int device) {
-    return std::string(kSharedIp) + " dev lan0 lladdr " + hostLabLladdr(device) + " PERMANENT";
+    return std::string(kSharedIp) + " dev lan0 lladdr " + hostLabLladdr(device) + " PERMANENT proto 158";
   }
 
   testing_support::TempFolder folder_{"main-window-hosts"};
@@ -91,18 +91,17 @@ class MainWindowHostEntriesTest : public testing_support::HostTablesLab {
 
 TEST_F(MainWindowHostEntriesTest, EntriesAreMadeForTheFirstSelectedDeviceOnly) {
   // Rows in MAC order: devices 1 and 2 share an address on lan0; device 3
-  // answered through lan1 from an address in lan0's subnet.
+  // answered through lan1 from an address outside both networks.
   addDevice(1, kSharedIp, "198.18.9.1");
   addDevice(2, kSharedIp, "198.18.9.1");
   addDevice(3, kFarIp, "198.18.10.1");
   controller_->updateList();
-  const Lines sharedRoute = {"198.18.9.50 dev lan0 proto static scope link src 198.18.9.1 metric 276"};
-  const Lines farRoute = {"198.18.9.60 dev lan1 proto static scope link src 198.18.10.1 metric 276"};
+  const Lines farRoute = {"10.7.0.60 dev lan1 proto 158 scope link src 198.18.10.1 metric 276"};
 
   window_->selection = {1};
   run([](MainWindowController& window) { window.webButtonPressed(); });
   EXPECT_EQ(neighboursOf(kSharedIp), Lines{boundTo(2)});
-  EXPECT_EQ(routesTo(kSharedIp), sharedRoute);
+  EXPECT_EQ(routesTo(kSharedIp), Lines{});  // on lan0's own network: the neighbour entry is enough
   EXPECT_EQ(routesTo(kFarIp), Lines{});
 
   // Of several selected, the first in list order.
@@ -124,8 +123,8 @@ TEST_F(MainWindowHostEntriesTest, EntriesAreMadeForTheFirstSelectedDeviceOnly) {
   EXPECT_EQ(neighboursOf(kFarIp), Lines{});  // an address of its own needs no ARP entry
   EXPECT_EQ(neighboursOf(kSharedIp), Lines{boundTo(1)});
 
-  EXPECT_EQ(openedUrls(5), (Lines{"http://198.18.9.50", "http://198.18.9.60", "https://198.18.9.60",
-                                  "https://198.18.9.60", "telnet://198.18.9.50"}));
+  EXPECT_EQ(openedUrls(5), (Lines{"http://10.7.0.60", "http://198.18.9.50", "https://10.7.0.60",
+                                  "https://10.7.0.60", "telnet://198.18.9.50"}));
   EXPECT_EQ(messages_.all, Lines{stringResource(StringId::duplicateIpDetected)});  // from the list only
 }
 

@@ -2,8 +2,9 @@
 
 // A host namespace "h" with two interfaces, lan0 198.18.9.1/24 and lan1
 // 198.18.10.1/24 (the far side "f" only gives the links a carrier), a search
-// engine made inside it, and its routing and neighbour tables read back
-// with `ip route` / `ip neigh`. Header-only.
+// engine made inside it with its privileged helper (ziv-netadmin, from the
+// build's bin folder) running there too, and its routing and neighbour
+// tables read back with `ip route` / `ip neigh`. Header-only.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "discovery/SearchThreadControl.h"
 #include "support/DeviceReplies.h"
 #include "support/NetnsLab.h"
+#include "support/TempFolder.h"
 
 namespace testing_support {
 
@@ -36,6 +38,7 @@ inline std::string hostLabLladdr(int n) {
 
 // The lines of `table` about `address` (as a /32 destination or neighbour),
 // trailing blanks removed, sorted: the system lists them in no fixed order.
+// Our entries show "proto 158": the helper's mark.
 inline std::vector<std::string> linesFor(const std::string& table, const std::string& address) {
   std::vector<std::string> lines;
   std::istringstream in(table);
@@ -57,16 +60,35 @@ class HostTablesLab : public ::testing::Test {
     if (!NetnsLab::available(why)) GTEST_SKIP() << why;
     lab_ = std::make_unique<NetnsLab>();
     host_ = lab_->addNamespace("h");
-    const std::string far = lab_->addNamespace("f");
-    lab_->connect(host_, "lan0", "198.18.9.1/24", far, "lan0", "198.18.9.2/24");
-    lab_->connect(host_, "lan1", "198.18.10.1/24", far, "lan1", "198.18.10.2/24");
+    far_ = lab_->addNamespace("f");
+    lab_->connect(host_, "lan0", "198.18.9.1/24", far_, "lan0", "198.18.9.2/24");
+    lab_->connect(host_, "lan1", "198.18.10.1/24", far_, "lan1", "198.18.10.2/24");
     NetnsLab::Inside inside(host_);
     manager_ = std::make_unique<SearchManager>();  // reads this namespace's address table
+    manager_->activityLog().setFolder(logFolder_.path());
+    if (startHelper_) {
+      ASSERT_TRUE(manager_->netAdmin().start()) << manager_->netAdmin().unavailableReason();
+    }
   }
 
-  ZIVDevice& addDevice(int n, const std::string& deviceIp, const std::string& utilityIp) {
+  // The interface index of a lan in the host namespace; 0 when unknown.
+  unsigned indexOf(const std::string& adapterName) const {
+    for (const platform::AdapterInfo& adapter : manager_->adapterList()) {
+      if (adapter.name == adapterName) return adapter.interfaceIndex;
+    }
+    return 0;
+  }
+
+  // A reply of device n that arrived through `arrival` (lan0 or lan1; empty:
+  // the adapter holding `utilityIp`).
+  ZIVDevice& addDevice(int n, const std::string& deviceIp, const std::string& utilityIp,
+                       const std::string& arrival = {}) {
+    unsigned index = indexOf(arrival);
+    for (const platform::AdapterInfo& adapter : manager_->adapterList()) {
+      if (arrival.empty() && adapter.ipAddress == utilityIp) index = adapter.interfaceIndex;
+    }
     manager_->replyIntake(device_replies::reply(hostLabMacText(n), deviceIp, utilityIp),
-                          device_replies::header(static_cast<std::uint8_t>(n), 1), SearchMode::broadcast);
+                          device_replies::header(static_cast<std::uint8_t>(n), 1), SearchMode::broadcast, index);
     return *manager_->find(hostLabMacText(n), SearchMode::broadcast);
   }
 
@@ -96,6 +118,15 @@ class HostTablesLab : public ::testing::Test {
     return out;
   }
 
+  // Entries carrying the helper's mark, routes and neighbours.
+  std::string markedEntries() {
+    std::string routes;
+    std::string neighbours;
+    EXPECT_EQ(lab_->exec(host_, {"ip", "route", "show", "table", "all", "proto", "158"}, &routes), 0);
+    EXPECT_EQ(lab_->exec(host_, {"ip", "neigh", "show", "proto", "158"}, &neighbours), 0);
+    return routes + neighbours;
+  }
+
   std::string permanentNeighbours() {
     std::string out;
     EXPECT_EQ(lab_->exec(host_, {"ip", "neigh", "show", "nud", "permanent"}, &out), 0);
@@ -104,7 +135,11 @@ class HostTablesLab : public ::testing::Test {
 
   std::unique_ptr<NetnsLab> lab_;
   std::string host_;
+  std::string far_;
+  TempFolder logFolder_{"host-tables-log"};
+  // Destroyed before the lab: its helper removes what it made and ends.
   std::unique_ptr<SearchManager> manager_;
+  bool startHelper_ = true;  // cleared by tests that start it themselves
 };
 
 }  // namespace testing_support

@@ -1,10 +1,11 @@
 #pragma once
 
 // Tests of what the program does without CAP_NET_ADMIN, run as root: the
-// capability is taken from one thread only, and the threads it starts
-// afterwards inherit that.
+// capability is taken from one thread only, and what that thread starts
+// afterwards (threads, and the privileged helper it executes) is without it.
 
 #include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -17,6 +18,13 @@ inline bool dropNetAdminFromThisThread() {
   if (syscall(SYS_capget, &capHeader, data) != 0) return false;
   data[CAP_TO_INDEX(CAP_NET_ADMIN)].effective &= ~CAP_TO_MASK(CAP_NET_ADMIN);
   return syscall(SYS_capset, &capHeader, data) == 0;
+}
+
+// Also from the thread's bounding set: a program root executes from this
+// thread no longer gets it either. Use on a thread of the test's own that
+// ends afterwards.
+inline bool dropNetAdminForGood() {
+  return prctl(PR_CAPBSET_DROP, CAP_NET_ADMIN, 0, 0, 0) == 0 && dropNetAdminFromThisThread();
 }
 
 }  // namespace testing_support

@@ -18,12 +18,13 @@ class RecordingHandler : public UdpDatagramHandler {
     AP_MSG_HEADER header;
     AP_SEARCH_DATA data;
     std::uint8_t searchMode = 0;
+    unsigned arrivalInterface = 0;
   };
 
   void searchReply(const AP_MSG_HEADER& header, const AP_SEARCH_DATA& data,
-                   std::uint8_t searchMode) override {
+                   std::uint8_t searchMode, unsigned arrivalInterface) override {
     std::lock_guard lock(mutex_);
-    replies_.push_back({header, data, searchMode});
+    replies_.push_back({header, data, searchMode, arrivalInterface});
     changed_.notify_all();
   }
 

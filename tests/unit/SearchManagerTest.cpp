@@ -227,7 +227,7 @@ TEST(SearchManagerTest, ConcurrentIntakeAndWalksKeepOneRecordPerMac) {
         ++paused;
         while (!resume) std::this_thread::yield();
       }
-      manager.searchReply(header(1, 1), reply(macText((first + n) % kDevices), address), kMain);
+      manager.searchReply(header(1, 1), reply(macText((first + n) % kDevices), address), kMain, 0);
     }
     --running;
   };

@@ -64,7 +64,8 @@ int runDesktopProgram(QApplication& application) {
   // The console keeps a status log and a connection open per managed device.
   platform::raiseOpenFileLimit();
   ProgramRuntime runtime(manager);
-  if (!runtime.start(startup.programFolder())) {
+  startup.loadSettings(manager.deviceSettings());
+  if (!runtime.start(startup.programFolder(), startup.settings())) {
     QMessageBox::critical(nullptr, title, QString::fromStdString(runtime.startError()));
     return 1;
   }
@@ -72,7 +73,6 @@ int runDesktopProgram(QApplication& application) {
     manager.activityLog().writeRecord("000", moved);
   }
   if (!startup.firstStartNotice().empty()) manager.activityLog().writeRecord("000", startup.firstStartNotice());
-  startup.loadSettings(manager.deviceSettings());
   platform::DesktopOpener opener;
 
   TAppForm form({manager, runtime, startup.settings(), startup.settingsStore(), opener, messages, dispatcher,
