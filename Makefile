@@ -5,7 +5,7 @@ BIN := $(BUILD_DIR)/bin
 # Builds run as the invoking user even under sudo, so that a `sudo make ...`
 # leaves no root-owned files in the build tree.
 AS_USER := scripts/as-invoking-user
-PROGRAMS := ziv-search ziv-cli ziv-sim
+PROGRAMS := ziv-search ziv-cli ziv-sim ziv-netadmin
 
 deps:
 	@scripts/install-deps run
@@ -47,11 +47,9 @@ bench:
 	@$(AS_USER) cmake --build --preset $(PRESET)
 	@scripts/run-benchmarks $(BIN)
 
-# Lets the programs change host routes and ARP entries and receive on port
-# 515 as the normal user. A rebuild replaces the binaries and drops this.
+# Lets the built helper ziv-netadmin, which the programs start, open port
+# 515 and make host entries; the programs themselves run without
+# capabilities. A build that relinks the helper drops this.
 setcap: build
 	@scripts/install-deps setcap
-	@SUDO=$$([ "$$(id -u)" -eq 0 ] || echo sudo); \
-	  $$SUDO setcap cap_net_admin,cap_net_bind_service+ep $(BIN)/ziv-search && \
-	  $$SUDO setcap cap_net_admin,cap_net_bind_service+ep $(BIN)/ziv-cli && \
-	  echo "setcap: $(BIN)/ziv-search and ziv-cli may now change routes and use port 515 (until the next build)"
+	@scripts/setcap $(BIN)

@@ -1,11 +1,15 @@
 # `make package`: a Debian package of the three programs and what they
-# deliver. Binaries in /usr/bin, everything else in /usr/share.
+# deliver. Programs in /usr/bin, the privileged helper in
+# /usr/libexec/ziv-search, everything else in /usr/share.
 include(GNUInstallDirs)
 
 set(ZIV_SHARE ${CMAKE_INSTALL_DATADIR}/ziv-search)
 set(ZIV_PACKAGE_FILES ${PROJECT_SOURCE_DIR}/resources/package)
 
 install(TARGETS ziv-search ziv-cli ziv-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Not on PATH: the programs start it as ../libexec/ziv-search/ziv-netadmin
+# from their own folder. postinst gives it its group, mode and capabilities.
+install(TARGETS ziv-netadmin RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/ziv-search)
 # Found there through ../share/ziv-search from the executables.
 install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/signal DESTINATION ${ZIV_SHARE})
 install(FILES ${ZIV_DELIVERED_MANAGEMENT_DATABASE} DESTINATION ${ZIV_SHARE})
@@ -50,8 +54,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# postinst gives the programs their network capabilities with setcap.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${ZIV_PACKAGE_FILES}/postinst)
+# postinst makes the helper's group (addgroup) and gives the helper its
+# capabilities (setcap); postrm removes the group on purge.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, adduser")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${ZIV_PACKAGE_FILES}/postinst ${ZIV_PACKAGE_FILES}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

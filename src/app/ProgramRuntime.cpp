@@ -16,7 +16,8 @@ std::string whatItMeans(const TUdpServer& server, const SocketOpenFailure& failu
     return "another program holds the port (is the ZIV Search Utility already running?)";
   }
   if (failure.errorCode == EACCES && server.port < 1024) {
-    return "ports below 1024 need root or the CAP_NET_BIND_SERVICE capability";
+    return "the port is opened by the helper ziv-netadmin, which is not available (only members of the group "
+           "ziv-netadmin may run it, and it needs its capabilities: make setcap in a build tree)";
   }
   if (failure.errorCode == EPERM) return "this needs the CAP_NET_RAW capability";
   return "this adapter is left out";

@@ -14,11 +14,6 @@ using namespace platform::netadmin;
 
 namespace {
 
-bool isUnicastMac(const platform::MacAddress& mac) {
-  const bool allZero = std::all_of(mac.begin(), mac.end(), [](std::uint8_t byte) { return byte == 0; });
-  return !allZero && (mac[0] & 0x01) == 0;  // the group bit covers broadcast and multicast
-}
-
 // The address a route out of the interface sends from: the one whose
 // network holds the device, else the interface's first.
 std::uint32_t sourceAddressFor(std::uint32_t address, unsigned interfaceIndex, const HostEntryView& view) {
@@ -84,6 +79,7 @@ Reply NetAdminService::handle(const Request& request, int& passedSocket) {
 }
 
 Reply NetAdminService::check(std::uint32_t address, unsigned interfaceIndex, HostEntryView& view) {
+  if (made_.size() >= kMaxEntries) return failedReply(ENOSPC);
   if (!readView_(view)) return failedReply(EIO);
   const HostEntryRefusal refusal = platform::hostEntryRefusal(address, interfaceIndex, view, allowed_);
   if (refusal != HostEntryRefusal::none) return refusedReply(refusal);
@@ -129,7 +125,7 @@ Reply NetAdminService::addRoute(std::uint32_t address, unsigned interfaceIndex) 
 }
 
 Reply NetAdminService::addNeighbour(std::uint32_t address, unsigned interfaceIndex, const platform::MacAddress& mac) {
-  if (!isUnicastMac(mac)) return failedReply(EINVAL);
+  if (!platform::isUnicastMac(mac)) return failedReply(EINVAL);
   HostEntryView view;
   const Reply allowed = check(address, interfaceIndex, view);
   if (!allowed) return allowed;

@@ -41,6 +41,10 @@ class NetAdminService {
 
   std::size_t entriesMade() const { return made_.size(); }
 
+  // What one program may have made at a time, as many as its device table
+  // holds: a caller asking for more gets ENOSPC.
+  static constexpr std::size_t kMaxEntries = 65536;
+
  private:
   struct Made {
     enum class Kind { route, neighbour };

@@ -48,11 +48,6 @@ bool onAdapterNetwork(const SearchManager& manager, const EntryTarget& target) {
   return false;
 }
 
-bool isUnicastMac(const platform::MacAddress& mac) {
-  const bool allZero = std::all_of(mac.begin(), mac.end(), [](std::uint8_t byte) { return byte == 0; });
-  return !allZero && (mac[0] & 0x01) == 0;  // the group bit covers broadcast and multicast
-}
-
 std::string adapterName(const SearchManager& manager, unsigned interfaceIndex) {
   for (const platform::AdapterInfo& adapter : manager.adapterList()) {
     if (adapter.interfaceIndex == interfaceIndex) return adapter.name;
@@ -91,7 +86,7 @@ int installEntries(const ZIVDevice& record, SearchManager& manager) {
     if (!route) return 0;
     if (route.count == 1) result = -1;
   }
-  if (shared && isUnicastMac(target.deviceID)) {
+  if (shared && platform::isUnicastMac(target.deviceID)) {
     report(manager, target, helper.addNeighbour(*target.address, target.arrivalInterface, target.deviceID));
   }
   return result;

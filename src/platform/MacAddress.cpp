@@ -34,4 +34,10 @@ std::optional<MacAddress> parseMacText(std::string_view text) {
   return mac;
 }
 
+bool isUnicastMac(const MacAddress& mac) {
+  bool allZero = true;
+  for (std::uint8_t byte : mac) allZero = allZero && byte == 0;
+  return !allZero && (mac[0] & 0x01) == 0;  // the group bit covers broadcast and multicast
+}
+
 }  // namespace platform

@@ -17,4 +17,8 @@ std::string formatMacText(const MacAddress& mac);
 // Parses exactly the text formatMacText produces (upper- or lower-case hex).
 std::optional<MacAddress> parseMacText(std::string_view text);
 
+// A device's own address: not all zero, and not a group (broadcast or
+// multicast) address, which a neighbour entry must never bind.
+bool isUnicastMac(const MacAddress& mac);
+
 }  // namespace platform

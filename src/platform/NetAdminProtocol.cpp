@@ -106,8 +106,9 @@ std::optional<Request> parseRequest(std::string_view text) {
     case Verb::allow:
       if (arguments.size() > kMaxAllowedNetworks) return std::nullopt;
       for (std::string_view word : arguments) {
+        // Always with its prefix length, as written: one form per request.
         const std::optional<Ipv4Network> network = parseIpv4Network(word);
-        if (!network) return std::nullopt;
+        if (!network || word.find('/') == std::string_view::npos) return std::nullopt;
         request.allowed.push_back(*network);
       }
       return request;
@@ -128,7 +129,7 @@ std::optional<Request> parseRequest(std::string_view text) {
       request.interfaceIndex = *index;
       if (*verb == Verb::neighbour) {
         const std::optional<MacAddress> mac = parseMacText(arguments[2]);
-        if (!mac) return std::nullopt;
+        if (!mac || formatMacText(*mac) != arguments[2]) return std::nullopt;
         request.hardwareAddress = *mac;
       }
       return request;

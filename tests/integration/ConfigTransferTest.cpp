@@ -58,6 +58,8 @@ class ConfigTransferTest : public testing_support::TwoHostTest {
     NetnsLab::Inside inside(utility_);
     manager_ = std::make_unique<SearchManager>();
     manager_->activityLog().setFolder(folder_.path());
+    // The helper that makes the host entries, as the program's start has it.
+    ASSERT_TRUE(manager_->netAdmin().start()) << manager_->netAdmin().unavailableReason();
     runtime_ = std::make_unique<ProgramRuntime>(*manager_);
     window_ = std::make_unique<testing_support::RecordingMainWindow>(*manager_);
     controller_ = std::make_unique<MainWindowController>(
@@ -90,8 +92,14 @@ class ConfigTransferTest : public testing_support::TwoHostTest {
   }
 
   // A record as a search reply and the login pass would have left it.
+  // It came through the adapter holding the address it answered to.
   void addRecord(const std::string& mac, const std::string& ip, const AP_MSG_HEADER& header) {
-    manager_->replyIntake(device_replies::reply(mac, ip), header, SearchMode::broadcast);
+    const AP_SEARCH_DATA reply = device_replies::reply(mac, ip);
+    unsigned arrival = 0;
+    for (const platform::AdapterInfo& adapter : utilityAdapters()) {
+      if (adapter.ipAddress == reply.utilityIp) arrival = adapter.interfaceIndex;
+    }
+    manager_->replyIntake(reply, header, SearchMode::broadcast, arrival);
     ZIVDevice* record = manager_->find(mac, SearchMode::broadcast);
     std::lock_guard hold(record->resultsLock);
     record->queryValues["misc|username"] = "admin";

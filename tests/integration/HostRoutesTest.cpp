@@ -85,6 +85,17 @@ TEST_F(HostRoutesTest, OnTheAdaptersNetworkOnlyASharedAddressGetsAnEntry) {
   EXPECT_EQ(markedEntries(), "");
 }
 
+// "host_entries = off": nothing is asked of the helper at all.
+TEST_F(HostRoutesTest, TurnedOffNoEntryIsMade) {
+  manager_->hostEntriesEnabled = false;
+  const ZIVDevice& foreign = addDevice(1, kForeignIp, "198.18.10.1");
+  const ZIVDevice& shared = addDevice(2, kSharedIp, "198.18.9.1");
+  addDevice(3, kSharedIp, "198.18.9.1");
+  EXPECT_EQ(install(foreign), 0);
+  EXPECT_EQ(install(shared), 0);
+  EXPECT_EQ(markedEntries(), "");
+}
+
 // No entries, and no harm: the connection takes the normal routing.
 TEST_F(HostRoutesTest, NoEntriesWithoutAnArrivalAdapterOrForAMalformedAddress) {
   struct Case {

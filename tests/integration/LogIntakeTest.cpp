@@ -12,6 +12,8 @@
 #include "app/ProgramRuntime.h"
 #include "common/MessageSink.h"
 #include "discovery/SearchManager.h"
+#include "platform/UdpSocket.h"
+#include "support/NetAdminPrivilege.h"
 #include "support/PeerSocket.h"
 #include "support/QueuedDispatcher.h"
 #include "support/TempFolder.h"
@@ -55,7 +57,53 @@ class BoxUntilDismissed : public MessageSink {
   bool dismissed_ = false;
 };
 
-class LogIntakeTest : public testing_support::TwoHostTest {};
+class LogIntakeTest : public testing_support::TwoHostTest {
+ protected:
+  void sendLogLine(const std::string& text) {
+    NetnsLab::Inside device(devices_);
+    testing_support::PeerSocket peer;
+    ASSERT_TRUE(peer.open(0));
+    ASSERT_TRUE(peer.sendTo("198.18.0.1", ApPort::utilityLog,
+                            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+  }
+};
+
+// The program holds no capability: the log port is opened by its helper and
+// handed over; without a helper it cannot be had, and the program says so.
+TEST_F(LogIntakeTest, TheLogPortComesFromTheHelperNotFromThePrograms) {
+  testing_support::TempFolder data("log-port");
+  std::vector<std::string> problems;
+  std::string ownBind;
+  std::string log;
+  std::thread program([&] {
+    NetnsLab::Inside inside(utility_);
+    if (!testing_support::dropFromThisThread(CAP_NET_BIND_SERVICE)) return;
+    platform::UdpSocket direct;
+    if (!direct.openBound("0.0.0.0", ApPort::utilityLog)) ownBind = direct.lastErrorText();
+    {
+      SearchManager manager;
+      ProgramRuntime runtime(manager);
+      runtime.setNetAdminProgram("/nonexistent/ziv-netadmin");
+      if (!runtime.start(data.path())) return;
+      problems = runtime.socketProblems();
+    }
+    SearchManager manager;
+    ProgramRuntime runtime(manager);
+    if (!runtime.start(data.path()) || !runtime.socketProblems().empty()) return;
+    sendLogLine("<13>Oct 08 10:00:00 host INFO:link up through the helper");
+    const auto file = data.path() / ProgramRuntime::kLogFolderName / testing_support::todaysLogFileName();
+    for (int attempt = 0; attempt < 500 && log.find("through the helper") == std::string::npos; ++attempt) {
+      std::this_thread::sleep_for(10ms);
+      log = testing_support::readFile(file);
+    }
+    runtime.close();
+  });
+  program.join();
+  EXPECT_NE(ownBind.find("Permission denied"), std::string::npos) << ownBind;
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("UDP port 515 on eth0"), std::string::npos) << problems[0];
+  EXPECT_NE(log.find("link up through the helper"), std::string::npos) << log;
+}
 
 TEST_F(LogIntakeTest, TheProgramClosesWhileALogWriteWarningIsOnScreen) {
   testing_support::TempFolder data("log-intake");

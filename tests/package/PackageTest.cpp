@@ -1,13 +1,16 @@
-// `make package`: the .deb holds the programs in /usr/bin and what they
-// deliver in /usr/share, its control fields name the libraries it needs,
-// its postinst grants the network capabilities, and the programs run from
+// `make package`: the .deb holds the programs in /usr/bin, the helper in
+// /usr/libexec/ziv-search and what they deliver in /usr/share, its control
+// fields name the libraries it needs, its maintainer scripts give the helper
+// alone the network capabilities and its group, and the programs run from
 // an unpacked copy.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "delivery/ShellRun.h"
 #include "support/TempFolder.h"
@@ -49,6 +52,7 @@ TEST_F(PackageTest, HoldsTheProgramsAndTheirDeliveredFiles) {
            "./usr/bin/ziv-search",
            "./usr/bin/ziv-cli",
            "./usr/bin/ziv-sim",
+           "./usr/libexec/ziv-search/ziv-netadmin",
            "./usr/share/ziv-search/ZIVManagement.sqlite",
            "./usr/share/ziv-search/signal/Signal_0.bmp",
            "./usr/share/ziv-search/signal/Signal_5.bmp",
@@ -83,8 +87,9 @@ TEST_F(PackageTest, ControlFieldsNameThePackageAndWhatItNeeds) {
       {"Depends", "libqt6widgets6"},
       {"Depends", "libsqlite3-0"},
       {"Depends", "libc6"},
-      // postinst runs setcap.
+      // postinst runs setcap and addgroup.
       {"Depends", "libcap2-bin"},
+      {"Depends", "adduser"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,16 +98,48 @@ TEST_F(PackageTest, ControlFieldsNameThePackageAndWhatItNeeds) {
   EXPECT_EQ(field("Version"), ZIV_PROJECT_VERSION);
 }
 
-TEST_F(PackageTest, PostinstGrantsTheNetworkCapabilities) {
+// Installed with dpkg for real, but in a private mount namespace whose
+// changes vanish with it (install-in-private-namespace): the maintainer
+// scripts run on the real paths, and this machine keeps its files and groups.
+TEST_F(PackageTest, PostinstGrantsTheNetworkCapabilitiesToTheHelperAlone) {
   testing_support::TempFolder control("package-control");
   ASSERT_EQ(runShell("dpkg-deb -e " + shellWord(package_) + " " + shellWord(control.path().string())).status, 0);
-  const std::string postinst = testing_support::readFile(control.path() / "postinst");
-  EXPECT_NE(postinst.find("setcap cap_net_admin,cap_net_bind_service+ep"), std::string::npos) << postinst;
-  for (const char* program : {"/usr/bin/ziv-search", "/usr/bin/ziv-cli"}) {
-    EXPECT_NE(postinst.find(program), std::string::npos) << program;
+  for (const char* script : {"postinst", "postrm"}) {
+    EXPECT_TRUE((std::filesystem::status(control.path() / script).permissions() & std::filesystem::perms::owner_exec) !=
+                std::filesystem::perms::none)
+        << script;
   }
-  EXPECT_TRUE((std::filesystem::status(control.path() / "postinst").permissions() & std::filesystem::perms::owner_exec) !=
-              std::filesystem::perms::none);
+  if (::geteuid() != 0) GTEST_SKIP() << "installing the package, even in a private mount namespace, needs root";
+
+  testing_support::TempFolder scratch("package-install");
+  const auto run = runShell(shellWord(ZIV_PACKAGE_TEST_DIR "/install-in-private-namespace") + " " +
+                            shellWord(package_) + " " + shellWord(scratch.path().string()));
+  if (run.status == 77) GTEST_SKIP() << run.output;
+  ASSERT_EQ(run.status, 0) << run.output;
+
+  // "reinstalled": an upgrade's path, with the group there already and the
+  // helper a new file. The programs carried the capabilities before the
+  // first configure, as versions before the helper left them.
+  std::vector<std::string> expected;
+  for (const char* step : {"installed", "reinstalled"}) {
+    for (const char* line : {
+             " helper: root ziv-netadmin 750",
+             // getcap names the capabilities in the kernel's order.
+             " helper-caps: cap_net_bind_service,cap_net_admin=ep",
+             " ziv-search-caps: ",
+             " ziv-cli-caps: ",
+             " group: members=",  // a system group nobody is put into
+         }) {
+      expected.push_back(std::string("= ") + step + line);
+    }
+  }
+  expected.push_back("= purged helper: none");
+  expected.push_back("= purged group: none");
+  const std::string output = "\n" + run.output;
+  for (const auto& line : expected) {
+    EXPECT_NE(output.find("\n" + line + "\n"), std::string::npos) << line << "\n" << run.output;
+  }
+  EXPECT_NE(output.find("sudo adduser USER ziv-netadmin"), std::string::npos) << run.output;
 }
 
 TEST_F(PackageTest, TheUnpackedProgramsRun) {

@@ -11,14 +11,17 @@
 
 namespace testing_support {
 
-// Clears CAP_NET_ADMIN from the calling thread's effective set.
-inline bool dropNetAdminFromThisThread() {
+// Clears a capability from the calling thread's effective set; a program
+// root executes from the thread has it again.
+inline bool dropFromThisThread(int capability) {
   __user_cap_header_struct capHeader{_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
   if (syscall(SYS_capget, &capHeader, data) != 0) return false;
-  data[CAP_TO_INDEX(CAP_NET_ADMIN)].effective &= ~CAP_TO_MASK(CAP_NET_ADMIN);
+  data[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
   return syscall(SYS_capset, &capHeader, data) == 0;
 }
+
+inline bool dropNetAdminFromThisThread() { return dropFromThisThread(CAP_NET_ADMIN); }
 
 // Also from the thread's bounding set: a program root executes from this
 // thread no longer gets it either. Use on a thread of the test's own that

@@ -81,6 +81,38 @@ TEST(SettingsLoad, WatchIntervalIsTakenOnlyFromOneSecondToAnHour) {
   }
 }
 
+// Host entries stay on unless the value says "off"; an allow list that does
+// not read whole is no list: a typo must not open more than was meant.
+TEST(SettingsLoad, HostEntryValuesAreTakenOnlyWhenTheyReadWhole) {
+  TempFolder folder("settings-host-entries");
+  const fs::path file = folder.path() / "ZIVSearch.ini";
+  struct Case {
+    std::string text;
+    bool enabled;
+    std::vector<std::string> allowed;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", true, {}},
+           {"host_entries = off\n", false, {}},
+           {"host_entries = on\n", true, {}},
+           {"host_entries = no\n", true, {}},
+           {"host_entry_allow = 8.8.8.0/24, 1.1.1.1\n", true, {"8.8.8.0/24", "1.1.1.1/32"}},
+           {"host_entry_allow = 8.8.8.0/24, 8.8.4.4/33\n", true, {}},
+           {"host_entry_allow = 8.8.8.1/24\n", true, {}},
+       }) {
+    writeText(file, "[ZIVSearch]\n" + c.text);
+    platform::SettingsStore store(file);
+    AppSettings settings;
+    ASSERT_TRUE(settings.load(store));
+    EXPECT_EQ(settings.hostEntries, c.enabled) << c.text;
+    std::vector<std::string> allowed;
+    for (const platform::Ipv4Network& network : settings.hostEntryAllow) {
+      allowed.push_back(platform::formatIpv4Network(network));
+    }
+    EXPECT_EQ(allowed, c.allowed) << c.text;
+  }
+}
+
 TEST(SettingsLoad, SearchOnStartIsFalseWhenTheKeyOrTheValueIsMissing) {
   TempFolder folder("settings-search-start");
   const fs::path file = folder.path() / "ZIVSearch.ini";
