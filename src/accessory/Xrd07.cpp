@@ -167,8 +167,16 @@ int Xrd07::takeFrame(const std::vector<std::uint8_t>& received, const std::files
   if (compressed == nullptr) return recordFailure(Xrd07Failure::uncompress, "Uncompress fail!");
   std::vector<std::uint8_t> plain(kMaxPlainSize);
   const int got = gzread(compressed, plain.data(), static_cast<unsigned>(plain.size()));
+  // One byte beyond the cut tells a configuration that would be cut short:
+  // a truncated one must never reach a device as if it were whole.
+  std::uint8_t beyond = 0;
+  const int more = got == static_cast<int>(plain.size()) ? gzread(compressed, &beyond, 1) : 0;
   gzclose(compressed);
-  if (got < 0) return recordFailure(Xrd07Failure::uncompress, "Uncompress fail!");
+  if (got < 0 || more < 0) return recordFailure(Xrd07Failure::uncompress, "Uncompress fail!");
+  if (more > 0) {
+    return recordFailure(Xrd07Failure::uncompress, "Uncompress fail!",
+                         "the configuration is larger than " + std::to_string(kMaxPlainSize) + " bytes");
+  }
   // A configuration holds the device's secrets: the owner's only, and never
   // half written over an earlier one.
   std::string error;

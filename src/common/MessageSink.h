@@ -16,4 +16,10 @@ class MessageSink {
   virtual void information(std::string_view text) = 0;
   // A confirmation with Yes and No; true for Yes.
   virtual bool question(std::string_view text) = 0;
+  // The same under a title of its own (a message box's caption); front ends
+  // without captions ask as question() does.
+  virtual bool questionTitled(std::string_view text, std::string_view title) {
+    (void)title;
+    return question(text);
+  }
 };

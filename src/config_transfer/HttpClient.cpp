@@ -9,6 +9,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileStart.h"
 #include "platform/HttpExchange.h"
+#include "platform/Ipv4Text.h"
 #include "platform/Md5.h"
 
 namespace {
@@ -45,6 +46,13 @@ bool HttpClient::failTransfer(std::uint8_t status) const {
 
 bool HttpClient::sendRequest(const std::string& method, const std::string& host, const std::string& path,
                              const std::string& body) {
+  // The address comes from a search reply: anything but a dotted IPv4
+  // address could turn the URL's authority (or the cookie's host) into
+  // something else.
+  if (!platform::parseIpv4(host)) {
+    setError("The device address is not an IPv4 address", EINVAL);
+    return false;
+  }
   platform::HttpRequestSpec request;
   request.method = method;
   request.host = host;
@@ -73,6 +81,10 @@ bool HttpClient::get(const std::string& path) {
 
 bool HttpClient::setLoginCookie(const std::string& value) {
   if (device == nullptr) return false;
+  if (!platform::parseIpv4(deviceIp_)) {
+    setError("The device address is not an IPv4 address", EINVAL);
+    return false;
+  }
   int code = 0;
   if (!platform::setHttpCookie(deviceIp_, loginCookieName, value, code)) {
     setError("Set cookie failed", code);

@@ -76,6 +76,9 @@ bool ActivityLog::write(std::string_view text) {
   // One hold for choosing, opening and writing the file: two writers must
   // not close each other's file between the open and the write.
   std::lock_guard hold(logLock);
+  // A log given no folder keeps its last record and writes nowhere: never
+  // into whatever the current folder happens to be.
+  if (logFolder.empty()) return true;
   openFileFor(logFolder / dayFileName(now));
   if (logFile == nullptr) return false;
 

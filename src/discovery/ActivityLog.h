@@ -30,8 +30,9 @@ class ActivityLog {
   std::string formatRecord(std::string_view code, std::string_view text) const;
 
   // Takes the text in as the last record, then appends it with CR LF to the
-  // file of today's date. False when the file cannot be opened or written;
-  // lastError() then tells why. A failed open is retried at the next write.
+  // file of today's date in the folder; without a folder it writes nothing.
+  // False when the file cannot be opened or written; lastError() then tells
+  // why. A failed open is retried at the next write.
   bool write(std::string_view text);
   // write(formatRecord(code, text)).
   bool writeRecord(std::string_view code, std::string_view text);

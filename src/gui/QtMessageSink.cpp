@@ -36,9 +36,11 @@ void QtMessageSink::information(std::string_view text) {
   });
 }
 
-bool QtMessageSink::question(std::string_view text) {
+bool QtMessageSink::question(std::string_view text) { return questionTitled(text, "Confirm"); }
+
+bool QtMessageSink::questionTitled(std::string_view text, std::string_view title) {
   return onWindowThread([&] {
-    return QMessageBox::question(parent_, "Confirm", toQString(text), QMessageBox::Yes | QMessageBox::No) ==
+    return QMessageBox::question(parent_, toQString(title), toQString(text), QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
   });
 }

@@ -15,6 +15,7 @@ class QtMessageSink : public MessageSink {
   void warning(std::string_view text) override;
   void information(std::string_view text) override;
   bool question(std::string_view text) override;
+  bool questionTitled(std::string_view text, std::string_view title) override;
 
  private:
   QPointer<QWidget> parent_;

@@ -55,11 +55,14 @@ ManagementConsoleController::ManagementConsoleController(ManagementSessionParts 
 ManagementConsoleController::~ManagementConsoleController() = default;
 
 bool ManagementConsoleController::open(const Pump& pump) {
-  exitFlag_ = true;
   if (!session_.open()) {
+    // A console that never opened sends the user back to the main window,
+    // not out of the program.
+    exitFlag_ = false;
     error_ = session_.error();
     return false;
   }
+  exitFlag_ = true;
   // The session's opening loaded the groups with the tree's fixed entries.
   rebuildTree();
   if (systemAlertOn()) {

@@ -39,8 +39,8 @@ class ManagementConsoleController {
   // ranges, policies, devices), the alarm bar is updated when the system
   // alert is on and otherwise emptied and hidden, and the list of the
   // selected group is refreshed with the updates paused. The exit flag is
-  // set. False, with error(), when the database could not be read; close()
-  // is still due.
+  // set. False, with error() and the exit flag clear (back to the main
+  // window), when the database could not be read; close() is still due.
   bool open(const Pump& pump);
   // The closing, whatever closed the window: the session's threads end in
   // order, the settings and devices are stored, the tree is emptied. False,

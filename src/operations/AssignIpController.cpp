@@ -79,5 +79,6 @@ std::optional<ProcessController> AssignIpController::ok(MessageSink& messages) {
 
 void AssignIpController::afterWait(bool waitOk, MessageSink& messages) {
   removeEntries(record_, manager_);
-  if (waitOk) searchRequested_ = messages.question(stringResource(StringId::searchDevicesQuestion));
+  if (waitOk) searchRequested_ = messages.questionTitled(stringResource(StringId::searchDevicesQuestion),
+                                                         stringResource(StringId::searchTitle));
 }

@@ -204,6 +204,7 @@ void MultiAssignIpController::finish(MessageSink& messages) {
   } else {
     messages.warning(stringResource(StringId::assignIpFailed));
   }
-  searchRequested_ = messages.question(stringResource(StringId::searchDeviceQuestion));
+  searchRequested_ = messages.questionTitled(stringResource(StringId::searchDeviceQuestion),
+                                       stringResource(StringId::searchTitle));
   closed_ = true;
 }

@@ -1,5 +1,7 @@
 #include "operations/THttpClientThread.h"
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "config_transfer/TransferStatus.h"
@@ -47,6 +49,22 @@ void THttpClientThread::runJob(ZIVDevice& device) {
   device.transferOp = 0;
 }
 
+namespace {
+
+// The entries that steered a job go when it ends, whichever step ended it.
+class SteeredJob {
+ public:
+  explicit SteeredJob(std::function<void()> release) : release_(std::move(release)) {}
+  ~SteeredJob() { release_(); }
+  SteeredJob(const SteeredJob&) = delete;
+  SteeredJob& operator=(const SteeredJob&) = delete;
+
+ private:
+  std::function<void()> release_;
+};
+
+}  // namespace
+
 bool THttpClientThread::exportJob(ZIVDevice& device) {
   device.transferStatus = TransferStatus::running;
   const std::string folder = jobPath();
@@ -54,13 +72,15 @@ bool THttpClientThread::exportJob(ZIVDevice& device) {
     device.transferStatus = TransferStatus::failed;
     return false;
   }
-  steerTo(device);
-  if (!webLogin(device, context_)) return false;
-  if (!exportToFolder(device, folder, context_)) return false;
-  webLogout(device, context_);
-  releaseRoute(device);
-  device.transferStatus = TransferStatus::success;
-  return true;
+  const bool done = [&] {
+    steerTo(device);
+    const SteeredJob steered([&] { releaseRoute(device); });
+    if (!webLogin(device, context_) || !exportToFolder(device, folder, context_)) return false;
+    webLogout(device, context_);
+    return true;
+  }();
+  if (done) device.transferStatus = TransferStatus::success;
+  return done;
 }
 
 bool THttpClientThread::importJob(ZIVDevice& device) {
@@ -70,11 +90,12 @@ bool THttpClientThread::importJob(ZIVDevice& device) {
     device.transferStatus = TransferStatus::fileNotFound;
     return false;
   }
-  steerTo(device);
-  if (!webLogin(device, context_)) return false;
-  if (!importFromFile(device, file, context_)) return false;
   // No logout: the device restarts.
-  releaseRoute(device);
-  device.transferStatus = TransferStatus::success;
-  return true;
+  const bool done = [&] {
+    steerTo(device);
+    const SteeredJob steered([&] { releaseRoute(device); });
+    return webLogin(device, context_) && importFromFile(device, file, context_);
+  }();
+  if (done) device.transferStatus = TransferStatus::success;
+  return done;
 }

@@ -85,12 +85,14 @@ void UpgradeController::tick() {
     const UpgradeSnapshot snapshot{record.upgradeState.load(), record.bytesSent.load(), firmwareSize_,
                                    record.upgradeProgress.load()};
     row.state = snapshot.state;
-    if (snapshot.state == fileSent && ticks_ % 4 == 0) ops_.querySize(record);
+    // A sent file is asked after, and shown, on every fourth tick.
+    const bool sizeQueryTick = ticks_ % 4 == 0;
+    if (snapshot.state == fileSent && sizeQueryTick) ops_.querySize(record);
     if (snapshot.state == writing) {
       if (snapshot.progress != 100) ops_.queryProgress(record);
       intervalMs_ = kWritingIntervalMs;
     }
-    showState(row, snapshot);
+    if (snapshot.state != fileSent || sizeQueryTick) showState(row, snapshot);
   }
   rebootEnabled_ = ::rebootEnabled(itemStates());
   schedule();

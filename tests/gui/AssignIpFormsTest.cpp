@@ -112,7 +112,7 @@ TEST_F(AssignIpFormsTest, SingleDeviceOkWaitsForTheAnswerThenSaysHowItWent) {
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"accepted", 0, {"Assign IP address OK.", "Search device(s)?"}},
+      {"accepted", 0, {"Assign IP address OK.", "Search: Search device(s)?"}},
       {"refused", 255, {"Assign IP address failed."}},
   };
   for (const Case& c : cases) {
@@ -213,7 +213,7 @@ TEST_F(AssignIpFormsTest, MultiFormSecondOkDoesNothingAndTheTimerClosesWithTheSu
   ASSERT_TRUE(processEventsUntil([&] { return !form.isVisible(); }));
   EXPECT_EQ(form.sgIP->item(0, 0)->text(), "1 (OK!)");
   EXPECT_EQ(form.sgIP->item(1, 0)->text(), "2 (OK!)");
-  EXPECT_EQ(messages.all, (std::vector<std::string>{"Assign IP address OK.", "Search device?"}));
+  EXPECT_EQ(messages.all, (std::vector<std::string>{"Assign IP address OK.", "Search: Search device?"}));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

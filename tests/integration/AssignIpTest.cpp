@@ -110,7 +110,7 @@ TEST_F(AssignIpTest, SingleAssignmentSendsTheSixKeysInOrderAndTheDeviceIsFoundAt
   wait->tick(messages_);
   ASSERT_TRUE(wait->ended());
   assign.afterWait(*wait->result(), messages_);
-  EXPECT_EQ(messages_.all, (std::vector<std::string>{"Assign IP address OK.", "Search device(s)?"}));
+  EXPECT_EQ(messages_.all, (std::vector<std::string>{"Assign IP address OK.", "Search: Search device(s)?"}));
 
   EXPECT_EQ(record_.lines("SET", "00-1C-5A-00-00-02"),
             std::vector<std::string>{"SET netDev1|ipv4Addr=198.18.7.7 netDev1|ipv4Mask=255.255.255.0 "

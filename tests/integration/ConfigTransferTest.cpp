@@ -179,6 +179,30 @@ TEST_F(ConfigTransferTest, DevicesSharingAnAddressExportEachTheirOwn) {
   }
 }
 
+// A job that fails takes its steering entries away as a good one does:
+// nothing of the failed pair stays in the neighbour table.
+TEST_F(ConfigTransferTest, AFailedJobOfADeviceSharingAnAddressLeavesNoEntry) {
+  std::vector<testing_support::LabProcess> sims;
+  ASSERT_NO_FATAL_FAILURE(startDevicesSharingOneAddress(folder_.path(), {}, sims));
+  makeMainWindow();
+  for (const std::uint8_t last : {0x0A, 0x0B}) {
+    AP_MSG_HEADER header = device_replies::header(last, 1);
+    header.senderMac = {0x00, 0x1C, 0x5A, 0x00, 0x00, last};
+    addRecord(platform::formatMacText(header.senderMac), "198.18.1.50", header);
+    manager_->find(platform::formatMacText(header.senderMac), SearchMode::broadcast)->password = "not-the-password";
+  }
+  controller_->updateList();
+  window_->selection = {0, 1};
+  window_->transferChoice = ImportExportChoice(ImportExportChoice::Direction::exportConfig);
+  window_->exportFolder = exportFolder_.string();
+  run([](MainWindowController& window) { window.exportConfig(); });
+
+  EXPECT_EQ(statuses(), (std::vector<std::string>{"Login failed.", "Login failed."}));
+  std::string marked;
+  lab_.exec(utility_, {"ip", "neigh", "show", "proto", "158"}, &marked);
+  EXPECT_EQ(marked, "");
+}
+
 TEST_F(ConfigTransferTest, StopCancelsTheQueuedAndTheRunningJobFinishes) {
   // Slow devices, so that Stop comes while the first job runs.
   startDevices(std::vector<json>(5, {{"replyDelayMs", 300}}));

@@ -22,6 +22,10 @@ class RecordingMessageSink : public MessageSink {
     record(questions, text);
     return answer_;
   }
+  // A titled question is recorded with its title: "Search: Search device(s)?".
+  bool questionTitled(std::string_view text, std::string_view title) override {
+    return question(std::string(title) + ": " + std::string(text));
+  }
 
   // The last message of any kind, "" before the first.
   std::string last() const {

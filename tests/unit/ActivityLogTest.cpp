@@ -142,6 +142,20 @@ TEST_F(ActivityLogTest, RemovedFolderFailsEveryWriteUntilItIsBack) {
   EXPECT_EQ(contentOf(logFile("2013-07-05.log")), "back\r\n");
 }
 
+// A log given no folder (a search engine made without one, in a test or a
+// tool) writes nothing anywhere, also not into the current folder.
+TEST_F(ActivityLogTest, WithoutAFolderNothingIsWritten) {
+  const fs::path before = fs::current_path();
+  fs::current_path(folder);
+  ActivityLog unplaced{[this] { return now; }};
+  EXPECT_TRUE(unplaced.writeRecord("000", "ZIV Search Utility Start."));
+  EXPECT_TRUE(unplaced.datagramIntake("<13>Oct 08 10:00:00 host INFO:link up"));
+  fs::current_path(before);
+  EXPECT_EQ(unplaced.lastRecordParts().info, "INFO:link up");
+  EXPECT_FALSE(fs::exists(folder / "2013-07-05.log"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 1);  // LOGFILES alone
+}
+
 TEST_F(ActivityLogTest, ADatagramCannotForgeRecords) {
   // A device ends its text and starts records of its own: a start record,
   // and a line dated like a log of another kind.

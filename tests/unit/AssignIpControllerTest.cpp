@@ -130,8 +130,8 @@ TEST_F(AssignIpControllerTest, OkQueuesOneSetAndWaitsFiveTicksForItsResult) {
     bool search;
   };
   const Case cases[] = {
-      {"accepted, search again", 0, true, {"Assign IP address OK.", "Search device(s)?"}, true},
-      {"accepted, no search", 0, false, {"Assign IP address OK.", "Search device(s)?"}, false},
+      {"accepted, search again", 0, true, {"Assign IP address OK.", "Search: Search device(s)?"}, true},
+      {"accepted, no search", 0, false, {"Assign IP address OK.", "Search: Search device(s)?"}, false},
       {"refused", 255, true, {"Assign IP address failed."}, false},
       {"silent", std::nullopt, true, {"Assign IP address failed."}, false},
   };

@@ -276,6 +276,7 @@ TEST_F(DatabaseManagerTest, SavedDevicesComeBackWithTheirSixByteAddresses) {
   record.infoMap["Device name"] = "Gate 7";
   record.infoMap["Signal strength"] = " -67 dBm";
   record.infoMap["Transmission rate"] = "54 Mbps";
+  record.infoMap["Uptime"] = "3 days";  // not a column: only the record in memory has it
 
   ASSERT_TRUE(database.saveDevices(manager)) << database.lastError().message;
   EXPECT_EQ(scalar("select single_strength as v from device;"), "-67");
@@ -287,7 +288,7 @@ TEST_F(DatabaseManagerTest, SavedDevicesComeBackWithTheirSixByteAddresses) {
   std::lock_guard hold(manager);
   ZIVDevice* loaded = manager.find("00-11-00-FF-80-0A", kManaged);
   ASSERT_NE(loaded, nullptr);
-  ASSERT_NE(loaded, &record);
+  EXPECT_EQ(loaded->infoMap.count("Uptime"), 0u) << "the table was read anew, not the old record kept";
   EXPECT_EQ(loaded->deviceID, (platform::MacAddress{0x00, 0x11, 0x00, 0xFF, 0x80, 0x0A}));
   EXPECT_EQ(loaded->utilityID, (platform::MacAddress{0xFF, 0x00, 0x00, 0x00, 0x00, 0x01}));
   EXPECT_EQ(loaded->deviceIp, "198.18.0.20");

@@ -286,6 +286,18 @@ TEST_F(ManagementConsoleControllerTest, OnlyUtilityClearsTheExitFlag) {
   EXPECT_TRUE(console.exitFlag());
 }
 
+// A console whose settings cannot be read never opened: the user goes back
+// to the main window, the program does not end.
+TEST_F(ManagementConsoleControllerTest, AConsoleThatCannotOpenReturnsToTheMainWindow) {
+  sql("drop table property;");
+  testing_support::RecordingMessageSink messages;
+  ManagementConsoleController console(parts(messages));
+  EXPECT_FALSE(console.open([] {}));
+  EXPECT_FALSE(console.error().empty());
+  EXPECT_FALSE(console.exitFlag());
+  console.close([] {});
+}
+
 TEST_F(ManagementConsoleControllerTest, ChangeGroupWarnsOfNoSelectionBeforeAskingForTheGroup) {
   managed("00-90-E8-00-00-01");
   managed("00-90-E8-00-00-02");

@@ -284,7 +284,7 @@ TEST_F(MultiAssignIpControllerTest, TimerMarksEachAnswerAndSummarisesOnceAllAreI
     EXPECT_EQ(column(multi, Column::number)[1], c.secondStatus == 0 ? "2 (OK!)" : "2 (Fail!)");
     EXPECT_TRUE(multi.closed());
     EXPECT_FALSE(multi.timerRunning());
-    EXPECT_EQ(messages.all, (std::vector<std::string>{c.summary, "Search device?"}));
+    EXPECT_EQ(messages.all, (std::vector<std::string>{c.summary, "Search: Search device?"}));
     EXPECT_EQ(multi.searchRequested(), c.answerYes);
     EXPECT_EQ(multi.rows()[1].outcome, c.secondStatus == 0 ? AssignOutcome::ok : AssignOutcome::failed);
   }

@@ -147,6 +147,25 @@ TEST_F(UpgradeControllerTest, UnansweredRequestsAreSentAgainAfterTheirWaitTheNev
   EXPECT_EQ(ops.count(device(10), "request"), 1);
 }
 
+// A sent file is shown with its size query, on every fourth tick: until
+// then the row keeps what it showed while sending.
+TEST_F(UpgradeControllerTest, TheSentFileIsShownWithItsSizeQuery) {
+  makeDevices(1);
+  UpgradeController upgrade(manager, file.string(), ops);
+  ASSERT_TRUE(upgrade.show(messages));
+  device(0).upgradeState = 8;
+  device(0).bytesSent = 22500;
+  upgrade.tick();  // tick 0
+  EXPECT_EQ(upgrade.rows()[0].status, "Transmit: 90%");
+  device(0).upgradeState = 9;
+  for (int tick = 1; tick < 4; ++tick) upgrade.tick();
+  EXPECT_EQ(upgrade.rows()[0].status, "Transmit: 90%");
+  EXPECT_EQ(ops.count(device(0), "size"), 0);
+  upgrade.tick();  // tick 4
+  EXPECT_EQ(upgrade.rows()[0].status, "Transmit: 100%");
+  EXPECT_EQ(ops.count(device(0), "size"), 1);
+}
+
 TEST_F(UpgradeControllerTest, EachStateAsksWhatItNeedsAndShowsItsText) {
   makeDevices(3);
   UpgradeController upgrade(manager, file.string(), ops);

@@ -82,6 +82,23 @@ TEST(WebClientTest, LoginCheckFailsOnlyOnTheRedirectToTheLoginPage) {
   }
 }
 
+// The address goes into the URL and the cookie's host: only a dotted IPv4
+// address does, so a forged reply cannot point a request elsewhere. Each is
+// refused before anything is sent.
+TEST(WebClientTest, OnlyADottedAddressIsAskedOrGivenTheCookie) {
+  for (const char* address : {"198.18.0.5@evil", "evil.example", "198.18.0.5:8080", "198.18.0", ""}) {
+    SCOPED_TRACE(address);
+    ZIVDevice device;
+    device.macAddr = kMac;
+    device.deviceIp = address;
+    HttpClient client(&device, {});
+    EXPECT_FALSE(client.getNonce());
+    EXPECT_EQ(client.errorText, "The device address is not an IPv4 address error code:22");
+    EXPECT_FALSE(client.clearCookie());
+    EXPECT_EQ(client.lastStatus, 0);
+  }
+}
+
 TEST(WebClientTest, ErrorTextCarriesTheCode) {
   ZIVDevice device;
   HttpClient client(&device, {});

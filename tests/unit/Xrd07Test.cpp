@@ -3,6 +3,7 @@
 // acknowledgement, the silent connect, the size limit before the port.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <deque>
 #include <filesystem>
@@ -142,6 +143,32 @@ TEST(Xrd07Test, ReceivedFrameFailuresNameTheirReason) {
     EXPECT_FALSE(under.link->errorText().empty());
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "out.ini"));
   }
+}
+
+// What the accessory hands back decompresses to at most 500,000 bytes: one
+// byte more is a failure with its reason, and nothing is written that a
+// restore could send to a device as if it were whole.
+TEST(Xrd07Test, AConfigurationBeyondTheCutIsRefusedNotTruncated) {
+  testing_support::TempFolder folder("xrd07-cut");
+  const auto frameOf = [&](std::size_t plainSize) {
+    const auto gz = folder.path() / "plain.gz";
+    gzFile out = gzopen(gz.c_str(), "wb9");
+    const std::string plain(plainSize, 'c');
+    gzwrite(out, plain.data(), static_cast<unsigned>(plain.size()));
+    gzclose(out);
+    const std::string bytes = testing_support::readFile(gz);
+    return xrd07::buildFrame(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  };
+  LinkUnderTest whole = makeLink();
+  ASSERT_EQ(whole.link->takeFrame(frameOf(Xrd07::kMaxPlainSize), folder.path() / "whole.ini"), 0);
+  EXPECT_EQ(std::filesystem::file_size(folder.path() / "whole.ini"), Xrd07::kMaxPlainSize);
+
+  LinkUnderTest beyond = makeLink();
+  EXPECT_EQ(beyond.link->takeFrame(frameOf(Xrd07::kMaxPlainSize + 1), folder.path() / "beyond.ini"), -1);
+  EXPECT_EQ(beyond.link->errorId(), Xrd07Failure::uncompress);
+  EXPECT_NE(beyond.link->systemReason().find("larger than 500000 bytes"), std::string::npos)
+      << beyond.link->systemReason();
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "beyond.ini"));
 }
 
 TEST(Xrd07Test, ResetAnswersAreReadLoosely) {

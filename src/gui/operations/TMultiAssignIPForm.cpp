@@ -39,6 +39,10 @@ class CursorRestoringSink : public MessageSink {
     restore_();
     return messages_.question(text);
   }
+  bool questionTitled(std::string_view text, std::string_view title) override {
+    restore_();
+    return messages_.questionTitled(text, title);
+  }
 
  private:
   MessageSink& messages_;

@@ -30,6 +30,10 @@ class FollowingSink : public MessageSink {
     follow();
     return messages_.question(text);
   }
+  bool questionTitled(std::string_view text, std::string_view title) override {
+    follow();
+    return messages_.questionTitled(text, title);
+  }
 
  private:
   void follow() { follow_(); }
