@@ -112,6 +112,24 @@ class ConfigTransferTest : public testing_support::TwoHostTest {
 
   std::vector<std::string> requestsSeen() const { return testing_support::simWebRequests(record_); }
 
+  // The two devices of startDevicesSharingOneAddress as found, both exported
+  // (with `password` in their records when given).
+  void exportTheSharedPair(const std::string& password) {
+    makeMainWindow();
+    for (const std::uint8_t last : {0x0A, 0x0B}) {
+      AP_MSG_HEADER header = device_replies::header(last, 1);
+      header.senderMac = {0x00, 0x1C, 0x5A, 0x00, 0x00, last};
+      const std::string mac = platform::formatMacText(header.senderMac);
+      addRecord(mac, "198.18.1.50", header);
+      if (!password.empty()) manager_->find(mac, SearchMode::broadcast)->password = password;
+    }
+    controller_->updateList();
+    window_->selection = {0, 1};
+    window_->transferChoice = ImportExportChoice(ImportExportChoice::Direction::exportConfig);
+    window_->exportFolder = exportFolder_.string();
+    run([](MainWindowController& window) { window.exportConfig(); });
+  }
+
   std::vector<std::string> statuses() const {
     std::vector<std::string> texts;
     for (const HttpServiceRow& row : window_->transferRows) texts.push_back(row.status);
@@ -161,17 +179,7 @@ TEST_F(ConfigTransferTest, ExportOfSeveralGoesOnAfterARefusedLogin) {
 TEST_F(ConfigTransferTest, DevicesSharingAnAddressExportEachTheirOwn) {
   std::vector<testing_support::LabProcess> sims;
   ASSERT_NO_FATAL_FAILURE(startDevicesSharingOneAddress(folder_.path(), {"--record-web", record_.string()}, sims));
-  makeMainWindow();
-  for (const std::uint8_t last : {0x0A, 0x0B}) {
-    AP_MSG_HEADER header = device_replies::header(last, 1);
-    header.senderMac = {0x00, 0x1C, 0x5A, 0x00, 0x00, last};
-    addRecord(platform::formatMacText(header.senderMac), "198.18.1.50", header);
-  }
-  controller_->updateList();
-  window_->selection = {0, 1};
-  window_->transferChoice = ImportExportChoice(ImportExportChoice::Direction::exportConfig);
-  window_->exportFolder = exportFolder_.string();
-  run([](MainWindowController& window) { window.exportConfig(); });
+  exportTheSharedPair({});
 
   EXPECT_EQ(statuses(), (std::vector<std::string>{"Success", "Success"}));
   for (const std::string mac : {"00-1C-5A-00-00-0A", "00-1C-5A-00-00-0B"}) {
@@ -184,18 +192,7 @@ TEST_F(ConfigTransferTest, DevicesSharingAnAddressExportEachTheirOwn) {
 TEST_F(ConfigTransferTest, AFailedJobOfADeviceSharingAnAddressLeavesNoEntry) {
   std::vector<testing_support::LabProcess> sims;
   ASSERT_NO_FATAL_FAILURE(startDevicesSharingOneAddress(folder_.path(), {}, sims));
-  makeMainWindow();
-  for (const std::uint8_t last : {0x0A, 0x0B}) {
-    AP_MSG_HEADER header = device_replies::header(last, 1);
-    header.senderMac = {0x00, 0x1C, 0x5A, 0x00, 0x00, last};
-    addRecord(platform::formatMacText(header.senderMac), "198.18.1.50", header);
-    manager_->find(platform::formatMacText(header.senderMac), SearchMode::broadcast)->password = "not-the-password";
-  }
-  controller_->updateList();
-  window_->selection = {0, 1};
-  window_->transferChoice = ImportExportChoice(ImportExportChoice::Direction::exportConfig);
-  window_->exportFolder = exportFolder_.string();
-  run([](MainWindowController& window) { window.exportConfig(); });
+  exportTheSharedPair("not-the-password");
 
   EXPECT_EQ(statuses(), (std::vector<std::string>{"Login failed.", "Login failed."}));
   std::string marked;
