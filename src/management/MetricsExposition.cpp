@@ -1,9 +1,23 @@
 #include "management/MetricsExposition.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
 namespace {
+
+// A label value must be UTF-8, or Prometheus refuses the whole page: device
+// bytes that are not become U+FFFD (the JSON library's replacement, read
+// back as text).
+std::string validUtf8(const std::string& value) {
+  if (std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return value;
+  }
+  const std::string quoted = nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return nlohmann::json::parse(quoted).get<std::string>();
+}
 
 // Label values come from the devices: backslash, quote and line feed would
 // break the line.
@@ -30,7 +44,7 @@ std::string deviceLabels(const ManagedDeviceMetrics& device) {
   std::string text = "{";
   for (const auto& [name, value] : labels) {
     if (text.size() > 1) text += ',';
-    text += std::string(name) + "=\"" + escapeLabelValue(*value) + "\"";
+    text += std::string(name) + "=\"" + escapeLabelValue(validUtf8(*value)) + "\"";
   }
   return text + "}";
 }

@@ -70,6 +70,20 @@ TEST(MetricsExpositionTest, DeviceTextsCannotBreakALine) {
   EXPECT_EQ(samplesOf(page, "ziv_device_signal_strength_dbm").at(0).value, "-60.5");
 }
 
+// Bytes that are not UTF-8 would make Prometheus refuse every scrape: they
+// become U+FFFD, and good UTF-8 stays as it is.
+TEST(MetricsExpositionTest, DeviceBytesThatAreNotUtf8BecomeReplacementCharacters) {
+  ManagedDeviceMetrics odd = device("00-1C-5A-00-00-01", "Active", "-60", "54");
+  odd.modelName = "AP\xFF\xC0\x80-5200";  // a stray byte and an overlong NUL
+  odd.groupName = "Halle S\xC3\xBC" "d";     // UTF-8 as it should be
+  const std::string page = metricsExposition({odd}, {});
+  const auto up = samplesOf(page, "ziv_device_up");
+  ASSERT_EQ(up.size(), 1u) << page;
+  EXPECT_NE(up[0].labels.find("model=\"AP\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD-5200\""), std::string::npos)
+      << up[0].labels;
+  EXPECT_NE(up[0].labels.find("group=\"Halle S\xC3\xBC" "d\""), std::string::npos) << up[0].labels;
+}
+
 TEST(MetricsExpositionTest, LeadingNumberOfDeviceTexts) {
   const struct {
     const char* text;
