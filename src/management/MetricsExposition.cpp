@@ -37,17 +37,24 @@ std::string escapeLabelValue(const std::string& value) {
   return escaped;
 }
 
-std::string deviceLabels(const ManagedDeviceMetrics& device) {
+// The device's identity: the same labels whatever its status, so that a
+// change of status continues its series instead of starting a new one.
+// `status`, when given, is one more label (of ziv_device_status).
+std::string deviceLabels(const ManagedDeviceMetrics& device, const char* status = nullptr) {
   const std::pair<const char*, const std::string*> labels[] = {
       {"mac", &device.macAddr},     {"ip", &device.deviceIp},           {"model", &device.modelName},
-      {"group", &device.groupName}, {"firmware", &device.firmwareVersion}, {"status", &device.status}};
+      {"group", &device.groupName}, {"firmware", &device.firmwareVersion}};
   std::string text = "{";
   for (const auto& [name, value] : labels) {
     if (text.size() > 1) text += ',';
     text += std::string(name) + "=\"" + escapeLabelValue(validUtf8(*value)) + "\"";
   }
+  if (status != nullptr) text += std::string(",status=\"") + status + "\"";
   return text + "}";
 }
+
+// Every status a managed device can have, each a series of its own.
+constexpr const char* kDeviceStatuses[] = {"Initial", "Active", "Unreachable"};
 
 std::string number(double value) {
   char text[32];
@@ -76,6 +83,12 @@ std::string metricsExposition(const std::vector<ManagedDeviceMetrics>& devices,
   family(out, "ziv_device_up", "gauge", "1 while the managed device answers its polling, else 0.");
   for (const ManagedDeviceMetrics& device : devices) {
     out += "ziv_device_up" + deviceLabels(device) + (device.status == "Active" ? " 1\n" : " 0\n");
+  }
+  family(out, "ziv_device_status", "gauge", "1 for the status the managed device has (Initial, Active, Unreachable), else 0.");
+  for (const ManagedDeviceMetrics& device : devices) {
+    for (const char* status : kDeviceStatuses) {
+      out += "ziv_device_status" + deviceLabels(device, status) + (device.status == status ? " 1\n" : " 0\n");
+    }
   }
   family(out, "ziv_device_signal_strength_dbm", "gauge", "Signal strength the managed device reports, in dBm.");
   for (const ManagedDeviceMetrics& device : devices) {

@@ -33,10 +33,18 @@ TEST(MetricsExpositionTest, OneSeriesPerDeviceWithItsNumbersAndLabels) {
       {7, 3, 12, 1});
   const auto up = samplesOf(page, "ziv_device_up");
   ASSERT_EQ(up.size(), 2u);
-  EXPECT_EQ(up[0].labels,
-            R"(mac="00-1C-5A-00-00-01",ip="198.18.1.10",model="ZIV-AP100",group="Plant 1",firmware="V1.0",status="Active")");
+  // The identity alone: a change of status continues the same series.
+  EXPECT_EQ(up[0].labels, R"(mac="00-1C-5A-00-00-01",ip="198.18.1.10",model="ZIV-AP100",group="Plant 1",firmware="V1.0")");
   EXPECT_EQ(up[0].value, "1");
   EXPECT_EQ(up[1].value, "0");
+  // The status as values: one series per known status, 1 for the device's.
+  std::vector<std::string> statuses;
+  for (const ExpositionSample& sample : samplesOf(page, "ziv_device_status")) {
+    if (sample.labels.find("00-1C-5A-00-00-02") == std::string::npos) continue;
+    statuses.push_back(sample.labels.substr(sample.labels.find(",status=")) + " " + sample.value);
+  }
+  EXPECT_EQ(statuses, (std::vector<std::string>{R"(,status="Initial" 0)", R"(,status="Active" 0)",
+                                                R"(,status="Unreachable" 1)"}));
   // A device that reports no numbers has no such series rather than a made-up one.
   const auto dbm = samplesOf(page, "ziv_device_signal_strength_dbm");
   ASSERT_EQ(dbm.size(), 1u);
