@@ -87,6 +87,12 @@ void checkUpgradeTimeouts(ZIVDevice& record, std::int64_t now) {
 
 void checkUpgradeTimeouts(ZIVDevice& record) { checkUpgradeTimeouts(record, upgradeClockSeconds()); }
 
+void forgetPendingUpgradeCommands(ZIVDevice& record) {
+  Guard guard(record.pendingLock);
+  for (const auto& [requestId, entry] : record.pendingCommands) forgetResult(record, requestId);
+  record.pendingCommands.clear();
+}
+
 void cancelUpgrade(ZIVDevice& record) {
   record.upgradeState = UpgradeState::cancelled;
   record.firmwareStop = true;

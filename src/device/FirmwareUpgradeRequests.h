@@ -34,6 +34,11 @@ RequestId sendProgressQuery(ZIVDevice& record);
 void checkUpgradeTimeouts(ZIVDevice& record, std::int64_t now);
 void checkUpgradeTimeouts(ZIVDevice& record);
 
+// A new upgrade round starts with nothing pending: the queries an earlier
+// round left (a size query sent in state 9) would otherwise time out in the
+// new transfer and end it. Their results are dropped with them.
+void forgetPendingUpgradeCommands(ZIVDevice& record);
+
 // Cancel: upgradeState 21, and the record's transfer (a pending connect or
 // the chunk loop) ends after what it is doing now.
 void cancelUpgrade(ZIVDevice& record);

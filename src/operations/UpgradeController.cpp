@@ -49,6 +49,7 @@ bool UpgradeController::show(MessageSink& messages) {
     }
     row.status = stringResource(StringId::upgradeInitial);
     rows_.push_back(std::move(row));
+    forgetPendingUpgradeCommands(*record);
     ops_.connect(*record);
   }
   manager_.firmwareSize = firmwareSize_;

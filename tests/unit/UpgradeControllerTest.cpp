@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "device/FirmwareUpgradeRequests.h"
 #include "device/ZIVDevice.h"
 #include "discovery/SearchManager.h"
 #include "operations/FirmwareTransfer.h"
@@ -149,6 +150,20 @@ TEST_F(UpgradeControllerTest, UnansweredRequestsAreSentAgainAfterTheirWaitTheNev
 
 // A sent file is shown with its size query, on every fourth tick: until
 // then the row keeps what it showed while sending.
+// A retry (or the window opened again) starts with nothing pending: a size
+// query left from the last round's state 9 must not time out the new
+// transfer while it is still sending.
+TEST_F(UpgradeControllerTest, ANewRoundInheritsNoPendingQuery) {
+  makeDevices(1);
+  device(0).pendingCommands[77] = PendingCommand{ApCommand::sizeQuery, upgradeClockSeconds() - 3600};
+  UpgradeController upgrade(manager, file.string(), ops);
+  ASSERT_TRUE(upgrade.show(messages));
+  device(0).upgradeState = UpgradeState::transmitting;
+  checkUpgradeTimeouts(device(0));
+  EXPECT_EQ(device(0).upgradeState.load(), UpgradeState::transmitting);
+  EXPECT_TRUE(device(0).pendingCommands.empty());
+}
+
 TEST_F(UpgradeControllerTest, TheSentFileIsShownWithItsSizeQuery) {
   makeDevices(1);
   UpgradeController upgrade(manager, file.string(), ops);
