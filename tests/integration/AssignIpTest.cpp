@@ -22,6 +22,7 @@
 #include "support/ProgramLabTest.h"
 #include "support/RecordingMessageSink.h"
 #include "support/SimCommandRecord.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -32,14 +33,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = 30s) {
-  const auto deadline = Clock::now() + limit;
-  while (!condition()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
+using testing_support::waitUntil;
 
 class AssignIpTest : public testing_support::ProgramLabTest {
  protected:

@@ -13,6 +13,7 @@
 #include "support/NetnsLab.h"
 #include "support/TempFolder.h"
 #include "support/TwoHostTest.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -21,6 +22,8 @@ using testing_support::NetnsLab;
 using testing_support::TempFolder;
 
 namespace {
+
+using testing_support::waitUntil;
 
 const std::string kCli = std::string(ZIV_BIN_DIR) + "/ziv-cli";
 
@@ -63,15 +66,6 @@ class CliSearchTest : public testing_support::TwoHostTest {
 
   std::filesystem::path standardErrorFile() const { return data_.path() / "stderr.txt"; }
   std::string standardError() const { return testing_support::readFile(standardErrorFile()); }
-
-  static bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(20ms);
-    }
-    return true;
-  }
 
   // The program ends its search on SIGTERM and still writes its list.
   static int stopSearch(LabProcess& search, std::string& output) {

@@ -15,6 +15,7 @@
 #include "support/NetnsLab.h"
 #include "support/TempFolder.h"
 #include "support/TwoHostTest.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -79,12 +80,7 @@ class CliWatchTest : public testing_support::TwoHostTest {
   }
 
   static bool waitUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(50ms);
-    }
-    return true;
+    return testing_support::waitUntil(condition, std::chrono::seconds(60));  // whole searches take their time
   }
 
   // A few more whole searches, so that a repeated report would have come.

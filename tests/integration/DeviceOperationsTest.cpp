@@ -22,6 +22,7 @@
 #include "support/ProgramLabTest.h"
 #include "support/RecordingMessageSink.h"
 #include "support/SimCommandRecord.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -33,14 +34,7 @@ namespace {
 const std::string kFirst = "00-1C-5A-00-00-01";
 const std::string kSecond = "00-1C-5A-00-00-02";
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
+using testing_support::waitUntil;
 
 json simDevice(const std::string& mac, const std::string& ip, int rebootSeconds) {
   return {{"macAddr", mac}, {"deviceIp", ip}, {"rebootSeconds", rebootSeconds}};

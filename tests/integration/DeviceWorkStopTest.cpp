@@ -25,6 +25,7 @@
 #include "support/ProgramLabTest.h"
 #include "support/RecordingMessageSink.h"
 #include "support/ThreadNames.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -32,14 +33,7 @@ using Guard = platform::LockWithEntryCounter::Guard;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, Clock::duration limit) {
-  const auto deadline = Clock::now() + limit;
-  while (!condition()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
+using testing_support::waitUntil;
 
 std::size_t deviceThreadCount() {
   std::size_t count = 0;

@@ -21,6 +21,7 @@
 #include "protocol/FirmwareUpgrade.h"
 #include "support/ProgramLabTest.h"
 #include "support/SimCommandRecord.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -28,14 +29,7 @@ using testing_support::SimCommandRecord;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
+using testing_support::waitUntil;
 
 bool isFinal(std::uint8_t state) {
   return state == 2 || (state >= 5 && state <= 7) || (state >= 11 && state <= 17) || state >= 19;

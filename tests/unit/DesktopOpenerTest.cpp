@@ -17,6 +17,7 @@
 #include "app/DeviceUrl.h"
 #include "platform/SingleInstanceLock.h"
 #include "support/TempFolder.h"
+#include "support/WaitUntil.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -56,14 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"evil.example", DeviceUrlKind::web, ""},
                       UrlCase{"", DeviceUrlKind::web, ""}));
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
+using testing_support::waitUntil;
 
 bool processGone(pid_t child) { return ::kill(child, 0) != 0 && errno == ESRCH; }
 
