@@ -21,8 +21,7 @@ std::uint32_t sourceAddressFor(std::uint32_t address, unsigned interfaceIndex, c
   for (const platform::InterfaceAddress& own : view.addresses) {
     if (own.interfaceIndex != interfaceIndex) continue;
     if (first == 0) first = own.address;
-    const std::uint32_t mask = own.prefixLength == 0 ? 0 : ~std::uint32_t{0} << (32 - own.prefixLength);
-    if ((own.address & mask) == (address & mask)) return own.address;
+    if (platform::Ipv4Network{own.address, own.prefixLength}.contains(address)) return own.address;
   }
   return first;
 }
@@ -99,6 +98,12 @@ bool NetAdminService::has(Made::Kind kind, std::uint32_t address, unsigned inter
   });
 }
 
+void NetAdminService::forget(Made::Kind kind, std::uint32_t address, unsigned interfaceIndex) {
+  std::erase_if(made_, [&](const Made& entry) {
+    return entry.kind == kind && entry.address == address && entry.interfaceIndex == interfaceIndex;
+  });
+}
+
 Reply NetAdminService::addRoute(std::uint32_t address, unsigned interfaceIndex) {
   HostEntryView view;
   const Reply allowed = check(address, interfaceIndex, view);
@@ -110,12 +115,7 @@ Reply NetAdminService::addRoute(std::uint32_t address, unsigned interfaceIndex) 
     const platform::HostRouteResult replaced = platform::replaceHostRoute(route);
     if (replaced || replaced.errorCode != ENOENT) return replyOf(replaced);
     // Someone took it out meanwhile: made anew below.
-    made_.erase(std::remove_if(made_.begin(), made_.end(),
-                               [&](const Made& entry) {
-                                 return entry.kind == Made::Kind::route && entry.address == address &&
-                                        entry.interfaceIndex == interfaceIndex;
-                               }),
-                made_.end());
+    forget(Made::Kind::route, address, interfaceIndex);
   }
   // A route with our metric that is not ours (EEXIST) is left alone.
   const platform::HostRouteResult created = platform::createHostRoute(route);
@@ -137,12 +137,7 @@ Reply NetAdminService::addNeighbour(std::uint32_t address, unsigned interfaceInd
   if (present.permanent && !present.marked) return failedReply(EEXIST);
   const platform::HostRouteResult created = platform::createStaticArpEntry(interfaceIndex, dotted, mac);
   if (!created) return replyOf(created);
-  made_.erase(std::remove_if(made_.begin(), made_.end(),
-                             [&](const Made& entry) {
-                               return entry.kind == Made::Kind::neighbour && entry.address == address &&
-                                      entry.interfaceIndex == interfaceIndex;
-                             }),
-              made_.end());
+  forget(Made::Kind::neighbour, address, interfaceIndex);
   made_.push_back({Made::Kind::neighbour, address, interfaceIndex, mac});
   return okReply();
 }

@@ -39,8 +39,6 @@ class NetAdminService {
   // how many entries went.
   std::size_t removeAll();
 
-  std::size_t entriesMade() const { return made_.size(); }
-
   // What one program may have made at a time, as many as its device table
   // holds: a caller asking for more gets ENOSPC.
   static constexpr std::size_t kMaxEntries = 65536;
@@ -62,6 +60,7 @@ class NetAdminService {
   std::size_t removeFor(std::uint32_t address);
   bool removeEntry(const Made& entry);
   bool has(Made::Kind kind, std::uint32_t address, unsigned interfaceIndex) const;
+  void forget(Made::Kind kind, std::uint32_t address, unsigned interfaceIndex);
 
   ViewReader readView_;
   std::vector<platform::Ipv4Network> allowed_;

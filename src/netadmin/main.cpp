@@ -44,9 +44,9 @@ int main(int argc, char**) {
     const auto request = platform::netadmin::parseRequest(text);
     int passed = -1;
     const platform::netadmin::Reply reply = request ? service.handle(*request, passed) : platform::netadmin::Reply{};
-    const bool sent = channel.send(platform::netadmin::formatReply(reply), passed);
-    if (passed >= 0) platform::NetAdminChannel(passed).close();
-    if (!sent) break;
+    // A socket handed over is the program's now: ours closes after sending.
+    const platform::NetAdminChannel handedOver(passed);
+    if (!channel.send(platform::netadmin::formatReply(reply), handedOver.handle())) break;
   }
   service.removeAll();
   return 0;

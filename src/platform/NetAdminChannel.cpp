@@ -31,8 +31,6 @@ bool NetAdminChannel::makePair(NetAdminChannel& first, NetAdminChannel& second) 
   return true;
 }
 
-int NetAdminChannel::release() { return std::exchange(fd_, -1); }
-
 void NetAdminChannel::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

@@ -34,8 +34,6 @@ class NetAdminChannel {
 
   bool isOpen() const { return fd_ >= 0; }
   int handle() const { return fd_; }
-  // Gives up the descriptor without closing it.
-  int release();
   void close();
 
  private:

@@ -67,11 +67,6 @@ bool NetAdminClient::start(const std::filesystem::path& program) {
   return true;
 }
 
-bool NetAdminClient::running() const {
-  std::lock_guard hold(lock_);
-  return channel_.isOpen();
-}
-
 std::string NetAdminClient::unavailableReason() const {
   std::lock_guard hold(lock_);
   return unavailableReason_;

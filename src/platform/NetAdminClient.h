@@ -45,7 +45,6 @@ class NetAdminClient {
   // it. False, with the reason in unavailableReason(), when it cannot be
   // started or does not answer. Starting a started client does nothing.
   bool start(const std::filesystem::path& program = defaultProgram());
-  bool running() const;
   // Why there is no helper ("cannot start ...: Permission denied"); empty
   // while one runs or before start.
   std::string unavailableReason() const;
