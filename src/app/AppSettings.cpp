@@ -36,6 +36,10 @@ bool AppSettings::load(platform::SettingsStore& store) {
   takeIfPresent(store, kUpgradeTimeoutName, upgradeTimeoutSeconds);
   if (auto text = store.readText(kWebUserName)) webUserName = std::move(*text);
   if (auto text = store.readText(kWebFormPasswordName)) webFormPassword = std::move(*text);
+  if (const auto seconds = store.readInteger(kWebDeadlineName);
+      seconds && *seconds >= 1 && *seconds <= kLongestWebDeadlineSeconds) {
+    webDeadlineSeconds = *seconds;
+  }
   takeXrd07Values(store, xrd07);
   if (const auto seconds = store.readInteger(kWatchIntervalName);
       seconds && *seconds >= 1 && *seconds <= kLongestWatchIntervalSeconds) {

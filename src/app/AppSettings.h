@@ -37,6 +37,10 @@ class AppSettings {
   static constexpr const char* kXrd07ResetAckSecondName = "xrd07_reset_ack2";
   static constexpr const char* kXrd07WriteAckName = "xrd07_write_ack";
   static constexpr const char* kXrd07UnlockName = "xrd07_unlock";
+  // The longest one exchange with a device's web server may take, in
+  // seconds (1 to an hour), besides the connect and stall time-outs.
+  static constexpr const char* kWebDeadlineName = "web_deadline";
+  static constexpr int kLongestWebDeadlineSeconds = 3600;
   // "Watch network": seconds between its searches, 1 to an hour.
   static constexpr const char* kWatchIntervalName = "watch_interval";
   static constexpr int kLongestWatchIntervalSeconds = 3600;
@@ -57,13 +61,14 @@ class AppSettings {
   int protocolTimeoutSeconds = kProtocolTimeoutWhenMissing;
   std::string webUserName = "admin";
   std::string webFormPassword;
+  int webDeadlineSeconds = 60;
   Xrd07Settings xrd07;
   int watchIntervalSeconds = kDefaultWatchIntervalSeconds;
   bool hostEntries = true;
   std::vector<platform::Ipv4Network> hostEntryAllow;
 
   // Reads the stored values over the current ones: each of "cnt", "rty",
-  // "con_t", "upg_t", "web_user", "web_password", the "xrd07_" values and
+  // "con_t", "upg_t", "web_user", "web_password", "web_deadline", the "xrd07_" values and
   // "watch_interval", "host_entries" ("on" or "off") and "host_entry_allow"
   // (a valid list) that is present and valid; "protocol_t" when present, else 200.
   // False, with every value kept, when the key cannot be opened.

@@ -346,6 +346,7 @@ WebClientContext MainWindowController::webClientContext() const {
   context.lastGoodPasswords = &services_.manager.lastGoodPasswords;
   context.form.userName = services_.settings.webUserName;
   context.form.password = services_.settings.webFormPassword;
+  context.exchangeDeadline = std::chrono::seconds(services_.settings.webDeadlineSeconds);
   return context;
 }
 

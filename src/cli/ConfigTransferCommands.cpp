@@ -1,9 +1,9 @@
 // `ziv-cli export` and `ziv-cli import`: the jobs of the desktop program's
 // progress window, run one after the other with the same status texts, a
 // progress line on standard error whenever a device's status changes, and
-// a result row per device. A stop signal is the window's "Stop": the
-// queued devices end "Cancelled.", the running one finishes. An export
-// also keeps manifest.json in its folder.
+// a result row per device. A stop signal ends the run within a second: the
+// queued devices end "Cancelled.", the running one fails as stopped. An
+// export also keeps manifest.json in its folder.
 
 #include <chrono>
 #include <set>
@@ -28,6 +28,7 @@ WebClientContext webClientContext(CliSession& session) {
   context.lastGoodPasswords = &session.manager().lastGoodPasswords;
   context.form.userName = session.settings().webUserName;
   context.form.password = session.settings().webFormPassword;
+  context.exchangeDeadline = std::chrono::seconds(session.settings().webDeadlineSeconds);
   return context;
 }
 
@@ -62,11 +63,12 @@ std::vector<CliDeviceResult> runJobs(CliSession& session, const std::vector<ZIVD
   bool stopped = false;
   while (progress.timerRunning()) {
     if (stopped) {
-      // The running job cannot be called back: wait for it in the window's steps.
+      // The running exchange ends within a second: the window's steps show it.
       std::this_thread::sleep_for(std::chrono::milliseconds(HttpServiceController::kTimerIntervalMs));
     } else if (!session.wait(HttpServiceController::kTimerIntervalMs)) {
-      err << progress.caption() << ": stopped; the running device finishes" << std::endl;
+      err << progress.caption() << ": stopped" << std::endl;
       progress.stop();
+      run.stop();
       stopped = true;
     }
     progress.tick();

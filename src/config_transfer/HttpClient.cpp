@@ -44,15 +44,24 @@ bool HttpClient::failTransfer(std::uint8_t status) const {
   return false;
 }
 
-bool HttpClient::sendRequest(const std::string& method, const std::string& host, const std::string& path,
-                             const std::string& body) {
+bool HttpClient::exchange(platform::HttpRequestSpec& request, platform::HttpReply& reply) {
   // The address comes from a search reply: anything but a dotted IPv4
   // address could turn the URL's authority (or the cookie's host) into
   // something else.
-  if (!platform::parseIpv4(host)) {
+  if (!platform::parseIpv4(request.host)) {
     setError("The device address is not an IPv4 address", EINVAL);
     return false;
   }
+  request.bodyLimit = kLargestConfigFile;
+  request.deadline = context_.exchangeDeadline;
+  request.stopRequested = context_.stopRequested;
+  reply = platform::exchangeHttp(request);
+  if (reply.status != 0) lastStatus = reply.status;
+  return true;
+}
+
+bool HttpClient::sendRequest(const std::string& method, const std::string& host, const std::string& path,
+                             const std::string& body) {
   platform::HttpRequestSpec request;
   request.method = method;
   request.host = host;
@@ -63,8 +72,8 @@ bool HttpClient::sendRequest(const std::string& method, const std::string& host,
     request.sendBody = true;
     request.body = body;
   }
-  platform::HttpReply reply = platform::exchangeHttp(request);
-  if (reply.status != 0) lastStatus = reply.status;
+  platform::HttpReply reply;
+  if (!exchange(request, reply)) return false;
   if (reply.status == 301 || reply.status == 302 || reply.status == 303) location = reply.location;
   if (!reply.answered) {
     setError(reply.errorText, reply.errorCode);
@@ -140,8 +149,8 @@ bool HttpClient::downloadConfig(const std::filesystem::path& file) {
   platform::HttpRequestSpec request;
   request.host = deviceIp_;
   request.path = "/config.ini?rndnum=" + webTimeToken();
-  const platform::HttpReply reply = platform::exchangeHttp(request);
-  if (reply.status != 0) lastStatus = reply.status;
+  platform::HttpReply reply;
+  if (!exchange(request, reply)) return false;
   if (!reply.answered) {
     setError("download failed: " + reply.errorText, reply.errorCode);
     return false;
@@ -183,8 +192,8 @@ bool HttpClient::uploadConfig(const std::filesystem::path& file) {
   request.headers = {"Pragma: no-cache", "Content-Type: multipart/form-data; boundary=" + boundary};
   request.sendBody = true;
   request.body = std::move(body);
-  platform::HttpReply reply = platform::exchangeHttp(request);
-  if (reply.status != 0) lastStatus = reply.status;
+  platform::HttpReply reply;
+  if (!exchange(request, reply)) return false;
   if (reply.status == 301 || reply.status == 302 || reply.status == 303) location = reply.location;
   if (!reply.answered) {
     setError("InternetWriteFile failed", reply.errorCode);

@@ -6,12 +6,15 @@
 // confirmation, the restart and the logout. Each step returns true on
 // success and otherwise keeps the reason in errorText and errorCode.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "device/LastGoodPasswords.h"
 #include "device/ZIVDevice.h"
+#include "platform/HttpExchange.h"
 
 // What the login form sends: settings of the utility.
 struct WebLoginForm {
@@ -19,14 +22,19 @@ struct WebLoginForm {
   std::string password;
 };
 
+// No device configuration comes near this; a larger file is not one, in
+// either direction.
+inline constexpr std::size_t kLargestConfigFile = 16 * 1024 * 1024;
+
 // What every client of a run shares.
 struct WebClientContext {
   const LastGoodPasswords* lastGoodPasswords = nullptr;  // none: no remembered passwords
   WebLoginForm form;
+  // The longest one exchange may take, besides the connect and stall time-outs.
+  std::chrono::seconds exchangeDeadline{60};
+  // True ends the running exchange within a second; empty: never asked.
+  std::function<bool()> stopRequested;
 };
-
-// No device configuration comes near this; a larger file is not one.
-inline constexpr std::size_t kLargestConfigFile = 16 * 1024 * 1024;
 
 class HttpClient {
  public:
@@ -68,6 +76,9 @@ class HttpClient {
  private:
   bool setLoginCookie(const std::string& value);
   bool get(const std::string& path);
+  // The device's address checked, the run's limits set, the exchange made.
+  // Fails, with the reason set, when the address is not a dotted IPv4 one.
+  bool exchange(platform::HttpRequestSpec& request, platform::HttpReply& reply);
 
   WebClientContext context_;
   // The device's address and MAC text as the client was made.

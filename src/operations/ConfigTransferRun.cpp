@@ -33,6 +33,10 @@ bool ConfigTransferRun::start(const std::vector<ZIVDevice*>& devices, std::uint1
   return false;
 }
 
+void ConfigTransferRun::stop() {
+  if (worker_) worker_->terminate();
+}
+
 void ConfigTransferRun::finish() {
   if (worker_) {
     worker_->stopAndWait();

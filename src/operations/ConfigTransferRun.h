@@ -3,9 +3,9 @@
 // One run of configuration transfers, as the main window and the command
 // line start it: the devices become the search manager's transferJobs
 // (queued, with their operation), the path becomes transferPath, and the
-// worker runs them. finish() (or the destructor) waits for the job that
-// runs and empties the job list, so that no record is left borrowed when
-// the next search replaces the table.
+// worker runs them. finish() (or the destructor) ends the worker and empties
+// the job list, so that no record is left borrowed when the next search
+// replaces the table.
 
 #include <cstdint>
 #include <memory>
@@ -37,8 +37,10 @@ class ConfigTransferRun {
   // then end as "Failed".
   bool start(const std::vector<ZIVDevice*>& devices, std::uint16_t op, const std::string& path, bool routeMode,
              std::string& error);
-  // Waits for the running job; queued jobs whose transferOp is still set
-  // run first (the progress window's "Stop" clears it).
+  // Ends the running job's exchange within a second (that job fails) and
+  // cancels the queued ones. Returns at once.
+  void stop();
+  // stop(), then waits for the worker and empties the job list.
   void finish();
 
  private:

@@ -17,6 +17,7 @@ class SingleExportThread : public platform::WorkerThread {
       : device_(device), file_(std::move(file)), context_(std::move(context)), window_(std::move(window)),
         dispatcher_(dispatcher) {
     setName("config export");
+    context_.stopRequested = [this] { return terminated(); };
   }
   ~SingleExportThread() override { stopAndWait(); }
 
@@ -57,7 +58,8 @@ SingleExportOutcome runSingleExport(ZIVDevice& device, const std::filesystem::pa
     // A worker that could not start would never close the window.
     const bool started = worker.start();
     if (started) window.showModal();
-    worker.waitFor();
+    // A window closed before the export ended ends its exchange within a second.
+    worker.stopAndWait();
     if (started) outcome = worker.outcome();
   }
   ref.release();

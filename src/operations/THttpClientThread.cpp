@@ -13,6 +13,8 @@
 THttpClientThread::THttpClientThread(SearchManager& manager, WebClientContext context)
     : manager_(manager), context_(std::move(context)) {
   setName("http client");
+  // Ending the worker ends the running exchange too, within a second.
+  context_.stopRequested = [this] { return terminated(); };
 }
 
 THttpClientThread::~THttpClientThread() { stopAndWait(); }
@@ -23,7 +25,16 @@ void THttpClientThread::Execute() {
     platform::LockWithEntryCounter::Guard hold(manager_.transferJobsLock);
     jobs = manager_.transferJobs;
   }
-  for (ZIVDevice* device : jobs) runJob(*device);
+  for (ZIVDevice* device : jobs) {
+    if (!terminated()) {
+      runJob(*device);
+      continue;
+    }
+    // The worker ends: what was still queued is cancelled, as "Stop" does.
+    if (device->transferOp.exchange(0) == 0) continue;
+    std::uint8_t queued = TransferStatus::wait;
+    device->transferStatus.compare_exchange_strong(queued, TransferStatus::cancelled);
+  }
 }
 
 std::string THttpClientThread::jobPath() {

@@ -3,9 +3,10 @@
 // The worker of one configuration transfer run: the search manager's
 // transferJobs, one after the other, each a web login, the export into
 // transferPath's folder or the import of transferPath's file, and (for an
-// export) the logout. It never looks at a stop request: "Stop" sets the
-// queued devices' transferOp to 0, and runJob skips those, so ending the
-// worker waits for the job that runs.
+// export) the logout. "Stop" sets the queued devices' transferOp to 0, and
+// runJob skips those. Ending the worker (terminate) ends the running job's
+// exchange within a second (that job fails as "stopped") and cancels the
+// queued ones.
 
 #include "config_transfer/HttpClient.h"
 #include "platform/WorkerThread.h"

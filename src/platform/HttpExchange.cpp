@@ -74,9 +74,56 @@ Easy cookieHandle() {
   return easy;
 }
 
-std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* body) {
-  static_cast<std::string*>(body)->append(data, size * count);
-  return size * count;
+// Where the body goes, and how much of it may come.
+struct BodySink {
+  std::string& body;
+  std::size_t limit;
+  bool overflowed = false;
+};
+
+std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* sinkPointer) {
+  auto& sink = *static_cast<BodySink*>(sinkPointer);
+  const std::size_t bytes = size * count;
+  if (bytes > sink.limit - sink.body.size()) {
+    sink.overflowed = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  sink.body.append(data, bytes);
+  return bytes;
+}
+
+// libcurl calls this often while bytes move and about once a second while
+// the peer is quiet: a stop is seen within a second either way.
+int askStop(void* request, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto& stopRequested = static_cast<const HttpRequestSpec*>(request)->stopRequested;
+  return stopRequested && stopRequested() ? 1 : 0;
+}
+
+// libcurl gives one code for the connect, the stall and the total time-out:
+// the time taken tells the deadline apart.
+HttpFailure failureOf(CURLcode result, const BodySink& sink, std::chrono::steady_clock::duration taken,
+                      const HttpRequestSpec& request) {
+  if (sink.overflowed || result == CURLE_FILESIZE_EXCEEDED) return HttpFailure::bodyTooLarge;
+  if (result == CURLE_ABORTED_BY_CALLBACK) return HttpFailure::stopped;
+  if (result == CURLE_OPERATION_TIMEDOUT && taken >= request.deadline) return HttpFailure::deadlinePassed;
+  return HttpFailure::transfer;
+}
+
+std::string failureText(HttpFailure failure, CURLcode result, const HttpRequestSpec& request) {
+  // Time-outs of whole seconds read better as seconds.
+  switch (failure) {
+    case HttpFailure::bodyTooLarge:
+      return "the answer is larger than " + std::to_string(request.bodyLimit) + " bytes";
+    case HttpFailure::stopped:
+      return "stopped";
+    case HttpFailure::deadlinePassed: {
+      const auto ms = request.deadline.count();
+      return "the exchange took longer than " +
+             (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
+    }
+    default:
+      return curl_easy_strerror(result);
+  }
 }
 
 std::size_t readHeaderLine(char* data, std::size_t size, std::size_t count, void* lines) {
@@ -120,6 +167,11 @@ HttpReply exchangeHttp(const HttpRequestSpec& request) {
   // No byte for this long ends the exchange: the receive time-out.
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, receiveTimeoutSeconds);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.deadline.count()));
+  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.bodyLimit));
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &askStop);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &request);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   // Left alone, libcurl takes the proxy from the environment, as the
   // desktop's settings are given to programs here; "" means none.
@@ -132,18 +184,25 @@ HttpReply exchangeHttp(const HttpRequestSpec& request) {
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     if (request.method != "GET") curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
+  BodySink sink{reply.body, request.bodyLimit};
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &appendBody);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply.body);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &readHeaderLine);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &lines);
 
+  const auto began = std::chrono::steady_clock::now();
   const CURLcode result = curl_easy_perform(handle);
+  const auto taken = std::chrono::steady_clock::now() - began;
   reply.status = lines.status();
   reply.location = lines.location();
   reply.answered = result == CURLE_OK && reply.status != 0;
   if (!reply.answered) {
-    reply.errorCode = result != CURLE_OK ? static_cast<int>(result) : static_cast<int>(CURLE_WEIRD_SERVER_REPLY);
-    reply.errorText = curl_easy_strerror(static_cast<CURLcode>(reply.errorCode));
+    const CURLcode code = result != CURLE_OK ? result : CURLE_WEIRD_SERVER_REPLY;
+    reply.failure = failureOf(code, sink, taken, request);
+    reply.errorCode = static_cast<int>(code);
+    reply.errorText = failureText(reply.failure, code, request);
+    reply.body.clear();
+    reply.body.shrink_to_fit();
   }
   return reply;
 }

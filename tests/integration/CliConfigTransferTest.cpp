@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "support/SimWebRecord.h"
 #include "support/TempFolder.h"
 #include "support/TwoHostTest.h"
+#include "support/WaitUntil.h"
 
 using nlohmann::json;
 using testing_support::readFile;
@@ -44,14 +47,18 @@ class CliConfigTransferTest : public testing_support::TwoHostTest {
     startSim({"--devices", file.string(), "--record-web", record_.string()});
   }
 
-  int run(const std::string& command, const std::vector<std::string>& args, std::string& out, std::string& err) {
-    const auto errFile = data_.path() / "stderr.txt";
+  // The command line of `ziv-cli command args`, its standard error into errFile_.
+  std::vector<std::string> commandLine(const std::string& command, const std::vector<std::string>& args) const {
     std::vector<std::string> line{"env", "-u", "ZIV_DEVICE_PASSWORD", "no_proxy=198.18.0.0/15", "sh", "-c",
-                                  "exec \"$@\" 2>\"$0\"", errFile.string(), kCli, command};
+                                  "exec \"$@\" 2>\"$0\"", errFile_.string(), kCli, command};
     line.insert(line.end(), args.begin(), args.end());
     line.insert(line.end(), {"--data-dir", data_.path().string(), "--retries", "2", "--interval", "300"});
-    const int status = lab_.exec(utility_, line, &out);
-    err = readFile(errFile);
+    return line;
+  }
+
+  int run(const std::string& command, const std::vector<std::string>& args, std::string& out, std::string& err) {
+    const int status = lab_.exec(utility_, commandLine(command, args), &out);
+    err = readFile(errFile_);
     return status;
   }
 
@@ -67,6 +74,7 @@ class CliConfigTransferTest : public testing_support::TwoHostTest {
 
   TempFolder data_{"cli-config"};
   const std::filesystem::path record_ = data_.path() / "web.jsonl";
+  const std::filesystem::path errFile_ = data_.path() / "stderr.txt";
   const std::filesystem::path backups_ = data_.path() / "backups";
 };
 
@@ -131,6 +139,27 @@ TEST_F(CliConfigTransferTest, ImportReachesTheOneDeviceNamed) {
             1)
       << err;
   EXPECT_EQ(json::parse(out)[0]["detail"], "File not found. (open file failed error code:2)");
+}
+
+// Ctrl-C while a device trickles its file: the running export ends within
+// the stop's second instead of the file's minutes, the queued one is
+// cancelled, and the rows say so.
+TEST_F(CliConfigTransferTest, AnInterruptEndsTheRunningExport) {
+  startDevices({{{"configTrickle", true}}, json::object()});
+  testing_support::LabProcess cli =
+      lab_.spawn(utility_, commandLine("export", {"--to", backups_.string(), "--all", "--format", "json"}));
+  ASSERT_TRUE(testing_support::waitUntil([this] {
+    const std::vector<std::string> seen = requestsSeen();
+    return std::find(seen.begin(), seen.end(), "download " + macOf(1)) != seen.end();
+  }));
+  ::kill(cli.pid(), SIGINT);
+  std::string out;
+  EXPECT_EQ(cli.finish(out, std::chrono::seconds(20)), 1) << readFile(errFile_);
+  const json rows = json::parse(out);
+  ASSERT_EQ(rows.size(), 2u) << out;
+  EXPECT_EQ(rows[0]["detail"], "Failed (download failed: stopped error code:42)");
+  EXPECT_EQ(rows[1]["detail"], "Cancelled.");
+  EXPECT_FALSE(std::filesystem::exists(backups_ / (macOf(1) + "-config.ini")));
 }
 
 }  // namespace

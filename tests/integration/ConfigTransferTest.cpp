@@ -32,6 +32,7 @@
 #include "support/SimWebRecord.h"
 #include "support/TempFolder.h"
 #include "support/TwoHostTest.h"
+#include "support/WaitUntil.h"
 
 using nlohmann::json;
 using testing_support::NetnsLab;
@@ -208,10 +209,7 @@ TEST_F(ConfigTransferTest, StopCancelsTheQueuedAndTheRunningJobFinishes) {
   window_->exportFolder = exportFolder_.string();
   ZIVDevice* first = manager_->find(macOf(1), SearchMode::broadcast);
   window_->duringTransfers = [first](HttpServiceController& progress) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (first->transferStatus != TransferStatus::running && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    testing_support::waitUntil([first] { return first->transferStatus == TransferStatus::running; });
     progress.stop();
     progress.tick();
     EXPECT_EQ(progress.rows()[0].status, "Running");
@@ -223,6 +221,32 @@ TEST_F(ConfigTransferTest, StopCancelsTheQueuedAndTheRunningJobFinishes) {
   EXPECT_EQ(statuses(), (std::vector<std::string>{"Success", "Cancelled.", "Cancelled.", "Cancelled.", "Cancelled."}));
   EXPECT_EQ(readFile(exportOf(1)), configOf(1));
   for (const std::string& request : requestsSeen()) EXPECT_TRUE(request.ends_with(" " + macOf(1))) << request;
+}
+
+// Closing the progress window while a device trickles its file ends that
+// job at once (it would otherwise hold the window thread for minutes) and
+// cancels the queued ones; no file is written.
+TEST_F(ConfigTransferTest, ClosingTheProgressWindowEndsTheRunningJob) {
+  startDevices(std::vector<json>(3, {{"configTrickle", true}}));
+  window_->selection = {0, 1, 2};
+  window_->transferChoice = ImportExportChoice(ImportExportChoice::Direction::exportConfig);
+  window_->exportFolder = exportFolder_.string();
+  window_->duringTransfers = [this](HttpServiceController&) {
+    // Returning closes the window once the first download has begun.
+    testing_support::waitUntil([this] {
+      const std::vector<std::string> seen = requestsSeen();
+      return std::find(seen.begin(), seen.end(), "download " + macOf(1)) != seen.end();
+    });
+  };
+  run([](MainWindowController& window) { window.exportConfig(); });
+
+  const ZIVDevice* first = manager_->find(macOf(1), SearchMode::broadcast);
+  EXPECT_EQ(first->transferStatus, TransferStatus::failed);
+  EXPECT_EQ(first->transferError, "download failed: stopped error code:42");
+  for (const int n : {2, 3}) {
+    EXPECT_EQ(manager_->find(macOf(n), SearchMode::broadcast)->transferStatus, TransferStatus::cancelled) << n;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(exportFolder_));
 }
 
 TEST_F(ConfigTransferTest, ImportGoesToTheFirstSelectedDeviceOnly) {

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "config_transfer/HttpClient.h"
 #include "config_transfer/TransferStatus.h"
@@ -16,11 +19,13 @@
 #include "device/ZIVDevice.h"
 #include "support/TempFolder.h"
 #include "support/TwoHostTest.h"
+#include "support/WaitUntil.h"
 
 using nlohmann::json;
 using testing_support::NetnsLab;
 using testing_support::TempFolder;
 using testing_support::readFile;
+using testing_support::waitUntil;
 
 namespace {
 
@@ -205,6 +210,79 @@ TEST_F(WebClientSimTest, SilentDeviceEndsInItsCodesAndKeepsTheEarlierFile) {
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.path())) ++files;
   EXPECT_EQ(files, 3u) << "devices.json, the record and the earlier export only";
+}
+
+// The files in the test's folder besides the simulator's own two.
+std::vector<std::string> filesBesideTheSimulators(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "devices.json" && name != "web.jsonl") names.push_back(name);
+  }
+  return names;
+}
+
+// A server may announce or just send more than any configuration file: the
+// download stops at the limit, and neither the earlier export nor a partial
+// file is left changed or behind.
+TEST_F(WebClientSimTest, AnOversizedConfigurationIsRefusedAndLeavesNoFile) {
+  struct Case {
+    const char* name;
+    json web;
+  };
+  const std::vector<Case> cases = {
+      {"a length of 1.5 GiB announced", {{"configFillerBytes", 1536ll << 20}}},
+      {"17 MiB without a length", {{"configFillerBytes", 17ll << 20}, {"configLengthHidden", true}}},
+  };
+  const auto target = folder_.path() / (kMac + "-config.ini");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    startWith(c.web);
+    std::ofstream(target) << "earlier export";
+    NetnsLab::Inside inside(utility_);
+    ASSERT_TRUE(webLogin(device_, {})) << device_.transferError;
+    HttpClient client(&device_, {});
+    EXPECT_FALSE(client.downloadConfig(target));
+    EXPECT_NE(client.errorText.find("the answer is larger than 16777216 bytes"), std::string::npos)
+        << client.errorText;
+    EXPECT_EQ(readFile(target), "earlier export");
+    EXPECT_EQ(filesBesideTheSimulators(folder_.path()), std::vector<std::string>{target.filename().string()});
+  }
+}
+
+// A server that trickles its answer is cut off by the deadline of the
+// exchange, and a stop ends the exchange long before that.
+TEST_F(WebClientSimTest, ATricklingAnswerEndsAtTheDeadlineOrAtAStop) {
+  startWith({{"configTrickle", true}});
+  const auto target = folder_.path() / (kMac + "-config.ini");
+  NetnsLab::Inside inside(utility_);
+  ASSERT_TRUE(webLogin(device_, {})) << device_.transferError;
+
+  WebClientContext shortDeadline;
+  shortDeadline.exchangeDeadline = std::chrono::seconds(2);
+  HttpClient deadlineClient(&device_, shortDeadline);
+  EXPECT_FALSE(deadlineClient.downloadConfig(target));
+  EXPECT_NE(deadlineClient.errorText.find("the exchange took longer than 2 s"), std::string::npos)
+      << deadlineClient.errorText;
+
+  // The stop comes once the server has begun its answer; the exchange's own
+  // deadline is left far away, so only the stop can end it in this test's time.
+  std::atomic<bool> stop{false};
+  WebClientContext stoppable;
+  stoppable.stopRequested = [&stop] { return stop.load(); };
+  std::thread stopper([&] {
+    // Login (three requests), the first download, then this one.
+    waitUntil([&] {
+      const std::string record = readFile(record_);
+      return std::count(record.begin(), record.end(), '\n') >= 5;
+    });
+    stop = true;
+  });
+  HttpClient stoppedClient(&device_, stoppable);
+  EXPECT_FALSE(stoppedClient.downloadConfig(target));
+  stopper.join();
+  EXPECT_NE(stoppedClient.errorText.find("stopped"), std::string::npos) << stoppedClient.errorText;
+  EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 }  // namespace

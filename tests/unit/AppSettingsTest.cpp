@@ -68,16 +68,31 @@ INSTANTIATE_TEST_SUITE_P(
                  200}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
-TEST(SettingsLoad, WatchIntervalIsTakenOnlyFromOneSecondToAnHour) {
+// The watch interval and the web exchange deadline: seconds from one to an
+// hour, the default otherwise.
+TEST(SettingsLoad, SecondsValuesAreTakenOnlyFromOneSecondToAnHour) {
   TempFolder folder("settings-watch");
   const fs::path file = folder.path() / "ZIVSearch.ini";
-  for (const auto& [text, expected] : std::vector<std::pair<std::string, int>>{
-           {"30", 30}, {"1", 1}, {"3600", 3600}, {"0", 10}, {"3601", 10}, {"-5", 10}, {"soon", 10}}) {
-    writeText(file, "[ZIVSearch]\nwatch_interval = " + text + "\n");
-    platform::SettingsStore store(file);
-    AppSettings settings;
-    ASSERT_TRUE(settings.load(store));
-    EXPECT_EQ(settings.watchIntervalSeconds, expected) << text;
+  struct Setting {
+    const char* name;
+    int AppSettings::*value;
+    int fallback;
+  };
+  for (const Setting& setting : {Setting{"watch_interval", &AppSettings::watchIntervalSeconds, 10},
+                                 Setting{"web_deadline", &AppSettings::webDeadlineSeconds, 60}}) {
+    for (const auto& [text, expected] : std::vector<std::pair<std::string, int>>{{"30", 30},
+                                                                                 {"1", 1},
+                                                                                 {"3600", 3600},
+                                                                                 {"0", setting.fallback},
+                                                                                 {"3601", setting.fallback},
+                                                                                 {"-5", setting.fallback},
+                                                                                 {"soon", setting.fallback}}) {
+      writeText(file, "[ZIVSearch]\n" + std::string(setting.name) + " = " + text + "\n");
+      platform::SettingsStore store(file);
+      AppSettings settings;
+      ASSERT_TRUE(settings.load(store));
+      EXPECT_EQ(settings.*setting.value, expected) << setting.name << " = " << text;
+    }
   }
 }
 

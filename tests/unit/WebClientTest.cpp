@@ -44,7 +44,9 @@ TEST(WebClientTest, DigestInputIsPasswordNonceAndUserName) {
     LastGoodPasswords remembered;
     if (!c.remembered.empty()) remembered.store(kMac, c.remembered);
     device.webText = kNonce;
-    HttpClient client(&device, {&remembered, {}});
+    WebClientContext context;
+    context.lastGoodPasswords = &remembered;
+    HttpClient client(&device, context);
     ASSERT_TRUE(client.makeDigest());
     EXPECT_EQ(device.webDigest, c.digest);
     EXPECT_EQ(device.password, c.passwordAfter);

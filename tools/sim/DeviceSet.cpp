@@ -121,7 +121,8 @@ bool readLease(const nlohmann::json& object, SimDevice& device, std::string& pro
 }
 
 // The web server's fields: "web": {"refuseLogin", "shortNonce", "noAnswer",
-// "replyDelayMs", "configFile"}.
+// "replyDelayMs", "configFile", "configFillerBytes", "configLengthHidden",
+// "configTrickle"}.
 bool readWeb(const nlohmann::json& object, SimDevice& device, std::string& problem) {
   const auto found = object.find("web");
   if (found == object.end()) return true;
@@ -130,15 +131,20 @@ bool readWeb(const nlohmann::json& object, SimDevice& device, std::string& probl
     return false;
   }
   std::int64_t delayMs = 0;
+  std::int64_t fillerBytes = 0;
   WebBehaviour& web = device.web;
   if (!readFlag(*found, "refuseLogin", web.refuseLogin, problem) ||
       !readFlag(*found, "shortNonce", web.shortNonce, problem) ||
       !readFlag(*found, "noAnswer", web.noAnswer, problem) ||
       !readWholeNumber(*found, "replyDelayMs", maxReplyDelayMs, delayMs, problem) ||
-      !readText(*found, "configFile", device.configFile, problem)) {
+      !readText(*found, "configFile", device.configFile, problem) ||
+      !readWholeNumber(*found, "configFillerBytes", maxFillerBytes, fillerBytes, problem) ||
+      !readFlag(*found, "configLengthHidden", web.configLengthHidden, problem) ||
+      !readFlag(*found, "configTrickle", web.configTrickle, problem)) {
     return false;
   }
   web.replyDelay = std::chrono::milliseconds(delayMs);
+  web.configFillerBytes = static_cast<std::uint64_t>(fillerBytes);
   return true;
 }
 

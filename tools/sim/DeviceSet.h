@@ -15,6 +15,7 @@
 
 // Limits of the behaviour settings, for descriptions and the command line.
 inline constexpr std::int64_t maxReplyDelayMs = 600000;
+inline constexpr std::int64_t maxFillerBytes = std::int64_t{4} << 30;
 inline constexpr std::int64_t maxRebootSeconds = 3600;
 
 // Inputs of DeviceSet::generate.

@@ -39,6 +39,12 @@ struct WebBehaviour {
   bool shortNonce = false;                  // the nonce has 9 characters instead of 16
   std::chrono::milliseconds replyDelay{0};  // every answer leaves this much later
   bool noAnswer = false;                    // reads requests, never answers
+  // A hostile server's config.ini: this many bytes more than the file, sent
+  // as fast as they are taken; with configLengthHidden no Content-Length,
+  // so the body runs until the connection closes.
+  std::uint64_t configFillerBytes = 0;
+  bool configLengthHidden = false;
+  bool configTrickle = false;  // config.ini at 2 bytes a second
 };
 
 // The firmware upgrade as the device plays it, and its faults.

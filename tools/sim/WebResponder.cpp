@@ -26,12 +26,14 @@ std::string defaultConfig(const SimDevice& device) {
 
 }  // namespace
 
-std::string WebAnswer::bytes() const {
+std::string WebAnswer::head() const {
   std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
   for (const auto& [name, value] : headers) text += name + ": " + value + "\r\n";
-  text += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
-  return text + body;
+  if (!lengthHidden) text += "Content-Length: " + std::to_string(body.size() + fillerBytes) + "\r\n";
+  return text + "Connection: close\r\n\r\n";
 }
+
+std::string WebAnswer::bytes() const { return head() + body; }
 
 WebResponder::WebResponder(SimDevice device)
     : device_(std::move(device)),
@@ -107,6 +109,9 @@ WebAnswer WebResponder::answer(const WebRequest& request) {
   if (request.method == "GET" && startsWith(target, "/config.ini")) {
     WebAnswer answer = page(config_, "download");
     answer.headers = {{"Content-Type", "application/octet-stream"}};
+    answer.fillerBytes = device_.web.configFillerBytes;
+    answer.lengthHidden = device_.web.configLengthHidden;
+    answer.trickle = device_.web.configTrickle;
     return answer;
   }
   if (request.method == "POST" && startsWith(target, "/forms/web_cfgImport")) return upload(request);

@@ -21,8 +21,15 @@ struct WebAnswer {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   std::string event;  // what the device did, for the record; empty: nothing worth noting
+  // A hostile answer: filler bytes after the body, made up as they are sent
+  // and counted in Content-Length unless the length is hidden.
+  std::uint64_t fillerBytes = 0;
+  bool lengthHidden = false;
+  bool trickle = false;  // 2 bytes a second
 
-  // The bytes on the wire, closing the connection afterwards.
+  // The status line and headers, closing the connection afterwards.
+  std::string head() const;
+  // The head and the body.
   std::string bytes() const;
 };
 

@@ -20,6 +20,7 @@ namespace {
 constexpr int pollStepMs = 100;
 constexpr std::size_t largestRequest = 16 * 1024 * 1024;
 constexpr auto idleLimit = std::chrono::seconds(30);
+constexpr auto trickleStep = std::chrono::milliseconds(500);
 
 // Waits up to one step for `events` on `fd`; true when they came.
 bool waitFor(int fd, short events) {
@@ -136,14 +137,31 @@ void WebServer::handleConnection(Site& site, int connection) {
   const WebAnswer answer = site.responder->answer(request);
   record(site, request, answer.event);
   if (!pause(behaviour.replyDelay)) return;
-  const std::string bytes = answer.bytes();
+  if (answer.trickle) {
+    if (!sendAll(connection, answer.head())) return;
+    for (const char byte : answer.body) {
+      if (!pause(trickleStep) || !sendAll(connection, std::string(1, byte))) return;
+    }
+    return;
+  }
+  if (!sendAll(connection, answer.bytes())) return;
+  const std::string filler(64 * 1024, 'x');
+  for (std::uint64_t left = answer.fillerBytes; left > 0 && !stopping_;) {
+    const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(left, filler.size()));
+    if (!sendAll(connection, std::string_view(filler).substr(0, part))) return;
+    left -= part;
+  }
+}
+
+bool WebServer::sendAll(int connection, std::string_view bytes) const {
   std::size_t sent = 0;
   while (sent < bytes.size() && !stopping_) {
     if (!waitFor(connection, POLLOUT)) continue;
     const ssize_t wrote = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (wrote <= 0) return;
+    if (wrote <= 0) return false;
     sent += static_cast<std::size_t>(wrote);
   }
+  return sent == bytes.size();
 }
 
 void WebServer::record(const Site& site, const WebRequest& request, const std::string& event) {

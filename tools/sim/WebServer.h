@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -43,6 +44,8 @@ class WebServer {
   // False when the peer went away or the server stops before a whole request.
   bool readRequest(int connection, WebRequest& request);
   void record(const Site& site, const WebRequest& request, const std::string& event);
+  // False when the peer went away or the server stops first.
+  bool sendAll(int connection, std::string_view bytes) const;
   // Waits `delay` in short steps; false when the server stops meanwhile.
   bool pause(std::chrono::milliseconds delay) const;
 
