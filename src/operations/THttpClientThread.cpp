@@ -83,6 +83,13 @@ bool THttpClientThread::exportJob(ZIVDevice& device) {
     device.transferStatus = TransferStatus::failed;
     return false;
   }
+  const std::string file = exportFileName(device);
+  if (!exportFiles_.insert(file).second) {
+    device.transferError = "another device of this run has the same MAC and exported into " + file;
+    device.transferErrorCode = 0;
+    device.transferStatus = TransferStatus::failed;
+    return false;
+  }
   const bool done = [&] {
     steerTo(device);
     const SteeredJob steered([&] { releaseRoute(device); });

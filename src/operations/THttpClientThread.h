@@ -6,7 +6,11 @@
 // export) the logout. "Stop" sets the queued devices' transferOp to 0, and
 // runJob skips those. Ending the worker (terminate) ends the running job's
 // exchange within a second (that job fails as "stopped") and cancels the
-// queued ones.
+// queued ones. Of two records that would export into one file, only the
+// first does; the second fails with the reason.
+
+#include <set>
+#include <string>
 
 #include "config_transfer/HttpClient.h"
 #include "platform/WorkerThread.h"
@@ -40,4 +44,7 @@ class THttpClientThread : public platform::WorkerThread {
 
   SearchManager& manager_;
   WebClientContext context_;
+  // The export files this run has taken up: a forged record naming another
+  // device's MAC must not overwrite the file of that device's export.
+  std::set<std::string> exportFiles_;
 };

@@ -223,6 +223,37 @@ TEST_F(ConfigTransferTest, StopCancelsTheQueuedAndTheRunningJobFinishes) {
   for (const std::string& request : requestsSeen()) EXPECT_TRUE(request.ends_with(" " + macOf(1))) << request;
 }
 
+// A forged reply with a MAC text of its own but the sender MAC of device 1
+// would export into device 1's file: the run writes that file once, from
+// the first record, and the second fails with the reason.
+TEST_F(ConfigTransferTest, TwoRecordsOfOneSenderMacExportIntoItsFileOnce) {
+  makeMainWindow();
+  addRecord(macOf(1), ipOf(1), device_replies::header(1, 1));
+  addRecord("00-90-E8-00-00-0F", ipOf(2), device_replies::header(1, 1));
+  json devices = json::array();
+  for (const int n : {1, 2}) {
+    devices.push_back({{"macAddr", macOf(n)},
+                       {"deviceIp", ipOf(n)},
+                       {"netMask", "255.255.0.0"},
+                       {"web", {{"configFile", configOf(n)}}}});
+  }
+  const auto file = folder_.path() / "devices.json";
+  std::ofstream(file) << json{{"devices", devices}}.dump();
+  startSim({"--devices", file.string(), "--record-web", record_.string()});
+  controller_->updateList();
+  window_->selection = {0, 1};
+  window_->transferChoice = ImportExportChoice(ImportExportChoice::Direction::exportConfig);
+  window_->exportFolder = exportFolder_.string();
+  run([](MainWindowController& window) { window.exportConfig(); });
+
+  EXPECT_EQ(statuses(), (std::vector<std::string>{"Success", "Failed"}));
+  EXPECT_EQ(readFile(exportOf(1)), configOf(1));
+  const ZIVDevice* forged = manager_->find("00-90-E8-00-00-0F", SearchMode::broadcast);
+  EXPECT_EQ(forged->transferError,
+            "another device of this run has the same MAC and exported into " + macOf(1) + "-config.ini");
+  for (const std::string& request : requestsSeen()) EXPECT_TRUE(request.ends_with(" " + macOf(1))) << request;
+}
+
 // Closing the progress window while a device trickles its file ends that
 // job at once (it would otherwise hold the window thread for minutes) and
 // cancels the queued ones; no file is written.
