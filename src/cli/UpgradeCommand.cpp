@@ -6,7 +6,7 @@
 // of them succeeded and came back after their reboot; --retry N runs the
 // devices that ended in a time-out or a broken or refused data connection
 // again; --verify V reboots, waits, searches and checks the version every
-// upgraded device reports.
+// upgraded device reports over its command channel, after a login.
 
 #include <algorithm>
 #include <chrono>
@@ -19,10 +19,12 @@
 #include "cli/CliSession.h"
 #include "cli/DeviceCommands.h"
 #include "cli/DeviceResultOutput.h"
+#include "device/DeviceRequests.h"
 #include "device/FirmwareUpgradeRequests.h"
 #include "device/TcpClient.h"
 #include "device/ZIVDevice.h"
 #include "operations/ChannelUpgradeOps.h"
+#include "operations/DeviceTCPThread.h"
 #include "operations/RebootWaitController.h"
 #include "operations/UpgradeController.h"
 
@@ -178,17 +180,72 @@ class UpgradeRun {
   ChannelUpgradeOps ops_;
 };
 
-// Only `devices`: the records of others may have left with the last search.
-void verifyVersions(const std::vector<Upgrading*>& devices, const std::string& version, std::ostream& err) {
-  std::vector<std::string> differing;
-  for (Upgrading* each : devices) {
-    Upgrading& device = *each;
-    if (!device.upgraded || device.record == nullptr) continue;
-    std::string reported;
-    {
-      Guard guard(device.record->infoLock);
-      reported = device.record->firmwareVersion;
+// The label under which a device's information page gives its firmware.
+constexpr char kFirmwareVersionLabel[] = "Firmware version";
+
+std::optional<std::string> firmwareOnThePage(const ZIVDevice& record) {
+  Guard guard(record.infoLock);
+  for (const auto& [group, entries] : record.dynaInfo.entriesOfGroup) {
+    for (const Entry& entry : entries.entries) {
+      if (entry.label == kFirmwareVersionLabel) return entry.value;
     }
+  }
+  return std::nullopt;
+}
+
+// The firmware each device states on its information page, asked for with a
+// login over its command channel: the version in a search reply is what
+// anyone on the LAN may send. None for a device that gave no page within
+// the connection time-out, or a page without the version.
+std::vector<std::optional<std::string>> versionsOverTheChannel(CliSession& session,
+                                                               const std::vector<ZIVDevice*>& records) {
+  std::vector<RequestId> requests;
+  for (ZIVDevice* record : records) {
+    {
+      Guard guard(record->infoLock);
+      record->dynaInfo = Page{};  // a page from before the reboot says nothing
+    }
+    requests.push_back(queryDynamicInformation(*record, true));
+    startOrWakeDeviceThread(*record, session.manager());
+  }
+  const auto answered = [&](std::size_t i) { return requests[i] && resultOf(*records[i], *requests[i]); };
+  const auto limit = Clock::now() + std::chrono::seconds(session.connectTimeoutSeconds());
+  const auto allAnswered = [&] {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (requests[i] && !answered(i)) return false;
+    }
+    return true;
+  };
+  while (!allAnswered() && Clock::now() < limit && session.wait(100)) {
+  }
+  std::vector<std::optional<std::string>> versions;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    versions.push_back(answered(i) ? firmwareOnThePage(*records[i]) : std::nullopt);
+  }
+  return versions;
+}
+
+// Only `devices`: the records of others may have left with the last search.
+void verifyVersions(CliSession& session, const std::vector<Upgrading*>& devices, const std::string& version,
+                    std::ostream& err) {
+  std::vector<Upgrading*> checked;
+  std::vector<ZIVDevice*> records;
+  for (Upgrading* device : devices) {
+    if (!device->upgraded || device->record == nullptr) continue;
+    checked.push_back(device);
+    records.push_back(device->record);
+  }
+  const std::vector<std::optional<std::string>> versions = versionsOverTheChannel(session, records);
+  std::vector<std::string> differing;
+  for (std::size_t i = 0; i < checked.size(); ++i) {
+    Upgrading& device = *checked[i];
+    if (!versions[i]) {
+      device.row.ok = false;
+      device.row.detail = "OK; but the device did not state its firmware after a login";
+      differing.push_back(device.row.macAddr);
+      continue;
+    }
+    const std::string& reported = *versions[i];
     if (reported == version) {
       device.row.detail = "OK; reports firmware " + version;
       continue;
@@ -233,7 +290,7 @@ int runUpgradeCommand(const DeviceCommandOptions& options, std::ostream& out, st
     if (upgraded) {
       // Came back: found again after its reboot (and, with --verify, on the new version).
       goOn = run.rebootAndFindAgain(first);
-      if (goOn && verify) verifyVersions(first, *options.verifyVersion, err);
+      if (goOn && verify) verifyVersions(session, first, *options.verifyVersion, err);
       goOn = goOn && std::all_of(first.begin(), first.end(), [](const Upgrading* d) { return d->row.ok; });
       why = "not started: a canary device did not come back";
       // The rest were searched again with the canaries.
@@ -268,7 +325,7 @@ int runUpgradeCommand(const DeviceCommandOptions& options, std::ostream& out, st
   if (goOn && !rest.empty()) {
     run.roundWithRetries(rest);
     if (verify) {
-      if (run.rebootAndFindAgain(rest)) verifyVersions(rest, *options.verifyVersion, err);
+      if (run.rebootAndFindAgain(rest)) verifyVersions(session, rest, *options.verifyVersion, err);
     } else if (options.rebootAfterUpgrade) {
       for (Upgrading* device : rest) {
         if (device->upgraded) ChannelUpgradeOps(session.manager()).reboot(*device->record);

@@ -63,14 +63,14 @@ RequestId sendReboot(ZIVDevice& record, bool keepOpen) {
   return enqueueKeepingOpen(record, buildReboot(record.utilityID, record.deviceID, 0), keepOpen);
 }
 
-RequestId queryDynamicInformation(ZIVDevice& record) {
+RequestId queryDynamicInformation(ZIVDevice& record, bool withLogin) {
   Guard guard(record.sendLock);
   if (record.channel == nullptr) {
     record.dynaRequestId.reset();
     return std::nullopt;
   }
   const std::uint32_t id =
-      record.channel->enqueue(buildDynaInfo(record.utilityID, record.deviceID), true, false);
+      record.channel->enqueue(buildDynaInfo(record.utilityID, record.deviceID), true, withLogin);
   record.channel->keepOpen = false;
   record.dynaRequestId = id;
   return id;

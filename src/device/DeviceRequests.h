@@ -32,9 +32,10 @@ RequestId sendLocate(ZIVDevice& record, bool stop, bool keepOpen);
 // REBOOT (value 0) with login; the channel's keepOpen becomes `keepOpen`.
 // The device does not answer it.
 RequestId sendReboot(ZIVDevice& record, bool keepOpen);
-// The dynamic information, without login; clears the channel's keepOpen and
-// remembers the id in dynaRequestId (none without a channel).
-RequestId queryDynamicInformation(ZIVDevice& record);
+// The dynamic information, without login unless `withLogin`; clears the
+// channel's keepOpen and remembers the id in dynaRequestId (none without a
+// channel).
+RequestId queryDynamicInformation(ZIVDevice& record, bool withLogin = false);
 
 // True when no dynamic information request is outstanding or its answer came.
 bool dynamicInformationAnswered(const ZIVDevice& record);

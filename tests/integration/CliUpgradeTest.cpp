@@ -152,7 +152,9 @@ TEST_F(CliUpgradeTest, AFailingCanaryLeavesEveryOtherDeviceAlone) {
 
 // One run over the whole rollout: the broken transfer goes again (--retry),
 // then the reboot, the 45-second countdown, the search and the version
-// check (--verify) that tells the device on other firmware.
+// check (--verify) that tells the device on other firmware. The version is
+// what a device states after a login, not what its search reply says:
+// device 3's reply names the new version, its own page the old one.
 TEST_F(CliUpgradeTest, RetryRunsABrokenTransferAgainAndVerifyNamesTheDeviceOnOtherFirmware) {
   const std::string version = "2.0.0 Build 26020100";
   json list = json::array();
@@ -161,6 +163,13 @@ TEST_F(CliUpgradeTest, RetryRunsABrokenTransferAgainAndVerifyNamesTheDeviceOnOth
                                 {"newFirmwareVersion", version}}}});
   list.push_back({{"macAddr", macOf(2)}, {"deviceIp", "198.18.1.2"}, {"rebootSeconds", 1},
                   {"firmware", {{"writeTimeMs", 200}, {"newFirmwareVersion", "9.9.9"}}}});
+  list.push_back(
+      {{"macAddr", macOf(3)}, {"deviceIp", "198.18.1.3"}, {"rebootSeconds", 1},
+       {"firmware", {{"writeTimeMs", 200}, {"newFirmwareVersion", version}}},
+       {"page",
+        {{"title", "AP"},
+         {"tabs", {{{"name", "Status"},
+                    {"groups", {{{"name", "System"}, {"items", {{{"label", "Firmware version"}, {"value", "1.0.0"}}}}}}}}}}}}});
   const auto devices = data_.path() / "devices.json";
   std::ofstream(devices) << json{{"devices", list}}.dump();
   startDevices({"--devices", devices.string()});
@@ -171,11 +180,22 @@ TEST_F(CliUpgradeTest, RetryRunsABrokenTransferAgainAndVerifyNamesTheDeviceOnOth
             1)
       << err;
   const json rows = json::parse(out);
-  ASSERT_EQ(rows.size(), 2u) << out;
+  ASSERT_EQ(rows.size(), 3u) << out;
   EXPECT_EQ(rows[0]["result"], "OK") << rows[0];
   EXPECT_EQ(rows[0]["detail"], "OK; reports firmware " + version);
   EXPECT_EQ(rows[1]["result"], "Fail") << rows[1];
   EXPECT_EQ(rows[1]["detail"], "OK; but reports firmware '9.9.9', not " + version);
+  EXPECT_EQ(rows[2]["result"], "Fail") << rows[2];
+  EXPECT_EQ(rows[2]["detail"], "OK; but reports firmware '1.0.0', not " + version);
+  for (int n : {1, 2, 3}) {
+    const std::vector<std::string> lines = record_.lines("", macOf(n));
+    const auto asked = std::find_if(lines.rbegin(), lines.rend(),
+                                    [](const std::string& line) { return line.find("DYNA_INFO") != std::string::npos; });
+    ASSERT_NE(asked, lines.rend()) << n;
+    ASSERT_NE(std::next(asked), lines.rend()) << n;
+    EXPECT_NE(std::next(asked)->find("LOGIN accepted"), std::string::npos) << "the last page asked after a login: "
+                                                                          << *std::next(asked);
+  }
   EXPECT_EQ(record_.lines("UPGRADE_REQUEST", macOf(1)).size(), 2u) << "the dropped transfer ran again";
   EXPECT_EQ(record_.lines("UPGRADE_REQUEST", macOf(2)).size(), 1u) << "a good transfer is not repeated";
   EXPECT_EQ(record_.lines("DATA dropped", macOf(1)).size(), 1u);
