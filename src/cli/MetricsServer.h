@@ -1,35 +1,65 @@
 #pragma once
 
-// `manage run --metrics`: serves /metrics over HTTP from a thread of its own;
-// each request asks `page` for the text.
+// `manage run --metrics`: serves /metrics over HTTP (libmicrohttpd) from a
+// thread of its own; each request asks `page` for the text.
+//
+// Anyone who can reach the port is a client, so what one may hold is
+// bounded: the request must be read within kRequestReadLimit, the whole
+// connection ends after kConnectionLimit, and at most kMostConnections are
+// held at once. One thread serves every connection without blocking on any,
+// so slow clients never keep a scrape waiting.
 
+#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <functional>
-#include <memory>
+#include <map>
 #include <string>
 #include <thread>
 
-namespace httplib {
-class Server;
-}
+struct MHD_Daemon;
+struct MHD_Connection;
 
 // "ADDR:PORT" or "PORT" (then 127.0.0.1): false, with `error`, when not valid.
 bool parseListenAddress(const std::string& text, std::string& address, int& port, std::string& error);
 
 class MetricsServer {
  public:
+  static constexpr auto kRequestReadLimit = std::chrono::seconds(2);
+  static constexpr auto kConnectionLimit = std::chrono::seconds(10);
+  static constexpr unsigned kMostConnections = 64;
+
   explicit MetricsServer(std::function<std::string()> page);
   ~MetricsServer();
   MetricsServer(const MetricsServer&) = delete;
   MetricsServer& operator=(const MetricsServer&) = delete;
 
-  // Binds and starts serving; false, with error(), when the address cannot be bound.
+  // Binds and starts serving; false, with error(), when the address cannot
+  // be used or bound. Port 0 takes a free one, which port() then tells.
   bool start(const std::string& address, int port);
+  int port() const;
   void stop();
   const std::string& error() const { return error_; }
 
  private:
+  struct Held {
+    int fd = -1;
+    std::chrono::steady_clock::time_point since;
+    bool requestRead = false;
+  };
+
+  // libmicrohttpd's callbacks, on the serving thread.
+  struct Callbacks;
+  friend struct Callbacks;
+
+  void serve();
+  // Ends the connections that passed their limits; the daemon then closes them.
+  void cutOverdue();
+
   std::function<std::string()> page_;
-  std::unique_ptr<httplib::Server> server_;
+  MHD_Daemon* daemon_ = nullptr;
   std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  std::map<MHD_Connection*, Held> held_;  // the serving thread's only
   std::string error_;
 };
