@@ -10,7 +10,7 @@ PROGRAMS := ziv-search ziv-cli ziv-sim ziv-netadmin
 deps:
 	@scripts/install-deps run
 
-.PHONY: deps build configure run demo test bench setcap package
+.PHONY: deps build configure run demo test bench setcap package fuzz sanitize
 
 configure:
 	@scripts/install-deps run
@@ -53,3 +53,23 @@ bench:
 setcap: build
 	@scripts/install-deps setcap
 	@scripts/setcap $(BIN)
+
+# Every fuzz target for FUZZ_SECONDS each (default 60), optimised with
+# AddressSanitizer and UndefinedBehaviorSanitizer; corpora in fuzz/corpus/.
+FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/fuzz_*.cpp)))
+fuzz:
+	@scripts/install-deps run fuzz
+	@$(AS_USER) cmake --preset fuzz >/dev/null
+	@$(AS_USER) cmake --build --preset fuzz --target $(FUZZ_TARGETS)
+	@$(AS_USER) scripts/run-fuzz build/fuzz/bin $(FUZZ_TARGETS)
+
+# The unit and integration tests under AddressSanitizer (with
+# UndefinedBehaviorSanitizer), then under ThreadSanitizer, each with its
+# suppressions (tests/lsan.supp, tests/tsan.supp).
+sanitize:
+	@scripts/install-deps run test
+	@for preset in asan tsan; do \
+	  $(AS_USER) cmake --preset $$preset >/dev/null && \
+	  $(AS_USER) cmake --build --preset $$preset && \
+	  ctest --preset $$preset -L 'unit|integration' || exit 1; \
+	done

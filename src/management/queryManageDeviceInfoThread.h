@@ -40,6 +40,8 @@ class queryManageDeviceInfoThread : public platform::WorkerThread {
   // record pointers after the table lock is let go, so a record may leave
   // the managed table only under this (the console's Del Device).
   std::unique_lock<std::mutex> holdCycles() { return std::unique_lock(cycleLock_); }
+  // The same hold only when no cycle runs now: it owns nothing otherwise.
+  std::unique_lock<std::mutex> holdCyclesIfIdle() { return std::unique_lock(cycleLock_, std::try_to_lock); }
 
  protected:
   void Execute() override;

@@ -20,6 +20,7 @@
 #include "support/ExpositionFormatCheck.h"
 #include "support/TempFolder.h"
 #include "support/TwoHostTest.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -184,19 +185,12 @@ TEST_F(CliManageRunTest, ADeviceThatStopsAnsweringIsUnreachableAndLogsNotAvailab
     const auto lines = linesOf(log);
     return !lines.empty() && lines.back().ends_with(",N/A\r");
   };
-  for (int i = 0; i < 300 && !reported(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(reported()) << testing_support::readFile(log);
+  ASSERT_TRUE(testing_support::waitUntil(reported, 30s)) << testing_support::readFile(log);
 
   sim_.stop();
   ASSERT_TRUE(cli.waitForLine("manage: 00-1C-5A-00-00-05 198.18.1.20 Unreachable", std::chrono::seconds(60)));
   const std::size_t linesWhenUnreachable = linesOf(log).size();
-  ASSERT_TRUE([&] {
-    for (int i = 0; i < 300; ++i) {
-      if (linesOf(log).size() > linesWhenUnreachable) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }());
+  ASSERT_TRUE(testing_support::waitUntil([&] { return linesOf(log).size() > linesWhenUnreachable; }, 30s));
   EXPECT_TRUE(linesOf(log).back().ends_with(",N/A\r")) << testing_support::readFile(log);
   EXPECT_EQ(cli.stop(), 0);
 
@@ -226,11 +220,7 @@ TEST_F(CliManageRunTest, MetricsPageIsValidExpositionTextWithOneSeriesPerManaged
   const auto logFile = data_.path() / "service.log";
   auto serviceLog = [&] { return testing_support::readFile(logFile); };
   testing_support::LabProcess service = lab_.spawn(utility_, cliLine({"run", "--metrics", "9187"}, logFile));
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (serviceLog().find("manage: update pass 2:") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(50ms);
-  }
+  testing_support::waitUntil([&] { return serviceLog().find("manage: update pass 2:") != std::string::npos; }, 60s);
   ASSERT_NE(serviceLog().find("manage: update pass 2:"), std::string::npos) << serviceLog();
   EXPECT_NE(serviceLog().find("metrics on http://127.0.0.1:9187/metrics"), std::string::npos) << serviceLog();
 

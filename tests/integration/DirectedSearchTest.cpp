@@ -19,6 +19,7 @@
 #include "support/RecordingMessageSink.h"
 #include "support/TempFolder.h"
 #include "support/TwoHostTest.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -143,10 +144,7 @@ TEST_F(DirectedSearchTest, SwitchingTheSearchOffEndsAPassOverTheList) {
   ASSERT_TRUE(handler.waitForReplies(1, 20s));
   sending.update(0);
 
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while ((sending.listSending || sending.listAddressesSent == 0) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(10ms);
-  }
+  testing_support::waitUntil([&] { return !sending.listSending && sending.listAddressesSent != 0; }, 60s);
   EXPECT_EQ(sending.listSending, 0);
   EXPECT_LT(sending.listAddressesSent, list.size());
   EXPECT_EQ(sending.listSent, 0);

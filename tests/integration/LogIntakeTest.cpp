@@ -18,6 +18,7 @@
 #include "support/QueuedDispatcher.h"
 #include "support/TempFolder.h"
 #include "support/TwoHostTest.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using testing_support::NetnsLab;
@@ -92,10 +93,12 @@ TEST_F(LogIntakeTest, TheLogPortComesFromTheHelperNotFromThePrograms) {
     if (!runtime.start(data.path()) || !runtime.socketProblems().empty()) return;
     sendLogLine("<13>Oct 08 10:00:00 host INFO:link up through the helper");
     const auto file = data.path() / ProgramRuntime::kLogFolderName / testing_support::todaysLogFileName();
-    for (int attempt = 0; attempt < 500 && log.find("through the helper") == std::string::npos; ++attempt) {
-      std::this_thread::sleep_for(10ms);
-      log = testing_support::readFile(file);
-    }
+    testing_support::waitUntil(
+        [&] {
+          log = testing_support::readFile(file);
+          return log.find("through the helper") != std::string::npos;
+        },
+        5s);
     runtime.close();
   });
   program.join();

@@ -13,6 +13,7 @@
 #include "operations/LoginController.h"
 #include "support/ProgramLabTest.h"
 #include "support/TempFolder.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using testing_support::NetnsLab;
@@ -28,17 +29,17 @@ class LoginPassTest : public testing_support::ProgramLabTest {
 
   // Waits until every record has an answer (or the time is up), then ticks.
   void tickWhenAllDone(std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      bool done = true;
-      manager_->lock();
-      for (const auto& [mac, record] : manager_->tableOf(0)) {
-        done = done && record->loginState != 0 && dynamicInformationAnswered(*record);
-      }
-      manager_->unlock();
-      if (done) break;
-      std::this_thread::sleep_for(20ms);
-    }
+    testing_support::waitUntil(
+        [&] {
+          bool done = true;
+          manager_->lock();
+          for (const auto& [mac, record] : manager_->tableOf(0)) {
+            done = done && record->loginState != 0 && dynamicInformationAnswered(*record);
+          }
+          manager_->unlock();
+          return done;
+        },
+        limit);
     login_->tick();
   }
 

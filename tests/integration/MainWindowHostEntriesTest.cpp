@@ -25,6 +25,7 @@
 #include "support/RecordingMainWindow.h"
 #include "support/RecordingMessageSink.h"
 #include "support/TempFolder.h"
+#include "support/WaitUntil.h"
 
 using testing_support::hostLabLladdr;
 using testing_support::NetnsLab;
@@ -60,14 +61,12 @@ class MainWindowHostEntriesTest : public testing_support::HostTablesLab {
   // own), once there are `count` of them.
   Lines openedUrls(std::size_t count) {
     Lines urls;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
+    testing_support::waitUntil([&] {
       urls.clear();
       std::ifstream in(opened_);
       for (std::string line; std::getline(in, line);) urls.push_back(line);
-      if (urls.size() >= count) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+      return urls.size() >= count;
+    });
     std::sort(urls.begin(), urls.end());
     return urls;
   }

@@ -22,6 +22,7 @@
 #include "support/BlockingWaitWindow.h"
 #include "support/ProgramLabTest.h"
 #include "support/TempFolder.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using testing_support::NetnsLab;
@@ -87,10 +88,8 @@ class RefreshTest : public testing_support::ProgramLabTest {
   template <typename Ready>
   void startDeviceThreads(Ready ready) {
     for (ZIVDevice* record : records()) startOrWakeDeviceThread(*record, *manager_);
-    const auto deadline = Clock::now() + 15s;
     for (ZIVDevice* record : records()) {
-      while (!ready(*record) && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
-      ASSERT_TRUE(ready(*record)) << record->macAddr;
+      ASSERT_TRUE(testing_support::waitUntil([&] { return ready(*record); }, 15s)) << record->macAddr;
     }
   }
 

@@ -10,6 +10,7 @@
 #include "support/NetnsLab.h"
 #include "support/RecordingHandler.h"
 #include "support/TwoHostTest.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using testing_support::LabProcess;
@@ -78,8 +79,7 @@ TEST_F(SimSearchTest, DirectedModesAskOnlyTheirTargets) {
   receiving_.searchMode = 2;
   sending_.setTargetList({"198.18.1.7", "198.18.1.8", "198.18.1.9"});
   sending_.update(1);
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!sending_.listSent && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  testing_support::waitUntil([&] { return sending_.listSent != 0; }, 10s);
   EXPECT_EQ(sending_.listSent, 1);
   ASSERT_TRUE(handler_.waitForReplies(4, 10s));
   sending_.update(0);

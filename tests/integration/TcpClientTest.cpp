@@ -9,6 +9,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,13 +18,16 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +40,7 @@
 #include "device/ZIVDevice.h"
 #include "support/NetnsLab.h"
 #include "support/TwoHostTest.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 
@@ -115,6 +121,31 @@ class ScriptedPeer {
   void closeConnection() {
     if (connection_ >= 0) ::close(connection_);
     connection_ = -1;
+  }
+
+  // The channel has read every byte written so far: none is unacknowledged
+  // here, and its socket (found in the kernel's TCP table by the two ports)
+  // has none left to read.
+  bool readByChannel() const {
+    int unacknowledged = 0;
+    if (::ioctl(connection_, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged != 0) return false;
+    sockaddr_in channel{};
+    socklen_t length = sizeof channel;
+    if (::getpeername(connection_, reinterpret_cast<sockaddr*>(&channel), &length) != 0) return false;
+    char ports[32];
+    std::snprintf(ports, sizeof ports, ":%04X", ntohs(channel.sin_port));
+    const std::string channelEnd = ports;
+    std::snprintf(ports, sizeof ports, ":%04X", port_);
+    const std::string peerEnd = ports;
+    std::ifstream table("/proc/net/tcp");
+    for (std::string line; std::getline(table, line);) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues;
+      fields >> slot >> local >> remote >> state >> queues;
+      if (!local.ends_with(channelEnd) || !remote.ends_with(peerEnd)) continue;
+      return queues.substr(queues.find(':') + 1) == "00000000";
+    }
+    return false;
   }
 
  private:
@@ -327,9 +358,8 @@ TEST_P(TcpClientStreamTest, HandlesTheRepliesTheStreamHolds) {
   expectRequest(ApCommand::dynaInfo, 0);
   for (const Bytes& bytes : c.writes) {
     peer_.write(bytes);
-    // A pause so that the channel's read takes this write alone; the
-    // outcome is the same when two writes share a read.
-    std::this_thread::sleep_for(30ms);
+    // The channel's read takes this write alone before the next comes.
+    ASSERT_TRUE(testing_support::waitUntil([&] { return peer_.readByChannel(); }, 10s));
   }
   peer_.closeConnection();
   ASSERT_TRUE(loopEnded());

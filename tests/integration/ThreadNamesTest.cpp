@@ -20,6 +20,7 @@
 #include "support/ProgramLabTest.h"
 #include "support/RecordingMessageSink.h"
 #include "support/ThreadNames.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 
@@ -29,16 +30,16 @@ namespace {
 // waiting up to 10 s for all of them.
 std::set<std::string> missingNames(const std::set<std::string>& expected) {
   std::set<std::string> missing;
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  do {
-    const std::vector<std::string> listed = testing_support::threadNames();
-    const std::set<std::string> names(listed.begin(), listed.end());
-    missing.clear();
-    std::set_difference(expected.begin(), expected.end(), names.begin(), names.end(),
-                        std::inserter(missing, missing.begin()));
-    if (missing.empty()) break;
-    std::this_thread::sleep_for(10ms);
-  } while (std::chrono::steady_clock::now() < deadline);
+  testing_support::waitUntil(
+      [&] {
+        const std::vector<std::string> listed = testing_support::threadNames();
+        const std::set<std::string> names(listed.begin(), listed.end());
+        missing.clear();
+        std::set_difference(expected.begin(), expected.end(), names.begin(), names.end(),
+                            std::inserter(missing, missing.begin()));
+        return missing.empty();
+      },
+      10s);
   return missing;
 }
 

@@ -17,6 +17,7 @@
 #include "discovery/TUdpServer.h"
 #include "support/NetnsLab.h"
 #include "support/RecordingHandler.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -67,10 +68,7 @@ TEST(UdpReceiveBackOffTest, AFailingSocketIsRetriedAtTheLoopsPaceAndReportedOnce
   ASSERT_TRUE(handler.waitForProblems(1, 30s));
   // A few retries, then the count of failed receives against the least time
   // they can have taken: without the rest, thousands would have failed.
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (server.receiveErrors.load() < 3 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(10ms);
-  }
+  testing_support::waitUntil([&] { return server.receiveErrors.load() >= 3; });
   const std::uint64_t failures = server.receiveErrors.load();
   const auto elapsed = std::chrono::steady_clock::now() - started;
   const auto allowed = static_cast<std::uint64_t>(elapsed / TUdpServer::kReceiveBackOff) + 1;

@@ -18,6 +18,7 @@
 #include "support/PeerSocket.h"
 #include "support/RecordingHandler.h"
 #include "support/TwoHostTest.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using platform::AdapterInfo;
@@ -175,10 +176,7 @@ TEST_F(UdpTransportTest, ReceiverTakesBroadcastAndUnicastRepliesAndDropsTheRest)
   const long readBefore = udpDatagramsRead();
   ASSERT_TRUE(device.sendTo("198.18.0.1", ApPort::utilityReceiving,
                             replyOf("00-1C-5A-00-00-01", "198.18.0.2")));
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (udpDatagramsRead() <= readBefore && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(5ms);
-  }
+  testing_support::waitUntil([&] { return udpDatagramsRead() > readBefore; }, 5s);
   ASSERT_GT(udpDatagramsRead(), readBefore);
   EXPECT_EQ(testing_support::queuedBytes(serverFd), 0);
   receiving.receiveEnabled = 1;
@@ -241,8 +239,7 @@ TEST_F(UdpTransportTest, SecondServerOnTheSamePortIsRefusedAndSaysWhy) {
   EXPECT_EQ(second.openFailures()[0].adapterName, "eth0");
 
   // A thread without sockets ends its loop at once.
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!second.ended && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  testing_support::waitUntil([&] { return second.ended != 0; }, 10s);
   EXPECT_EQ(second.ended, 1);
   EXPECT_EQ(first.ended, 0);
 }

@@ -26,6 +26,7 @@
 #include "support/RecordingMessageSink.h"
 #include "support/TempFolder.h"
 #include "support/TwoHostTest.h"
+#include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -91,9 +92,7 @@ class WatchNetworkTest : public testing_support::TwoHostTest {
       }
       return true;
     };
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!allAnswered() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-    ASSERT_TRUE(allAnswered());
+    ASSERT_TRUE(testing_support::waitUntil(allAnswered, 20s));
     controller_->watchTick();
   }
 

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
+#include "support/WaitUntil.h"
 
 extern char** environ;
 
@@ -71,15 +72,14 @@ bool processAlive(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
 // A link set up is running only once the kernel has noted its carrier, a
 // moment later; until then the adapter list shows it without its address.
 void waitUntilRunning(const std::string& ns, const std::string& ifName) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   std::string state;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (runProgram({kIp, "-n", ns, "-o", "link", "show", "dev", ifName}, &state) == 0 &&
-        state.find(" state UP ") != std::string::npos) {
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const bool up = waitUntil(
+      [&] {
+        return runProgram({kIp, "-n", ns, "-o", "link", "show", "dev", ifName}, &state) == 0 &&
+               state.find(" state UP ") != std::string::npos;
+      },
+      std::chrono::seconds(20));
+  if (up) return;
   throw std::runtime_error(ifName + " in " + ns + " never came up: " + state);
 }
 

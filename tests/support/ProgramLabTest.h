@@ -14,6 +14,7 @@
 #include "discovery/SearchManager.h"
 #include "support/TempFolder.h"
 #include "support/TwoHostTest.h"
+#include "support/WaitUntil.h"
 
 namespace testing_support {
 
@@ -35,10 +36,7 @@ class ProgramLabTest : public TwoHostTest {
     ASSERT_TRUE(runtime_->start(data_.path()));
     SearchController search(*manager_, runtime_->sending(), runtime_->receiving(), 1, 100);
     search.beginBroadcastSearch();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (records().size() < devices && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    waitUntil([&] { return records().size() >= devices; }, std::chrono::seconds(10));
     search.endBroadcastSearch();
     ASSERT_EQ(records().size(), devices);
   }

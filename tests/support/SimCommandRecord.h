@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/TempFolder.h"
+#include "support/WaitUntil.h"
 
 namespace testing_support {
 
@@ -45,12 +46,7 @@ class SimCommandRecord {
   // Waits until `condition` holds over the record; false when `limit` passed.
   bool waitFor(const std::function<bool(const SimCommandRecord&)>& condition,
                std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition(*this)) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return waitUntil([&] { return condition(*this); }, limit);
   }
 
   // Waits until the record holds `what` at least `times` times.

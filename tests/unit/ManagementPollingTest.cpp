@@ -23,6 +23,7 @@
 #include "discovery/SearchManager.h"
 #include "management/queryManageDeviceInfoThread.h"
 #include "management/updateDeviceInfoThread.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -42,16 +43,6 @@ std::string contents(const std::filesystem::path& file) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-template <typename Condition>
-bool waitFor(Condition condition) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 // A window thread that the test plays: runAndWait() waits until the test
@@ -179,18 +170,11 @@ TEST_F(ManagementPollingTest, HoldingTheCyclesWaitsForTheCycleUnderWay) {
   });
   std::thread cycle([&] { thread.pollingCycle(); });
   polling.get_future().wait();
-
-  std::atomic<bool> held{false};
-  std::thread deleting([&] {
-    auto hold = thread.holdCycles();
-    held = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(held) << "the hold came while a device was being polled";
+  EXPECT_FALSE(thread.holdCyclesIfIdle().owns_lock()) << "the hold came while a device was being polled";
   release.set_value();
   cycle.join();
-  deleting.join();
-  EXPECT_TRUE(held);
+  EXPECT_TRUE(thread.holdCyclesIfIdle().owns_lock());
+  EXPECT_TRUE(thread.holdCycles().owns_lock());
 }
 
 TEST_F(ManagementPollingTest, AnUpdatePassFillsTheViewsAndLogsALinePerDevice) {
@@ -274,7 +258,7 @@ TEST_F(ManagementPollingTest, PassesRunOnTheWindowThreadAndAPauseWaitsForThePass
   EXPECT_EQ(updates.passes(), 1u);  // at once, on the caller's thread
 
   // The next pass waits for the window thread.
-  ASSERT_TRUE(waitFor([&] { return window.pending() == 1; }));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return window.pending() == 1; }));
   EXPECT_EQ(updates.passes(), 1u);
   EXPECT_FALSE(updates.isPaused());
 
@@ -283,11 +267,11 @@ TEST_F(ManagementPollingTest, PassesRunOnTheWindowThreadAndAPauseWaitsForThePass
   EXPECT_EQ(updates.passes(), 2u);
 
   updates.resume();
-  ASSERT_TRUE(waitFor([&] { return !updates.isPaused(); }));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !updates.isPaused(); }));
   updates.requestPause();
   updates.stopRequest = true;
   // A pass the thread may have asked for meanwhile must still run for it to end.
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(testing_support::waitUntil([&] {
     window.runPending();
     return updates.finished();
   }));

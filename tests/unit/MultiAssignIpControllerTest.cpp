@@ -20,6 +20,7 @@
 #include "discovery/SearchManager.h"
 #include "support/DeviceReplies.h"
 #include "support/RecordingMessageSink.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -50,12 +51,7 @@ class Wakes {
   }
   // Waits until `count` wakes happened; false after a generous time-out.
   bool waitFor(std::size_t count) const {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (woken().size() < count) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return testing_support::waitUntil([&] { return woken().size() >= count; }, 20s);
   }
 
   std::function<bool()> probe;  // set before the wakes begin
@@ -334,10 +330,7 @@ TEST_F(MultiAssignIpControllerTest, DevicesSharingAnAddressAreServedOneAtATime) 
   EXPECT_TRUE(wakes_.probed().back());
   answer(*records[2], 0);
   answer(*records[1], 0);
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!multi->duplicateWorker()->done() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(5ms);
-  }
+  testing_support::waitUntil([&] { return multi->duplicateWorker()->done(); }, 20s);
   EXPECT_TRUE(multi->duplicateWorker()->done());
   multi->tick(messages_);
   EXPECT_TRUE(multi->closed());

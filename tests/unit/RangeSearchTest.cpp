@@ -17,6 +17,7 @@
 #include "support/QueuedDispatcher.h"
 #include "support/RecordingMessageSink.h"
 #include "support/RecordingSearchThread.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -30,16 +31,6 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
   std::vector<std::string> out;
   for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
   return out;
-}
-
-template <typename Condition>
-bool waitFor(Condition condition) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 searchRangeModel range(int id, const char* start, const char* end, int enable) {
@@ -147,7 +138,7 @@ TEST_F(RangeSearchThreadTest, SendsToTheEnabledRangesAndWarnsOnTheWindowThread) 
   database.setBoolProperty("ENABLE_AUTO_REFRESH", true);
   auto thread = makeThread();
   ASSERT_TRUE(thread->start());
-  ASSERT_TRUE(waitFor([&] { return sentCount() >= 1; }));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return sentCount() >= 1; }));
   {
     std::lock_guard hold(sentLock);
     EXPECT_EQ(sent.front(), (std::vector<std::string>{"198.18.4.10", "198.18.4.11", "198.18.4.12"}));
@@ -170,7 +161,7 @@ TEST_F(RangeSearchThreadTest, WithAutoRefreshOffTheThreadRunsAndSendsNothing) {
   database.setBoolProperty("ENABLE_AUTO_REFRESH", false);
   auto thread = makeThread();
   ASSERT_TRUE(thread->start());
-  ASSERT_TRUE(waitFor([&] { return thread->duePasses() >= 1; }));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return thread->duePasses() >= 1; }));
   EXPECT_EQ(sentCount(), 0u);
   EXPECT_EQ(dispatcher.pending(), 0u);
   EXPECT_FALSE(thread->finished());
@@ -183,12 +174,12 @@ TEST_F(RangeSearchThreadTest, ReloadingPicksUpTheRangesSavedSince) {
   database.setProperty("INT_REFRESH_TIME", "1");
   auto thread = makeThread();
   ASSERT_TRUE(thread->start());
-  ASSERT_TRUE(waitFor([&] { return sentCount() >= 1; }));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return sentCount() >= 1; }));
   database.setRangeEnable(1, false);
   database.setRangeEnable(3, true);
   database.setRangeEnable(2, false);
   thread->reloadTargets = true;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(testing_support::waitUntil([&] {
     std::lock_guard hold(sentLock);
     return sent.back().size() == 9;
   }));
