@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int kCaptionLeft = DynaPanelLayout::kCaptionLeft;
 constexpr int kRowInset = 5;        // label and value sit this far below the row position
 constexpr int kRowHeight = 24;      // a text row, and the least any row takes
 constexpr int kTallRowGap = 5;      // extra space after a row taller than kRowHeight

@@ -28,7 +28,8 @@ void decodeQuerySetReply(const AP_MSG_HEADER& header, std::span<const std::uint8
   const std::span<const std::uint8_t> items =
       payload.first(std::min<std::size_t>(header.payloadLength, payload.size()));
   std::size_t position = 0;
-  for (std::uint16_t item = 0; item < header.itemCount; ++item) {
+  // Past the last byte no item can be read: a count of 65535 costs nothing more.
+  for (std::uint16_t item = 0; item < header.itemCount && position < items.size(); ++item) {
     const std::string section = readLengthPrefixedText(items, position).value_or("");
     const std::optional<std::string> key = readLengthPrefixedText(items, position);
     if (!key) continue;
