@@ -100,12 +100,14 @@ int askStop(void* request, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 // libcurl gives one code for the connect, the stall and the total time-out:
-// the time taken tells the deadline apart.
+// the time taken tells the deadline apart (libcurl's clock starts a moment
+// after ours and may call it a little early, hence the margin).
 HttpFailure failureOf(CURLcode result, const BodySink& sink, std::chrono::steady_clock::duration taken,
                       const HttpRequestSpec& request) {
   if (sink.overflowed || result == CURLE_FILESIZE_EXCEEDED) return HttpFailure::bodyTooLarge;
   if (result == CURLE_ABORTED_BY_CALLBACK) return HttpFailure::stopped;
-  if (result == CURLE_OPERATION_TIMEDOUT && taken >= request.deadline) return HttpFailure::deadlinePassed;
+  constexpr auto margin = std::chrono::milliseconds(100);
+  if (result == CURLE_OPERATION_TIMEDOUT && taken + margin >= request.deadline) return HttpFailure::deadlinePassed;
   return HttpFailure::transfer;
 }
 
