@@ -8,11 +8,16 @@
 ZIVDevice::ZIVDevice(std::string defaultPassword) : password(std::move(defaultPassword)) {}
 
 ZIVDevice::~ZIVDevice() {
+  // The device thread first: it may still run the channel, and a grant it
+  // handles starts a transfer, so the transfer thread is settled only once
+  // it has ended.
+  deviceThread.reset();
   // A transfer may still be sending: it writes this record's fields.
   firmwareStop = true;
-  firmwareThread.reset();
-  // The thread may still be running the channel: end it before the channel.
-  deviceThread.reset();
+  {
+    std::lock_guard hold(firmwareThreadLock);
+    firmwareThread.reset();
+  }
   channel.reset();
 }
 

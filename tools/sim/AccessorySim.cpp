@@ -80,8 +80,15 @@ bool AccessorySim::start(std::string& error) {
   return true;
 }
 
-std::vector<std::uint8_t> AccessorySim::storedFrame() const { return stored_; }
-void AccessorySim::storeFrame(std::vector<std::uint8_t> frame) { stored_ = std::move(frame); }
+std::vector<std::uint8_t> AccessorySim::storedFrame() const {
+  std::lock_guard hold(storedLock_);
+  return stored_;
+}
+
+void AccessorySim::storeFrame(std::vector<std::uint8_t> frame) {
+  std::lock_guard hold(storedLock_);
+  stored_ = std::move(frame);
+}
 
 void AccessorySim::run(const std::atomic<bool>& stop) {
   serve([&stop] { return stop.load(); });
@@ -125,7 +132,7 @@ void AccessorySim::handleCommand(std::uint8_t first, std::uint8_t second) {
 void AccessorySim::handleRead() {
   line_.write(kReadTagAnswer, sizeof kReadTagAnswer);
   if (options_.silentXmodem) return;
-  std::vector<std::uint8_t> frame = stored_;
+  std::vector<std::uint8_t> frame = storedFrame();
   if (options_.flipBit && frame.size() > xrd07::kHeaderSize) frame[xrd07::kHeaderSize] ^= 0x01;
   if (options_.oversizedLength && frame.size() >= 4) {
     xrd07::writeLittleEndian32(frame.data(), static_cast<std::uint32_t>(frame.size() + 4096));
@@ -145,5 +152,5 @@ void AccessorySim::handleWrite() {
   const xrd07::ParsedFrame frame = xrd07::parseFrame(received.data(), received.size());
   // Kept as written, without XMODEM's padding, when the frame holds.
   if (frame.check == xrd07::FrameCheck::good) received.resize(xrd07::kHeaderSize + frame.dataLength);
-  stored_ = std::move(received);
+  storeFrame(std::move(received));
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,5 +58,7 @@ class AccessorySim {
   AccessorySimOptions options_;
   platform::PseudoTerminal terminal_;
   platform::SerialPort line_;
+  // The serving thread writes it while a test reads it.
+  mutable std::mutex storedLock_;
   std::vector<std::uint8_t> stored_;
 };
