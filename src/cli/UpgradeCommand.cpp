@@ -210,6 +210,7 @@ std::vector<std::optional<std::string>> versionsOverTheChannel(CliSession& sessi
   }
   const auto answered = [&](std::size_t i) { return requests[i] && resultOf(*records[i], *requests[i]); };
   const auto limit = Clock::now() + std::chrono::seconds(session.connectTimeoutSeconds());
+  // A request that could not be queued (no channel) is not waited for.
   const auto allAnswered = [&] {
     for (std::size_t i = 0; i < records.size(); ++i) {
       if (requests[i] && !answered(i)) return false;

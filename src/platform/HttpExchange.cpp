@@ -112,13 +112,13 @@ HttpFailure failureOf(CURLcode result, const BodySink& sink, std::chrono::steady
 }
 
 std::string failureText(HttpFailure failure, CURLcode result, const HttpRequestSpec& request) {
-  // Time-outs of whole seconds read better as seconds.
   switch (failure) {
     case HttpFailure::bodyTooLarge:
       return "the answer is larger than " + std::to_string(request.bodyLimit) + " bytes";
     case HttpFailure::stopped:
       return "stopped";
     case HttpFailure::deadlinePassed: {
+      // Time-outs of whole seconds read better as seconds.
       const auto ms = request.deadline.count();
       return "the exchange took longer than " +
              (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
