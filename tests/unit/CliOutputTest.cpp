@@ -70,7 +70,7 @@ TEST(DeviceListOutputTest, JsonHasTheRecordFieldNamesAndSurvivesBytesThatAreNotU
   EXPECT_EQ(seen, keys);
   EXPECT_EQ(parsed[0]["modelName"], "bad\xEF\xBF\xBD\"model\n");
   // A device seen through two adapters names both.
-  EXPECT_EQ(parsed[0]["adapter"], nlohmann::json::array({"eth0 198.18.0.1", "eth1 198.19.0.1"}));
+  EXPECT_EQ(parsed[0]["adapter"], nlohmann::ordered_json::array({"eth0 198.18.0.1", "eth1 198.19.0.1"}));
   EXPECT_EQ(formatDeviceList({}, OutputFormat::json), "[]\n");
 }
 

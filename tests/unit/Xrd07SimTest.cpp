@@ -14,6 +14,7 @@
 #include "accessory/Xrd07.h"
 #include "accessory/Xrd07Failure.h"
 #include "support/TempFolder.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -130,6 +131,8 @@ TEST(Xrd07SimTest, EachFaultGivesItsMessage) {
       RunningAccessory healthy(simOptions(other));
       Xrd07 link(simOptions(other).link, quickSettings());
       ASSERT_EQ(link.writeConfig(folder.path() / "config.ini"), 0) << link.failureReason();
+      // The accessory stores the frame after its last acknowledgement.
+      ASSERT_TRUE(testing_support::waitUntil([&] { return !healthy.sim().storedFrame().empty(); }));
       stored = healthy.sim().storedFrame();
     }
     accessory.sim().storeFrame(stored);
