@@ -43,7 +43,7 @@ void fill(SearchManager& manager, int devices, int labels) {
     data.firmwareVersion = "1.4.2 Build 13100817";
     manager.replyIntake(data, header, 0);
     if (labels == 0) continue;
-    ZIVDevice* record = manager.find(mac, 0);
+    ZIVDevice* record = manager.find(mac, DeviceTableId::main);
     platform::LockWithEntryCounter::Guard info(record->infoLock);
     for (int label = 0; label < labels; ++label) {
       const std::string value = "value " + std::to_string(n) + "/" + std::to_string(label);

@@ -32,7 +32,7 @@ bench_support::SimulatorLab* sharedLab(benchmark::State& state) {
 
 std::size_t mainTableSize(SearchManager& manager) {
   manager.lock();
-  const std::size_t size = manager.tableOf(0).size();
+  const std::size_t size = manager.table(DeviceTableId::main).size();
   manager.unlock();
   return size;
 }

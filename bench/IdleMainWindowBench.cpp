@@ -104,7 +104,7 @@ void BM_IdleMainWindowCpuShare(benchmark::State& state) {
     std::snprintf(mac, sizeof mac, "00-1C-5A-00-00-%02X", n);
     manager.replyIntake(device_replies::reply(mac, "198.18.1." + std::to_string(n)),
                         device_replies::header(static_cast<std::uint8_t>(n), 1), 0);
-    ZIVDevice* record = manager.find(mac, 0);
+    ZIVDevice* record = manager.find(mac, DeviceTableId::main);
     record->loginState = n % 3 == 0 ? 0 : 1;
     platform::LockWithEntryCounter::Guard info(record->infoLock);
     record->dynaInfo = statusPage(n);

@@ -34,7 +34,7 @@ double cpuSeconds() {
 std::size_t count(SearchManager& manager, bool loggedInWithPage) {
   std::size_t n = 0;
   manager.lock();
-  for (const auto& [mac, record] : manager.tableOf(0)) {
+  for (const auto& [mac, record] : manager.table(DeviceTableId::main)) {
     if (!loggedInWithPage) {
       ++n;
     } else if (record->loginState == 1 && record->dynaRequestId && dynamicInformationAnswered(*record)) {
@@ -69,7 +69,7 @@ void BM_LoginPassOverAThousandDevices(benchmark::State& state) {
 
     const double cpuBefore = cpuSeconds();
     const auto started = std::chrono::steady_clock::now();
-    LoginController login(*manager, 0);
+    LoginController login(*manager, DeviceTableId::main);
     login.show();
     const auto deadline = started + 30s;
     while (count(*manager, true) < kDevices && std::chrono::steady_clock::now() < deadline) {

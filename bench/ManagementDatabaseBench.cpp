@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kDevices = 10000;
-constexpr std::uint8_t kManaged = 1;
 
 void fillManagedTable(SearchManager& manager) {
   for (int n = 0; n < kDevices; ++n) {
@@ -44,7 +43,7 @@ void fillManagedTable(SearchManager& manager) {
     record->infoMap["Signal strength"] = "-61 dBm";
     record->infoMap["Transmission rate"] = "54 Mbps";
     record->infoMap["Channel"] = "11";
-    manager.addRecord(std::move(record), kManaged);
+    manager.addRecord(std::move(record), DeviceTableId::directed);
   }
 }
 
@@ -83,7 +82,7 @@ void BM_LoadManagedDevices(benchmark::State& state) {
   if (!bench.database.saveDevices(manager)) state.SkipWithError(bench.database.lastError().message.c_str());
   for (auto _ : state) {
     if (!bench.database.loadDevices(manager)) state.SkipWithError(bench.database.lastError().message.c_str());
-    if (manager.directedCount() != kDevices) state.SkipWithError("not every device was loaded");
+    if (manager.table(DeviceTableId::directed).size() != kDevices) state.SkipWithError("not every device was loaded");
   }
   state.SetItemsProcessed(state.iterations() * kDevices);
 }

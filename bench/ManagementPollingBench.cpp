@@ -25,7 +25,6 @@
 namespace {
 
 constexpr int kDevices = 10000;
-constexpr std::uint8_t kManaged = 1;
 
 void fillManagedTable(SearchManager& manager) {
   for (int n = 0; n < kDevices; ++n) {
@@ -45,7 +44,7 @@ void fillManagedTable(SearchManager& manager) {
     record->infoMap["Signal strength"] = "4";
     record->infoMap["Signal strength (dBm)"] = "-61";
     record->infoMap["Transmission rate"] = n % 10 == 0 ? "Not connected" : "54 Mbps";
-    manager.addRecord(std::move(record), kManaged);
+    manager.addRecord(std::move(record), DeviceTableId::directed);
   }
 }
 

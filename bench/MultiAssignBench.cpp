@@ -62,7 +62,7 @@ class AssignLab {
       problem_ = program_.problem();
       return;
     }
-    LoginController login(manager(), 0);
+    LoginController login(manager(), DeviceTableId::main);
     login.show();
     waitUntil([&] {
       for (ZIVDevice* record : records()) {

@@ -72,7 +72,7 @@ bench_support::SimulatorLab* sharedLab(benchmark::State& state) {
 
 std::size_t mainTableSize(SearchManager& manager) {
   std::lock_guard hold(manager);
-  return manager.tableOf(SearchMode::broadcast).size();
+  return manager.table(DeviceTableId::main).size();
 }
 
 // One range search with the given window settings. `untilPassEnds`: the
@@ -100,7 +100,7 @@ void runRangeSearch(benchmark::State& state, int retryCount, int retryIntervalMs
   double windowMs = 0;
   std::size_t found = 0;
   for (auto _ : state) {
-    manager.clearMainTable();
+    manager.clear(DeviceTableId::main);
     std::chrono::steady_clock::time_point started;
     std::chrono::steady_clock::time_point passEnded;
     view.duringSearch = [&](SearchController& search) {

@@ -51,7 +51,7 @@ void BM_ReplyIntakeDistinctDevices(benchmark::State& state) {
   for (auto _ : state) {
     for (const Reply& reply : replies) manager.replyIntake(reply.data, reply.header, 0);
     state.PauseTiming();
-    manager.clearMainTable();
+    manager.clear(DeviceTableId::main);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kDevices);

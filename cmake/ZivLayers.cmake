@@ -6,7 +6,7 @@
 #
 # Bottom up. A layer may use only the layers listed for it (directly; what
 # those use comes along for linking but may not be included).
-set(ZIV_CORE_LAYERS platform common protocol device config_transfer accessory discovery operations access management app)
+set(ZIV_CORE_LAYERS platform common protocol device registry config_transfer accessory discovery operations access management app)
 set(ZIV_USES_platform "")
 set(ZIV_USES_common "")
 set(ZIV_USES_protocol platform)
@@ -16,13 +16,19 @@ set(ZIV_USES_config_transfer device protocol platform)
 # The XRD-07 backup accessory on a serial port, and the backup and restore
 # flows that join it to the web transfer steps.
 set(ZIV_USES_accessory config_transfer device protocol common platform)
-set(ZIV_USES_discovery device protocol common platform)
-set(ZIV_USES_operations accessory config_transfer discovery device protocol common platform)
-set(ZIV_USES_access discovery device protocol common platform)
+# The device registry: the device tables with their lock, and what the work
+# on every record shares (the activity log, settings, passwords learnt).
+set(ZIV_USES_registry device protocol common platform)
+# The search engine: the UDP threads that fill the registry from replies.
+set(ZIV_USES_discovery registry device protocol common platform)
+# What is done to devices: they take the registry or the records they act
+# on, never the search engine.
+set(ZIV_USES_operations accessory config_transfer registry device protocol common platform)
+set(ZIV_USES_access registry device protocol common platform)
 # The management console's core: its database, groups and policies, and
 # the threads that search ranges and poll devices through the device threads.
-set(ZIV_USES_management access operations discovery device protocol common platform)
-set(ZIV_USES_app access operations accessory config_transfer discovery device protocol common platform)
+set(ZIV_USES_management access operations registry device protocol common platform)
+set(ZIV_USES_app access operations accessory config_transfer discovery registry device protocol common platform)
 # Front ends stand on the whole core; the simulator plays the device and so
 # shares only the wire formats and the system layer with the program.
 set(ZIV_USES_cli ${ZIV_CORE_LAYERS})

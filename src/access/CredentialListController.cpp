@@ -2,7 +2,7 @@
 
 #include "common/MessageSink.h"
 #include "common/StringTable.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ constexpr std::size_t kShortestPassword = 4;
 
 }  // namespace
 
-CredentialListController::CredentialListController(SearchManager& manager, DeviceCredentials& credentials,
+CredentialListController::CredentialListController(DeviceRegistry& manager, DeviceCredentials& credentials,
                                                    std::filesystem::path file, const ScramblingKey& key,
                                                    std::string utilityPassword, MessageSink& messages)
     : manager_(manager),
@@ -35,7 +35,7 @@ void CredentialListController::create() {
 std::string CredentialListController::currentIpOf(const std::string& mac) const {
   manager_.lock();
   std::string address;
-  if (const ZIVDevice* record = manager_.find(mac, 0)) {
+  if (const ZIVDevice* record = manager_.find(mac, DeviceTableId::main)) {
     Guard guard(record->infoLock);
     address = record->deviceIp;
   }
@@ -64,7 +64,7 @@ void CredentialListController::show() {
   deviceItems_.clear();
   deviceMacs_.clear();
   manager_.lock();
-  for (const auto& [mac, record] : manager_.tableOf(0)) {
+  for (const auto& [mac, record] : manager_.table(DeviceTableId::main)) {
     Guard guard(record->infoLock);
     deviceItems_.push_back(record->deviceIp + " - " + mac);
     deviceMacs_.push_back(mac);

@@ -12,7 +12,7 @@
 #include "access/Scrambler.h"
 
 class MessageSink;
-class SearchManager;
+class DeviceRegistry;
 
 struct CredentialRow {
   std::string lastIp;
@@ -24,7 +24,7 @@ struct CredentialRow {
 class CredentialListController {
  public:
   // `credentials` is reloaded after a save; all references outlive this.
-  CredentialListController(SearchManager& manager, DeviceCredentials& credentials, std::filesystem::path file,
+  CredentialListController(DeviceRegistry& manager, DeviceCredentials& credentials, std::filesystem::path file,
                            const ScramblingKey& key, std::string utilityPassword, MessageSink& messages);
 
   // FormCreate: the default row when there is no file yet.
@@ -54,7 +54,7 @@ class CredentialListController {
   CredentialRow defaultRow() const;
   std::string currentIpOf(const std::string& mac) const;
 
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   DeviceCredentials& credentials_;
   std::filesystem::path file_;
   const ScramblingKey& key_;

@@ -11,7 +11,7 @@
 
 #include "access/DeviceCredentialFile.h"
 #include "access/Scrambler.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 
 struct DeviceCredentials {
   // MAC text -> clear password, in memory only.

@@ -28,7 +28,7 @@ class AdvancedOptionsController {
   };
 
   // `running` receives the device-work time-outs after a save (the
-  // program's SearchManager holds them).
+  // program's DeviceRegistry holds them).
   AdvancedOptionsController(AppSettings& settings, platform::SettingsStore& store, DeviceSettings& running);
 
   // The edits show the current settings in decimal; the check box shows

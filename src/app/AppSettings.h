@@ -3,7 +3,7 @@
 // The settings the main window holds while the program runs, with their
 // value names in the settings store. Used on the window thread; the values
 // the device threads need are copied into the program's DeviceSettings (its
-// SearchManager's) by apply().
+// DeviceRegistry's) by apply().
 
 #include <string>
 #include <vector>

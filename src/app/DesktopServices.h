@@ -12,7 +12,7 @@
 class AppSettings;
 class MessageSink;
 class ProgramRuntime;
-class SearchManager;
+class DeviceRegistry;
 class WindowThreadDispatcher;
 
 namespace platform {
@@ -21,7 +21,7 @@ class SettingsStore;
 }  // namespace platform
 
 struct DesktopServices {
-  SearchManager& manager;
+  DeviceRegistry& manager;
   ProgramRuntime& runtime;
   AppSettings& settings;
   platform::SettingsStore& settingsStore;

@@ -6,15 +6,14 @@
 
 #include "device/LocalAdapterText.h"
 #include "device/ZIVDevice.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 
 namespace {
 
-constexpr std::uint8_t kMainTable = 0;
 
 }  // namespace
 
-DeviceListRows::DeviceListRows(SearchManager& manager) : manager_(manager) {}
+DeviceListRows::DeviceListRows(DeviceRegistry& manager) : manager_(manager) {}
 
 void DeviceListRows::fillRow(DeviceListRow& row, const ZIVDevice& device) const {
   platform::LockWithEntryCounter::Guard info(device.infoLock);
@@ -32,7 +31,7 @@ void DeviceListRows::rebuild(std::vector<DeviceListColumn> columns) {
   std::lock_guard table(manager_);
   columns_ = std::move(columns);
   rows_.clear();
-  const DeviceTable& records = manager_.tableOf(kMainTable);
+  const DeviceTable& records = manager_.table(DeviceTableId::main);
   rows_.reserve(records.size());
   int number = 0;
   for (const auto& [macText, record] : records) {
@@ -53,7 +52,7 @@ void DeviceListRows::replaceColumns(std::vector<DeviceListColumn> columns) {
   std::lock_guard table(manager_);
   columns_ = std::move(columns);
   for (DeviceListRow& row : rows_) {
-    if (const ZIVDevice* device = manager_.find(row.macAddr, kMainTable)) {
+    if (const ZIVDevice* device = manager_.find(row.macAddr, DeviceTableId::main)) {
       fillRow(row, *device);
     } else {
       row.cells.assign(columns_.empty() ? 0 : columns_.size() - 1, std::string());
@@ -63,7 +62,7 @@ void DeviceListRows::replaceColumns(std::vector<DeviceListColumn> columns) {
 
 std::optional<DeviceListRow> DeviceListRows::makeRow(std::string_view macText) const {
   std::lock_guard table(manager_);
-  const ZIVDevice* device = manager_.find(macText, kMainTable);
+  const ZIVDevice* device = manager_.find(macText, DeviceTableId::main);
   if (device == nullptr) return std::nullopt;
   DeviceListRow row;
   row.macAddr = std::string(macText);
@@ -87,7 +86,7 @@ int DeviceListRows::refreshRow(std::string_view macText) {
   const int index = findRow(macText);
   if (index < 0) return -1;
   std::lock_guard table(manager_);
-  if (const ZIVDevice* device = manager_.find(macText, kMainTable)) {
+  if (const ZIVDevice* device = manager_.find(macText, DeviceTableId::main)) {
     fillRow(rows_[static_cast<std::size_t>(index)], *device);
   }
   return index;
@@ -114,7 +113,7 @@ bool DeviceListRows::hasDuplicateIpAmong(const std::vector<int>& rowIndices) con
   for (const int index : rowIndices) {
     if (index < 0 || static_cast<std::size_t>(index) >= rows_.size()) continue;
     const ZIVDevice* device =
-        manager_.find(rows_[static_cast<std::size_t>(index)].macAddr, kMainTable);
+        manager_.find(rows_[static_cast<std::size_t>(index)].macAddr, DeviceTableId::main);
     if (device == nullptr) continue;
     std::string address;
     {
@@ -145,7 +144,7 @@ std::vector<SelectedRowState> DeviceListRows::selectionStates(
     SelectedRowState state;
     if (index >= 0 && static_cast<std::size_t>(index) < rows_.size()) {
       if (const ZIVDevice* device =
-              manager_.find(rows_[static_cast<std::size_t>(index)].macAddr, kMainTable)) {
+              manager_.find(rows_[static_cast<std::size_t>(index)].macAddr, DeviceTableId::main)) {
         state.hasDevice = true;
         state.loginState = device->loginState.load();
       }
@@ -158,5 +157,5 @@ std::vector<SelectedRowState> DeviceListRows::selectionStates(
 ZIVDevice* DeviceListRows::deviceOfRow(int row) const {
   if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return nullptr;
   std::lock_guard table(manager_);
-  return manager_.find(rows_[static_cast<std::size_t>(row)].macAddr, kMainTable);
+  return manager_.find(rows_[static_cast<std::size_t>(row)].macAddr, DeviceTableId::main);
 }

@@ -14,7 +14,7 @@
 #include "app/DeviceListColumns.h"
 #include "app/MainWindowRules.h"
 
-class SearchManager;
+class DeviceRegistry;
 class ZIVDevice;
 
 // What watching the network says of a row: its device appeared while the
@@ -31,7 +31,7 @@ struct DeviceListRow {
 
 class DeviceListRows {
  public:
-  explicit DeviceListRows(SearchManager& manager);
+  explicit DeviceListRows(DeviceRegistry& manager);
 
   const std::vector<DeviceListColumn>& columns() const { return columns_; }
   const std::vector<DeviceListRow>& rows() const { return rows_; }
@@ -87,7 +87,7 @@ class DeviceListRows {
   void fillRow(DeviceListRow& row, const ZIVDevice& device) const;
   bool hasDuplicateIpAmong(const std::vector<int>& rowIndices) const;
 
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   std::vector<DeviceListColumn> columns_ = DeviceListColumns::defaultColumns();
   std::vector<DeviceListRow> rows_;
 };

@@ -8,26 +8,26 @@
 #include "common/MessageSink.h"
 #include "common/StringTable.h"
 #include "discovery/SearchController.h"
-#include "discovery/SearchManager.h"
-#include "discovery/SearchThreadControl.h"
+#include "registry/DeviceRegistry.h"
+#include "registry/SearchThreadControl.h"
 
 namespace {
 
 // The lowest MAC text of the directed table, or "" when it is empty.
-std::string firstDirectedMac(SearchManager& manager) {
+std::string firstDirectedMac(DeviceRegistry& manager) {
   std::lock_guard hold(manager);
-  const DeviceTable& table = manager.tableOf(SearchMode::oneAddress);
+  const DeviceTable& table = manager.table(DeviceTableId::directed);
   return table.empty() ? std::string() : table.begin()->first;
 }
 
-bool directedTableEmpty(SearchManager& manager) {
+bool directedTableEmpty(DeviceRegistry& manager) {
   std::lock_guard hold(manager);
-  return manager.tableOf(SearchMode::addressList).empty();
+  return manager.table(DeviceTableId::directed).empty();
 }
 
 }  // namespace
 
-DirectedSearchController::DirectedSearchController(SearchManager& manager, SearchThreadControl& sending,
+DirectedSearchController::DirectedSearchController(DeviceRegistry& manager, SearchThreadControl& sending,
                                                    SearchThreadControl& receiving, const AppSettings& settings,
                                                    MessageSink& messages, DirectedSearchView& view,
                                                    LoginController::PasswordResolver resolvePasswords)
@@ -114,6 +114,6 @@ void DirectedSearchController::endDirectedSearch() {
 }
 
 void DirectedSearchController::runLogin(std::uint8_t tableMode) {
-  LoginController login(manager_, tableMode, resolvePasswords_);
+  LoginController login(manager_, tableOfSearchMode(tableMode), resolvePasswords_);
   view_.runLogin(login);
 }

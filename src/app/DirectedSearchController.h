@@ -18,7 +18,7 @@
 class AppSettings;
 class DirectedSearchView;
 class MessageSink;
-class SearchManager;
+class DeviceRegistry;
 class SearchThreadControl;
 
 class DirectedSearchController {
@@ -32,7 +32,7 @@ class DirectedSearchController {
 
   // The retry count and interval are read from `settings` at every search;
   // `resolvePasswords` is the login pass's, as after a broadcast search.
-  DirectedSearchController(SearchManager& manager, SearchThreadControl& sending, SearchThreadControl& receiving,
+  DirectedSearchController(DeviceRegistry& manager, SearchThreadControl& sending, SearchThreadControl& receiving,
                            const AppSettings& settings, MessageSink& messages, DirectedSearchView& view,
                            LoginController::PasswordResolver resolvePasswords = {});
 
@@ -55,7 +55,7 @@ class DirectedSearchController {
   Outcome refuse(const DirectedInputCheck& check);
   void runLogin(std::uint8_t tableMode);
 
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   SearchThreadControl& sending_;
   SearchThreadControl& receiving_;
   const AppSettings& settings_;

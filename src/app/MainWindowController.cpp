@@ -13,7 +13,7 @@
 #include "config_transfer/TransferSteps.h"
 #include "device/ZIVDevice.h"
 #include "discovery/SearchController.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "operations/AssignIpController.h"
 #include "operations/ChannelUpgradeOps.h"
 #include "operations/ConfigTransferRun.h"
@@ -43,9 +43,9 @@ std::string addressOf(const ZIVDevice& record) {
   return record.deviceIp;
 }
 
-std::size_t mainTableSize(SearchManager& manager) {
+std::size_t mainTableSize(DeviceRegistry& manager) {
   std::lock_guard hold(manager);
-  return manager.tableOf(0).size();
+  return manager.table(DeviceTableId::main).size();
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ void MainWindowController::search() {
   if (const std::string notice = search.noReplyNotice(); !notice.empty()) services_.manager.reportProblem(notice);
 
   if (mainTableSize(services_.manager) > 0) {
-    LoginController login(services_.manager, 0, passwordResolver());
+    LoginController login(services_.manager, DeviceTableId::main, passwordResolver());
     view_.runLogin(login);
   }
   fullRefresh_ = true;
@@ -308,22 +308,23 @@ void MainWindowController::upgrade() {
     record->upgradeTimeout = services_.settings.upgradeTimeoutSeconds;
     records.push_back(record);
   }
+  FirmwareUpgradeState& firmware = services_.runtime.firmwareUpgrade();
   {
-    std::lock_guard hold(services_.manager.upgradeListLock);
-    services_.manager.upgradeList = records;
+    std::lock_guard hold(firmware.upgradeListLock);
+    firmware.upgradeList = records;
   }
   const std::optional<std::string> file = view_.chooseFirmwareFile();
   bool rebooted = false;
   if (file) {
     ChannelUpgradeOps devices(services_.manager);
-    UpgradeController upgrade(services_.manager, *file, devices);
+    UpgradeController upgrade(services_.manager, firmware, *file, devices);
     view_.runUpgradeWindow(upgrade);
     rebooted = upgrade.result() == std::optional<bool>(true);
   }
   {
     // The records may leave the table with the next search.
-    std::lock_guard hold(services_.manager.upgradeListLock);
-    services_.manager.upgradeList.clear();
+    std::lock_guard hold(firmware.upgradeListLock);
+    firmware.upgradeList.clear();
   }
   if (!rebooted) return;
   RebootWaitController wait;
@@ -370,7 +371,7 @@ void MainWindowController::runTransfers(const std::vector<ZIVDevice*>& devices, 
     services_.messages.warning("The transfer could not start: " + error);
     return;
   }
-  HttpServiceController progress(services_.manager, op == TransferOp::exportConfig
+  HttpServiceController progress(run.jobs(), op == TransferOp::exportConfig
                                                         ? HttpServiceController::kExportMode
                                                         : HttpServiceController::kImportMode);
   view_.runHttpServiceWindow(progress);
@@ -493,10 +494,10 @@ void MainWindowController::releaseDevicesForManagement() {
   view_.showRecord(nullptr);
   view_.clearList();
   services_.manager.stopDeviceWorkOfAllRecords();
-  services_.manager.clearMainTable();
+  services_.manager.clear(DeviceTableId::main);
 }
 
-void MainWindowController::afterManagement() { services_.manager.clearMainTable(); }
+void MainWindowController::afterManagement() { services_.manager.clear(DeviceTableId::main); }
 
 // --- Watch network -------------------------------------------------------------------------
 

@@ -29,9 +29,9 @@ ProgramRuntime::ProgramRuntime(SearchManager& manager)
     : manager_(manager),
       receiving_(std::make_unique<TUdpServer>(manager)),
       sending_(std::make_unique<TUdpServer>(manager)),
-      logging_(std::make_unique<TUdpServer>(manager)) {
+      logging_(std::make_unique<TUdpServer>(manager)),
+      firmwareUpgrade_(std::make_unique<FirmwareUpgradeState>(manager)) {
   manager_.setDeviceWorkStopper(stopDeviceWork);
-  manager_.setFirmwareTransferStarter(startFirmwareTransfer);
 }
 
 ProgramRuntime::~ProgramRuntime() { close(); }
@@ -83,7 +83,7 @@ void ProgramRuntime::close() {
   for (TUdpServer* server : {receiving_.get(), sending_.get(), logging_.get()}) server->terminate();
   for (TUdpServer* server : {receiving_.get(), sending_.get(), logging_.get()}) server->waitFor();
   manager_.stopDeviceWorkOfAllRecords();
-  manager_.clearMainTable();
+  manager_.clear(DeviceTableId::main);
   removeHostEntries();
 }
 

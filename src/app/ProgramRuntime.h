@@ -12,6 +12,7 @@
 
 #include "app/AppSettings.h"
 #include "discovery/TUdpServer.h"
+#include "operations/FirmwareUpgradeState.h"
 
 class SearchManager;
 
@@ -42,6 +43,8 @@ class ProgramRuntime {
   TUdpServer& receiving() { return *receiving_; }
   TUdpServer& sending() { return *sending_; }
   TUdpServer& logging() { return *logging_; }
+  // The firmware upgrade the upgrade window runs.
+  FirmwareUpgradeState& firmwareUpgrade() { return *firmwareUpgrade_; }
 
   const std::string& startError() const { return startError_; }
 
@@ -60,6 +63,7 @@ class ProgramRuntime {
   std::unique_ptr<TUdpServer> receiving_;
   std::unique_ptr<TUdpServer> sending_;
   std::unique_ptr<TUdpServer> logging_;
+  std::unique_ptr<FirmwareUpgradeState> firmwareUpgrade_;
   std::string startError_;
   std::filesystem::path netAdminProgram_;
   bool closed_ = false;

@@ -5,9 +5,9 @@
 
 #include "app/MainWindowView.h"
 #include "device/ZIVDevice.h"
-#include "discovery/ActivityLog.h"
-#include "discovery/SearchManager.h"
-#include "discovery/SearchThreadControl.h"
+#include "registry/ActivityLog.h"
+#include "registry/DeviceRegistry.h"
+#include "registry/SearchThreadControl.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::string fieldValue(const WatchedDevice& device, const std::string& field) {
 
 }  // namespace
 
-WatchNetworkController::WatchNetworkController(SearchManager& manager, SearchThreadControl& sending,
+WatchNetworkController::WatchNetworkController(DeviceRegistry& manager, SearchThreadControl& sending,
                                                MainWindowView& view, int intervalSeconds)
     : manager_(manager),
       sending_(sending),
@@ -76,7 +76,7 @@ void WatchNetworkController::beginPass() {
   repliesAtPassStart_.clear();
   {
     std::lock_guard hold(manager_);
-    for (const auto& [mac, record] : manager_.tableOf(SearchMode::broadcast)) {
+    for (const auto& [mac, record] : manager_.table(DeviceTableId::main)) {
       repliesAtPassStart_.emplace(mac, record->searchReplies);
     }
   }
@@ -101,7 +101,7 @@ void WatchNetworkController::endPass() {
 std::vector<WatchedDevice> WatchNetworkController::tableDevices(bool answeredOnly) const {
   std::vector<WatchedDevice> devices;
   std::lock_guard hold(manager_);
-  for (const auto& [mac, record] : manager_.tableOf(SearchMode::broadcast)) {
+  for (const auto& [mac, record] : manager_.table(DeviceTableId::main)) {
     if (answeredOnly) {
       // A record that a search of another command made during the pass has
       // answered too: it is not in the snapshot.

@@ -18,7 +18,7 @@
 #include "discovery/NetworkWatch.h"
 
 class MainWindowView;
-class SearchManager;
+class DeviceRegistry;
 class SearchThreadControl;
 
 class WatchNetworkController {
@@ -30,7 +30,7 @@ class WatchNetworkController {
   static constexpr int kShortestIntervalSeconds = kSecondRequestTick + 1;
 
   // A pass lasts `intervalSeconds` ticks (at least kShortestIntervalSeconds).
-  WatchNetworkController(SearchManager& manager, SearchThreadControl& sending, MainWindowView& view,
+  WatchNetworkController(DeviceRegistry& manager, SearchThreadControl& sending, MainWindowView& view,
                          int intervalSeconds);
   WatchNetworkController(const WatchNetworkController&) = delete;
   WatchNetworkController& operator=(const WatchNetworkController&) = delete;
@@ -68,7 +68,7 @@ class WatchNetworkController {
   std::vector<WatchedDevice> tableDevices(bool answeredOnly) const;
   void show(const WatchChange& change);
 
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   SearchThreadControl& sending_;
   MainWindowView& view_;
   const int intervalTicks_;

@@ -138,7 +138,7 @@ std::vector<PlannedDevice> PlanRun::compare(const std::vector<PlannedAddresses>&
   }
   for (const auto& [mac, record] : byMac) {
     report_.push_back({mac, describe(liveOf(*record)), "", "not in plan", "-", "left alone"});
-    session_.manager().remove(mac, 0);
+    session_.manager().remove(mac, DeviceTableId::main);
   }
   return planned;
 }

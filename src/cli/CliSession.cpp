@@ -75,7 +75,7 @@ void CliSession::search() {
     }
     controller.tick();
     manager_.lock();
-    const std::size_t found = manager_.tableOf(0).size();
+    const std::size_t found = manager_.table(DeviceTableId::main).size();
     manager_.unlock();
     err_ << "search: " << controller.progress() << "% (tick " << controller.count() << " of "
          << controller.maxCount() << "), " << found << " devices" << std::endl;
@@ -83,7 +83,7 @@ void CliSession::search() {
   controller.endBroadcastSearch();
   if (const std::string notice = controller.noReplyNotice(); !notice.empty()) manager_.reportProblem(notice);
   manager_.lock();
-  const std::size_t found = manager_.tableOf(0).size();
+  const std::size_t found = manager_.table(DeviceTableId::main).size();
   manager_.unlock();
   manager_.activityLog().writeRecord("********", "Amount of Search Device: " + std::to_string(found));
   printProblems();
@@ -93,10 +93,10 @@ bool CliSession::choose(std::vector<ZIVDevice*>& chosen) {
   chosen.clear();
   std::vector<std::string> others;
   manager_.lock();
-  const DeviceTable& table = manager_.tableOf(0);
+  const DeviceTable& table = manager_.table(DeviceTableId::main);
   std::vector<std::string> missing;
   for (const std::string& mac : options_.macs) {
-    if (ZIVDevice* record = manager_.find(mac, 0)) {
+    if (ZIVDevice* record = manager_.find(mac, DeviceTableId::main)) {
       chosen.push_back(record);
     } else {
       missing.push_back(mac);
@@ -115,7 +115,7 @@ bool CliSession::choose(std::vector<ZIVDevice*>& chosen) {
     chosen.clear();
     return false;
   }
-  for (const std::string& mac : others) manager_.remove(mac, 0);
+  for (const std::string& mac : others) manager_.remove(mac, DeviceTableId::main);
   return true;
 }
 
@@ -128,7 +128,7 @@ void CliSession::loginPass(const std::optional<std::string>& password) {
   } else if (credentials_) {
     resolver = [this](DeviceTable& table) { resolveDevicePasswords(table, *credentials_, false); };
   }
-  LoginController login(manager_, 0, resolver);
+  LoginController login(manager_, DeviceTableId::main, resolver);
   login.show();
   while (!login.closed()) {
     if (!wait(LoginController::kTimerIntervalMs)) {
@@ -167,16 +167,16 @@ std::vector<ZIVDevice*> CliSession::searchAndLogInAgain(const std::vector<std::s
   std::vector<std::string> others;
   {
     std::lock_guard hold(manager_);
-    for (const auto& [mac, record] : manager_.tableOf(0)) {
+    for (const auto& [mac, record] : manager_.table(DeviceTableId::main)) {
       if (std::find(macs.begin(), macs.end(), mac) == macs.end()) others.push_back(mac);
     }
   }
-  for (const std::string& mac : others) manager_.remove(mac, 0);
+  for (const std::string& mac : others) manager_.remove(mac, DeviceTableId::main);
   if (!stopRequested()) loginPass(password_);
   std::vector<ZIVDevice*> found;
   std::lock_guard hold(manager_);
   for (const std::string& mac : macs) {
-    if (ZIVDevice* record = manager_.find(mac, 0)) found.push_back(record);
+    if (ZIVDevice* record = manager_.find(mac, DeviceTableId::main)) found.push_back(record);
   }
   return found;
 }

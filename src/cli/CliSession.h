@@ -68,6 +68,7 @@ class CliSession {
   bool stopRequested() const;
 
   SearchManager& manager() { return manager_; }
+  ProgramRuntime& runtime() { return *runtime_; }
   MessageSink& messages() { return sink_; }
   const AppSettings& settings() { return startup_.settings(); }
   const std::filesystem::path& programFolder() const { return startup_.programFolder(); }

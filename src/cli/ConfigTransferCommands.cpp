@@ -55,9 +55,8 @@ std::vector<CliDeviceResult> runJobs(CliSession& session, const std::vector<ZIVD
     for (CliDeviceResult& row : rows) row.detail = "the transfer could not start: " + error;
     return rows;
   }
-  HttpServiceController progress(session.manager(), op == TransferOp::exportConfig
-                                                        ? HttpServiceController::kExportMode
-                                                        : HttpServiceController::kImportMode);
+  HttpServiceController progress(run.jobs(), op == TransferOp::exportConfig ? HttpServiceController::kExportMode
+                                                                          : HttpServiceController::kImportMode);
   progress.show();
   std::vector<std::string> shown(devices.size());
   bool stopped = false;

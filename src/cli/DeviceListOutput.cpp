@@ -4,7 +4,7 @@
 
 #include "cli/OutputText.h"
 #include "device/LocalAdapterText.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 
 namespace {
 
@@ -81,10 +81,10 @@ std::string asTable(const std::vector<CliDeviceRow>& rows) {
 
 }  // namespace
 
-std::vector<CliDeviceRow> mainTableRows(SearchManager& manager, bool withLogin) {
+std::vector<CliDeviceRow> mainTableRows(DeviceRegistry& manager, bool withLogin) {
   std::vector<CliDeviceRow> rows;
   manager.lock();
-  for (const auto& [mac, record] : manager.tableOf(0)) {
+  for (const auto& [mac, record] : manager.table(DeviceTableId::main)) {
     platform::LockWithEntryCounter::Guard guard(record->infoLock);
     CliDeviceRow row;
     row.search.modelName = record->modelName;

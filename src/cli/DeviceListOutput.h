@@ -10,7 +10,7 @@
 #include "cli/CliOptions.h"
 #include "protocol/ApMessage.h"
 
-class SearchManager;
+class DeviceRegistry;
 
 // A row carries the nine search texts of a record and, after a login pass,
 // its login state and displayed information.
@@ -24,7 +24,7 @@ struct CliDeviceRow {
 
 // Copies the main table's records in MAC order, each under its info lock;
 // `withLogin` adds the login state and infoMap.
-std::vector<CliDeviceRow> mainTableRows(SearchManager& manager, bool withLogin);
+std::vector<CliDeviceRow> mainTableRows(DeviceRegistry& manager, bool withLogin);
 
 // Device texts come from the network: JSON and CSV escape them, the table
 // replaces control characters so that nothing can steer the terminal.

@@ -12,14 +12,14 @@
 #include "app/ProgramRuntime.h"
 #include "cli/IntervalWait.h"
 #include "discovery/SearchController.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "platform/StopSignal.h"
 
 namespace {
 
 class CommandLineView : public DirectedSearchView {
  public:
-  CommandLineView(SearchManager& manager, const std::function<void(LoginController&)>& runLogin, std::ostream& err)
+  CommandLineView(DeviceRegistry& manager, const std::function<void(LoginController&)>& runLogin, std::ostream& err)
       : manager_(manager), rows_(manager), runLogin_(runLogin), err_(err) {}
 
   void runSearch(SearchController& search) override {
@@ -48,7 +48,7 @@ class CommandLineView : public DirectedSearchView {
     std::size_t count = 0;
     {
       std::lock_guard hold(manager_);
-      count = manager_.tableOf(SearchMode::broadcast).size();
+      count = manager_.table(DeviceTableId::main).size();
     }
     manager_.activityLog().writeRecord("********", "Amount of Search Device: " + std::to_string(count));
   }
@@ -56,10 +56,10 @@ class CommandLineView : public DirectedSearchView {
  private:
   std::size_t foundSoFar() {
     std::lock_guard hold(manager_);
-    return manager_.tableOf(SearchMode::addressList).size();
+    return manager_.table(DeviceTableId::directed).size();
   }
 
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   DeviceListRows rows_;
   const std::function<void(LoginController&)>& runLogin_;
   std::ostream& err_;
@@ -67,7 +67,7 @@ class CommandLineView : public DirectedSearchView {
 
 }  // namespace
 
-void runDirectedSearch(const DirectedSearchTarget& target, SearchManager& manager, ProgramRuntime& runtime,
+void runDirectedSearch(const DirectedSearchTarget& target, DeviceRegistry& manager, ProgramRuntime& runtime,
                        const AppSettings& settings, MessageSink& messages,
                        LoginController::PasswordResolver resolvePasswords,
                        const std::function<void(LoginController&)>& runLogin, std::ostream& err) {

@@ -13,12 +13,12 @@
 class AppSettings;
 class MessageSink;
 class ProgramRuntime;
-class SearchManager;
+class DeviceRegistry;
 
 // Runs the directed search `target` names; afterwards the main table holds
 // what it found. `runLogin` runs the login pass over the controller it is
 // given (with --login); without it the found devices are not logged in to.
-void runDirectedSearch(const DirectedSearchTarget& target, SearchManager& manager, ProgramRuntime& runtime,
+void runDirectedSearch(const DirectedSearchTarget& target, DeviceRegistry& manager, ProgramRuntime& runtime,
                        const AppSettings& settings, MessageSink& messages,
                        LoginController::PasswordResolver resolvePasswords,
                        const std::function<void(LoginController&)>& runLogin, std::ostream& err);

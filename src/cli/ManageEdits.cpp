@@ -11,13 +11,12 @@
 #include "cli/CliReporting.h"
 #include "cli/ManageCommand.h"
 #include "cli/OutputText.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "management/DatabaseManager.h"
 #include "management/GroupActions.h"
 #include "management/LeadingInteger.h"
 #include "management/LoginColumnProtection.h"
 #include "management/ManagedDeviceEdits.h"
-#include "management/ManagedTable.h"
 #include "management/ManagementSettingKeys.h"
 #include "management/ManagementTexts.h"
 #include "management/RangeCheck.h"
@@ -206,7 +205,7 @@ int policies(const ManageOptions& options, DatabaseManager& database, MessageSin
 int devices(const ManageOptions& options, ProgramStartup& startup, DatabaseManager& database, MessageSink& sink,
             std::ostream& out, std::ostream& err) {
   const std::vector<std::string>& action = options.action;
-  SearchManager manager;
+  DeviceRegistry manager;
   if (!action.empty()) {
     // Storing rewrites every row, login column included: that needs the key
     // it is protected with.
@@ -218,7 +217,7 @@ int devices(const ManageOptions& options, ProgramStartup& startup, DatabaseManag
   if (action.empty()) {
     Rows rows;
     std::lock_guard table(manager);
-    for (const auto& [mac, record] : manager.tableOf(kManagedTable)) {
+    for (const auto& [mac, record] : manager.table(DeviceTableId::directed)) {
       const auto info = record->infoMapCopy();
       const auto name = info.find("Device name");
       rows.push_back({mac, record->deviceIp, record->modelName, name == info.end() ? "" : name->second,
@@ -239,7 +238,7 @@ int devices(const ManageOptions& options, ProgramStartup& startup, DatabaseManag
   }
   if (action[0] == "delete" && action.size() == 2) {
     const std::optional<std::string> mac = canonicalMacText(action[1]);
-    if (!mac || !manager.remove(*mac, kManagedTable)) {
+    if (!mac || !manager.remove(*mac, DeviceTableId::directed)) {
       sink.warning(ManagementText::selectDevice);
       return 1;
     }

@@ -12,10 +12,10 @@
 #include "cli/ManageCommand.h"
 #include "cli/MetricsServer.h"
 #include "common/StringTable.h"
+#include "discovery/RangeSearchSender.h"
 #include "discovery/SearchManager.h"
 #include "management/DatabaseManager.h"
 #include "management/LoginColumnProtection.h"
-#include "management/ManagedTable.h"
 #include "management/ManagementSession.h"
 #include "management/MetricsExposition.h"
 #include "management/updateDeviceInfoThread.h"
@@ -43,7 +43,7 @@ void printStatusChanges(updateDeviceInfoThread& updates, std::map<std::string, s
 
 std::size_t managedCount(SearchManager& manager) {
   std::lock_guard table(manager);
-  return manager.tableOf(1).size();
+  return manager.table(DeviceTableId::directed).size();
 }
 
 // The page of `--metrics`: the views the update pass made, with each
@@ -59,7 +59,7 @@ std::string metricsPage(ManagementSession& session, SearchManager& manager) {
   updates.unlockViews();
   {
     std::lock_guard table(manager);
-    const DeviceTable& managed = manager.tableOf(kManagedTable);
+    const DeviceTable& managed = manager.table(DeviceTableId::directed);
     for (ManagedDeviceMetrics& device : devices) {
       const auto record = managed.find(device.macAddr);
       if (record == managed.end()) continue;
@@ -71,7 +71,7 @@ std::string metricsPage(ManagementSession& session, SearchManager& manager) {
   ManagementServiceCounters counters;
   counters.pollingCycles = session.pollingCycles();
   counters.rangePasses = session.rangeSearches();
-  counters.devicesFound = manager.devicesFoundByReplies(kManagedTable);
+  counters.devicesFound = manager.devicesFoundByReplies(DeviceTableId::directed);
   counters.statusLogWriteFailures = updates.statusLogWriteFailures();
   return metricsExposition(devices, counters);
 }
@@ -106,7 +106,7 @@ int runManagementService(const ManageOptions& options, ProgramStartup& startup, 
   platform::raiseOpenFileLimit();
 
   ManagementSession session({manager, database, runtime.sending(), sink, window, startup.programFolder(),
-                             &login->credentials});
+                             &login->credentials, rangeSearchSender(manager)});
   const bool opened = session.open();
   MetricsServer metrics([&session, &manager] { return metricsPage(session, manager); });
   if (opened && options.metricsAddress) {

@@ -4,10 +4,10 @@
 
 #include "app/ProgramStartup.h"
 #include "cli/PasswordSource.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 
 bool loadManagementCredentials(const std::optional<std::filesystem::path>& utilityPasswordFile,
-                               ProgramStartup& startup, const SearchManager& manager,
+                               ProgramStartup& startup, const DeviceRegistry& manager,
                                std::optional<DeviceCredentials>& credentials, std::ostream& err) {
   std::string utilityPassword;
   if (!passwordFromFileOrEnvironment(utilityPasswordFile, "ZIV_UTILITY_PASSWORD", utilityPassword, err)) {

@@ -11,11 +11,11 @@
 #include "access/DeviceCredentials.h"
 
 class ProgramStartup;
-class SearchManager;
+class DeviceRegistry;
 
 // False, with the reason on `err`, when the password cannot be read or is
 // refused. No utility password given: a plain start, `credentials` stays
 // empty.
 bool loadManagementCredentials(const std::optional<std::filesystem::path>& utilityPasswordFile,
-                               ProgramStartup& startup, const SearchManager& manager,
+                               ProgramStartup& startup, const DeviceRegistry& manager,
                                std::optional<DeviceCredentials>& credentials, std::ostream& err);

@@ -120,7 +120,7 @@ int runRebootCommand(const DeviceCommandOptions& options, std::ostream& out, std
         continue;
       }
       std::lock_guard hold(session.manager());
-      const ZIVDevice* found = session.manager().find(device.row.macAddr, 0);
+      const ZIVDevice* found = session.manager().find(device.row.macAddr, DeviceTableId::main);
       device.row.ok = found != nullptr;
       if (found != nullptr) {
         device.row.deviceIp = resultRowOf(*found).deviceIp;

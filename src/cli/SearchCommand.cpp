@@ -50,7 +50,7 @@ void runLoginLoop(LoginController& login, PendingProblems& problems, std::ostrea
 }
 
 // The directed search: the login pass, when asked for, runs inside it.
-bool runDirectedSearchWithLogin(const SearchOptions& options, SearchManager& manager, ProgramRuntime& runtime,
+bool runDirectedSearchWithLogin(const SearchOptions& options, DeviceRegistry& manager, ProgramRuntime& runtime,
                                 AppSettings settings, const std::optional<DeviceCredentials>& credentials,
                                 MessageSink& sink, PendingProblems& problems, std::ostream& err) {
   settings.retryCount = options.retries.value_or(settings.retryCount);
@@ -71,7 +71,7 @@ bool runDirectedSearchWithLogin(const SearchOptions& options, SearchManager& man
 }
 
 // The main table to standard output, then the program's end.
-int printFoundDevices(const SearchOptions& options, SearchManager& manager, ProgramRuntime& runtime,
+int printFoundDevices(const SearchOptions& options, DeviceRegistry& manager, ProgramRuntime& runtime,
                       PendingProblems& problems, std::ostream& out, std::ostream& err) {
   problems.printTo(err);
   out << formatDeviceList(mainTableRows(manager, options.login), options.format) << std::flush;
@@ -151,7 +151,7 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
     }
     controller.tick();
     manager.lock();
-    const std::size_t found = manager.tableOf(0).size();
+    const std::size_t found = manager.table(DeviceTableId::main).size();
     manager.unlock();
     err << "search: " << controller.progress() << "% (tick " << controller.count() << " of "
         << controller.maxCount() << "), " << found << " devices" << std::endl;
@@ -165,11 +165,11 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
         !passwordFromFileOrEnvironment(options.devicePasswordFile, "ZIV_DEVICE_PASSWORD", password, err)) {
       return 1;
     }
-    LoginController login(manager, 0, loginResolver(password, credentials));
+    LoginController login(manager, DeviceTableId::main, loginResolver(password, credentials));
     runLoginLoop(login, problems, err);
   }
   manager.lock();
-  const std::size_t found = manager.tableOf(0).size();
+  const std::size_t found = manager.table(DeviceTableId::main).size();
   manager.unlock();
   manager.activityLog().writeRecord("********", "Amount of Search Device: " + std::to_string(found));
   return printFoundDevices(options, manager, runtime, problems, out, err);

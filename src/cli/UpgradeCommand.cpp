@@ -61,11 +61,12 @@ class UpgradeRun {
       device->record->upgradeTimeout = std::max(1, session_.settings().upgradeTimeoutSeconds);
       records.push_back(device->record);
     }
+    FirmwareUpgradeState& firmware = session_.runtime().firmwareUpgrade();
     {
-      std::lock_guard hold(session_.manager().upgradeListLock);
-      session_.manager().upgradeList = records;
+      std::lock_guard hold(firmware.upgradeListLock);
+      firmware.upgradeList = records;
     }
-    UpgradeController upgrade(session_.manager(), options_.firmwareFile->string(), ops_);
+    UpgradeController upgrade(session_.manager(), firmware, options_.firmwareFile->string(), ops_);
     if (!upgrade.show(session_.messages())) return false;
     std::vector<std::string> shown(devices.size());
     // The window waits for a grant as long as it is open; nobody here
@@ -101,8 +102,8 @@ class UpgradeRun {
       device.row.detail = noGrant[i] ? "the device granted no data port" : upgrade.rows()[i].status;
     }
     {
-      std::lock_guard hold(session_.manager().upgradeListLock);
-      session_.manager().upgradeList.clear();
+      std::lock_guard hold(firmware.upgradeListLock);
+      firmware.upgradeList.clear();
     }
     return !stopped;
   }

@@ -7,7 +7,7 @@
 #include "cli/IntervalWait.h"
 #include "discovery/NetworkWatch.h"
 #include "discovery/SearchController.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ nlohmann::ordered_json deviceFields(const WatchedDevice& device) {
   return fields;
 }
 
-std::vector<WatchedDevice> foundDevices(SearchManager& manager) {
+std::vector<WatchedDevice> foundDevices(DeviceRegistry& manager) {
   std::vector<WatchedDevice> devices;
   for (const CliDeviceRow& row : mainTableRows(manager, false)) {
     devices.push_back({row.search.macAddr, row.search.deviceIp, row.search.modelName, row.search.firmwareVersion,
@@ -31,7 +31,7 @@ std::vector<WatchedDevice> foundDevices(SearchManager& manager) {
 
 // One broadcast search that listens for the whole interval; false when a
 // stop signal cut it short (its results are then incomplete).
-bool searchOnce(SearchManager& manager, ProgramRuntime& runtime, int intervalSeconds) {
+bool searchOnce(DeviceRegistry& manager, ProgramRuntime& runtime, int intervalSeconds) {
   SearchController controller(manager, runtime.sending(), runtime.receiving(), 1, intervalSeconds * 1000);
   controller.beginBroadcastSearch();
   controller.show();
@@ -65,7 +65,7 @@ std::string watchChangeLine(const WatchChange& change) {
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-int runWatchLoop(const SearchOptions& options, SearchManager& manager, ProgramRuntime& runtime, std::ostream& out,
+int runWatchLoop(const SearchOptions& options, DeviceRegistry& manager, ProgramRuntime& runtime, std::ostream& out,
                  std::ostream& err) {
   NetworkWatch watch;
   err << "ziv-cli: watching, one search every " << options.watchIntervalSeconds << " s" << std::endl;

@@ -9,10 +9,10 @@
 #include "cli/CliOptions.h"
 
 class ProgramRuntime;
-class SearchManager;
+class DeviceRegistry;
 struct WatchChange;
 
-int runWatchLoop(const SearchOptions& options, SearchManager& manager, ProgramRuntime& runtime, std::ostream& out,
+int runWatchLoop(const SearchOptions& options, DeviceRegistry& manager, ProgramRuntime& runtime, std::ostream& out,
                  std::ostream& err);
 
 // One change as its JSON line, without the line end.

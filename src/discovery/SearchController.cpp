@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "discovery/SearchManager.h"
-#include "discovery/SearchThreadControl.h"
+#include "registry/DeviceRegistry.h"
+#include "registry/SearchThreadControl.h"
 #include "protocol/ApMessage.h"
 
 namespace {
@@ -15,7 +15,7 @@ constexpr int progressEnd = 100;
 
 }  // namespace
 
-SearchController::SearchController(SearchManager& manager, SearchThreadControl& sending,
+SearchController::SearchController(DeviceRegistry& manager, SearchThreadControl& sending,
                                    SearchThreadControl& receiving, int retryCount,
                                    int retryIntervalMs)
     : manager_(manager),
@@ -35,7 +35,7 @@ SearchController::SearchController(SearchManager& manager, SearchThreadControl& 
 void SearchController::beginBroadcastSearch() {
   manager_.refreshAdapters();
   manager_.stopDeviceWorkOfAllRecords();
-  manager_.clearMainTable();
+  manager_.clear(DeviceTableId::main);
   sending_.update(1);
   sending_.setReceiveEnabled(false);
 }
@@ -78,7 +78,7 @@ void SearchController::tick() {
 std::string SearchController::noReplyNotice() const {
   if (mode_ != SearchMode::broadcast || !ranToEnd_ || manager_.adapterList().empty()) return {};
   manager_.lock();
-  const bool found = !manager_.tableOf(SearchMode::broadcast).empty();
+  const bool found = !manager_.table(DeviceTableId::main).empty();
   manager_.unlock();
   if (found) return {};
   return "No device answered on any adapter. A host firewall may be dropping the replies: inbound UDP ports " +
@@ -104,7 +104,7 @@ void SearchController::rebuildRows() {
   {
     std::lock_guard hold(manager_);
     int number = 0;
-    for (const auto& [mac, record] : manager_.tableOf(mode_)) {
+    for (const auto& [mac, record] : manager_.table(tableOfSearchMode(mode_))) {
       rows.push_back({++number, record->modelName, record->deviceIp, mac, record->netMask});
     }
   }

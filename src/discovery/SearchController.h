@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class SearchManager;
+class DeviceRegistry;
 class SearchThreadControl;
 
 // One row of the "Found ZIV list:".
@@ -35,7 +35,7 @@ class SearchController {
  public:
   // `retryCount` ticks of `retryIntervalMs` each. A retry count of 0 or less
   // counts as 1, so the dialog always ends and the step never divides by 0.
-  SearchController(SearchManager& manager, SearchThreadControl& sending,
+  SearchController(DeviceRegistry& manager, SearchThreadControl& sending,
                    SearchThreadControl& receiving, int retryCount, int retryIntervalMs);
 
   // Before the dialog shows, for the broadcast search: refresh the adapters,
@@ -86,7 +86,7 @@ class SearchController {
   bool waitingForAddressList();
   void rebuildRows();
 
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   SearchThreadControl& sending_;
   SearchThreadControl& receiving_;
 

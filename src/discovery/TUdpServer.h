@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/SearchThreadControl.h"
+#include "registry/SearchThreadControl.h"
 #include "discovery/UdpDatagramHandler.h"
 #include "platform/NetworkAdapters.h"
 #include "platform/UdpSocket.h"

@@ -5,6 +5,6 @@ void AddDeviceController::takeGroup(const std::optional<deviceGroupModel>& chose
   fields.deviceGroup = group_.name;
 }
 
-bool AddDeviceController::ok(SearchManager& manager, MessageSink& messages) const {
+bool AddDeviceController::ok(DeviceRegistry& manager, MessageSink& messages) const {
   return addManagedDevice(manager, fields.macAddress, fields.ipAddress, group_, messages);
 }

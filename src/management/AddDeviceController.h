@@ -10,7 +10,7 @@
 #include "management/deviceGroupModel.h"
 
 class MessageSink;
-class SearchManager;
+class DeviceRegistry;
 
 class AddDeviceController {
  public:
@@ -29,7 +29,7 @@ class AddDeviceController {
 
   // OK: the device enters the managed device table under its canonical MAC
   // text, or the user is told why not and the dialog stays open (false).
-  bool ok(SearchManager& manager, MessageSink& messages) const;
+  bool ok(DeviceRegistry& manager, MessageSink& messages) const;
 
  private:
   AddDeviceGroup group_;

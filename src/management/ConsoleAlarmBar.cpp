@@ -1,6 +1,6 @@
 #include "management/ConsoleAlarmBar.h"
 
-#include "discovery/ActivityLog.h"
+#include "registry/ActivityLog.h"
 
 void ConsoleAlarmBar::update() {
   const std::string prefix = prefixShown_ ? kPrefix : kBlankPrefix;

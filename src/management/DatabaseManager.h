@@ -28,7 +28,7 @@
 #include "management/searchRangeModel.h"
 #include "platform/LockWithEntryCounter.h"
 
-class SearchManager;
+class DeviceRegistry;
 
 class DatabaseManager {
  public:
@@ -109,10 +109,10 @@ class DatabaseManager {
 
   // --- Managed devices (the search engine's directed table) ---
   // Empties the managed device table, then adds one record per stored device.
-  bool loadDevices(SearchManager& manager);
+  bool loadDevices(DeviceRegistry& manager);
   // Rewrites `device` from the managed device table in one transaction,
   // holding the table's lock throughout; a failure leaves the rows as they were.
-  bool saveDevices(SearchManager& manager);
+  bool saveDevices(DeviceRegistry& manager);
 
  private:
   // Opens the connection, runs `body`, closes; a CppSQLite3Exception closes

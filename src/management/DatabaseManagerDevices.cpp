@@ -5,10 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "management/DatabaseManager.h"
 #include "management/LeadingInteger.h"
-#include "management/ManagedTable.h"
 
 namespace {
 
@@ -24,8 +23,8 @@ platform::MacAddress sixBytes(const std::vector<std::uint8_t>& stored) {
 
 }  // namespace
 
-bool DatabaseManager::loadDevices(SearchManager& manager) {
-  manager.clearDirectedTable();
+bool DatabaseManager::loadDevices(DeviceRegistry& manager) {
+  manager.clear(DeviceTableId::directed);
   return withConnection([&](CppSQLite3DB& db) {
     CppSQLite3Query rows = db.executeQuery("select * from device_group_view;");
     for (; !rows.atEnd(); rows.next()) {
@@ -45,12 +44,12 @@ bool DatabaseManager::loadDevices(SearchManager& manager) {
       record->infoMap["Device name"] = rows.textValue("device_name", "");
       record->deviceID = sixBytes(rows.blobValue("deviceID", {}));
       record->utilityID = sixBytes(rows.blobValue("utilityID", {}));
-      manager.addRecord(std::move(record), kManagedTable);
+      manager.addRecord(std::move(record), DeviceTableId::directed);
     }
   });
 }
 
-bool DatabaseManager::saveDevices(SearchManager& manager) {
+bool DatabaseManager::saveDevices(DeviceRegistry& manager) {
   return withConnection([&](CppSQLite3DB& db) {
     std::lock_guard table(manager);
     db.executeUpdate("begin transaction;");
@@ -64,7 +63,7 @@ bool DatabaseManager::saveDevices(SearchManager& manager) {
         " netMask, serial_number, firmware_vision, gateway, channel,"
         " dns1, dns2, model_name, deviceID, utilityID,device_name)"
         " VALUES(?,?,?,?,?, ?,?,?,?,?, ?,?,?,?,?, ?,?,?,?,?,?);");
-    for (const auto& [mac, owned] : manager.tableOf(kManagedTable)) {
+    for (const auto& [mac, owned] : manager.table(DeviceTableId::directed)) {
       ZIVDevice& record = *owned;
       platform::LockWithEntryCounter::Guard info(record.infoLock);
       insert.bindText(1, record.macAddr);

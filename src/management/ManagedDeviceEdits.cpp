@@ -4,9 +4,8 @@
 #include <mutex>
 
 #include "common/MessageSink.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "management/GroupTree.h"
-#include "management/ManagedTable.h"
 #include "management/ManagementTexts.h"
 #include "platform/MacAddress.h"
 
@@ -21,7 +20,7 @@ std::string withoutSurroundingBlanks(const std::string& text) {
 
 }  // namespace
 
-bool changeGroupOfDevices(SearchManager& manager, const std::vector<std::string>& selectedMacs,
+bool changeGroupOfDevices(DeviceRegistry& manager, const std::vector<std::string>& selectedMacs,
                           const std::optional<deviceGroupModel>& chosen, MessageSink& messages,
                           const std::function<void(const std::string& mac, int groupId)>& updateViewRecord) {
   if (selectedMacs.empty()) {
@@ -33,7 +32,7 @@ bool changeGroupOfDevices(SearchManager& manager, const std::vector<std::string>
   for (const std::string& mac : selectedMacs) {
     {
       std::lock_guard table(manager);
-      if (ZIVDevice* record = manager.find(mac, kManagedTable)) record->groupId = chosen->group_id;
+      if (ZIVDevice* record = manager.find(mac, DeviceTableId::directed)) record->groupId = chosen->group_id;
     }
     if (updateViewRecord) updateViewRecord(mac, chosen->group_id);
   }
@@ -51,7 +50,7 @@ std::optional<std::string> canonicalMacText(const std::string& typed) {
   return platform::formatMacText(*mac);
 }
 
-bool addManagedDevice(SearchManager& manager, const std::string& macText, const std::string& ipText,
+bool addManagedDevice(DeviceRegistry& manager, const std::string& macText, const std::string& ipText,
                       const AddDeviceGroup& group, MessageSink& messages) {
   const std::optional<std::string> mac = canonicalMacText(macText);
   if (!mac) {
@@ -60,7 +59,7 @@ bool addManagedDevice(SearchManager& manager, const std::string& macText, const 
   }
   {
     std::lock_guard table(manager);
-    if (manager.find(*mac, kManagedTable) != nullptr) {
+    if (manager.find(*mac, DeviceTableId::directed) != nullptr) {
       messages.warning(ManagementText::duplicateMac);
       return false;
     }
@@ -71,6 +70,6 @@ bool addManagedDevice(SearchManager& manager, const std::string& macText, const 
   record->macAddr = *mac;
   record->groupId = group.id;
   record->groupName = group.name;
-  manager.addRecord(std::move(record), kManagedTable);
+  manager.addRecord(std::move(record), DeviceTableId::directed);
   return true;
 }

@@ -11,7 +11,7 @@
 #include "management/deviceGroupModel.h"
 
 class MessageSink;
-class SearchManager;
+class DeviceRegistry;
 
 // Sets the group id of every selected device (by MAC text, in list order);
 // the group name stays as it was until the next categorising. Refused with
@@ -19,7 +19,7 @@ class SearchManager;
 // chosen or the user does not confirm. `updateViewRecord` (may be empty)
 // brings the console's row of each device to the same id. False when
 // nothing was changed.
-bool changeGroupOfDevices(SearchManager& manager, const std::vector<std::string>& selectedMacs,
+bool changeGroupOfDevices(DeviceRegistry& manager, const std::vector<std::string>& selectedMacs,
                           const std::optional<deviceGroupModel>& chosen, MessageSink& messages,
                           const std::function<void(const std::string& mac, int groupId)>& updateViewRecord);
 
@@ -41,5 +41,5 @@ std::optional<std::string> canonicalMacText(const std::string& typed);
 // "Invaild mac address" for an empty text or one that is not a MAC
 // address, and with "Duplicate mac address!" for one the table holds. The
 // address text is kept as typed.
-bool addManagedDevice(SearchManager& manager, const std::string& macText, const std::string& ipText,
+bool addManagedDevice(DeviceRegistry& manager, const std::string& macText, const std::string& ipText,
                       const AddDeviceGroup& group, MessageSink& messages);

@@ -3,10 +3,9 @@
 #include <mutex>
 
 #include "common/MessageSink.h"
-#include "discovery/SearchManager.h"
-#include "discovery/SearchThreadControl.h"
+#include "registry/DeviceRegistry.h"
+#include "registry/SearchThreadControl.h"
 #include "management/DatabaseManager.h"
-#include "management/ManagedTable.h"
 #include "management/ManagementSettingKeys.h"
 #include "management/ManagedDeviceEdits.h"
 #include "management/ManagementTexts.h"
@@ -87,7 +86,7 @@ void ManagementConsoleController::rebuildTree() { tree_ = GroupTree::build(parts
 void ManagementConsoleController::refreshList() {
   {
     std::lock_guard table(parts_.manager);
-    statusText_ = "Number of entries = (" + std::to_string(parts_.manager.tableOf(kManagedTable).size()) + ")";
+    statusText_ = "Number of entries = (" + std::to_string(parts_.manager.table(DeviceTableId::directed).size()) + ")";
   }
   updateDeviceInfoThread* updates = session_.updates();
   if (updates == nullptr) return;
@@ -121,13 +120,13 @@ bool ManagementConsoleController::deleteDevices(const std::vector<int>& selected
   // A polling cycle under way still uses the records it looked up.
   std::unique_lock<std::mutex> noPolling;
   if (queryManageDeviceInfoThread* polling = session_.polling()) noPolling = polling->holdCycles();
-  SearchManager& manager = parts_.manager;
+  DeviceRegistry& manager = parts_.manager;
   for (const std::string& mac : macs) {
     {
       std::lock_guard table(manager);
-      if (ZIVDevice* record = manager.find(mac, kManagedTable)) stopDeviceWork(*record);
+      if (ZIVDevice* record = manager.find(mac, DeviceTableId::directed)) stopDeviceWork(*record);
     }
-    manager.remove(mac, kManagedTable);
+    manager.remove(mac, DeviceTableId::directed);
     if (updateDeviceInfoThread* updates = session_.updates()) updates->removeView(mac);
     list_.removeRow(mac);
   }

@@ -49,7 +49,7 @@ class ManagementConsoleController {
   const std::string& error() const { return error_; }
   ManagementSession& session() { return session_; }
   DatabaseManager& database() { return parts_.database; }
-  SearchManager& manager() { return parts_.manager; }
+  DeviceRegistry& manager() { return parts_.manager; }
 
   // --- Group tree ---
   // Builds the tree from the groups the database holds now.

@@ -4,11 +4,10 @@
 #include <mutex>
 #include <thread>
 
-#include "discovery/SearchManager.h"
-#include "discovery/SearchThreadControl.h"
+#include "registry/DeviceRegistry.h"
+#include "registry/SearchThreadControl.h"
 #include "management/DatabaseManager.h"
 #include "management/GroupActions.h"
-#include "management/ManagedTable.h"
 #include "management/queryManageDeviceInfoThread.h"
 #include "management/searchRangeThread.h"
 #include "management/updateDeviceInfoThread.h"
@@ -42,7 +41,7 @@ bool ManagementSession::failed(const std::string& what) {
 bool ManagementSession::open() {
   if (open_) return true;
   DatabaseManager& database = parts_.database;
-  SearchManager& manager = parts_.manager;
+  DeviceRegistry& manager = parts_.manager;
   if (!database.loadProperties()) return failed("Cannot read the settings");
   manager.deviceSettings().connectTimeoutSeconds = kOpenConnectSeconds;
   manager.managementMode = true;
@@ -59,7 +58,7 @@ bool ManagementSession::open() {
   if (!database.loadDevices(manager)) return failed("Cannot read the managed devices");
 
   rangeSearch_ = std::make_unique<searchRangeThread>(manager, database, parts_.replyServer, parts_.messages,
-                                                     parts_.dispatcher);
+                                                     parts_.dispatcher, parts_.rangeSearchSender);
   polling_ = std::make_unique<queryManageDeviceInfoThread>(manager, database, parts_.credentials);
   rangeSearch_->start();
   polling_->start();
@@ -68,7 +67,7 @@ bool ManagementSession::open() {
 }
 
 bool ManagementSession::close(const std::function<void()>& pump) {
-  SearchManager& manager = parts_.manager;
+  DeviceRegistry& manager = parts_.manager;
   DatabaseManager& database = parts_.database;
   parts_.replyServer.setReceiveEnabled(false);
   parts_.replyServer.setSearchMode(0);
@@ -99,7 +98,7 @@ bool ManagementSession::close(const std::function<void()>& pump) {
   // An opening that failed half way has nothing whole to store: the device
   // table in the file would lose what could not be read.
   if (!open_) {
-    manager.clearDirectedTable();
+    manager.clear(DeviceTableId::directed);
     manager.managementMode = false;
     manager.deviceSettings().connectTimeoutSeconds = kClosedConnectSeconds;
     return stored;
@@ -108,11 +107,11 @@ bool ManagementSession::close(const std::function<void()>& pump) {
   if (!database.saveProperties()) stored = failed("Cannot store the settings");
   {
     std::lock_guard table(manager);
-    storedDevices_ = manager.tableOf(kManagedTable).size();
+    storedDevices_ = manager.table(DeviceTableId::directed).size();
   }
   if (!database.saveDevices(manager)) stored = failed("Cannot store the managed devices");
 
-  manager.clearDirectedTable();
+  manager.clear(DeviceTableId::directed);
   manager.managementMode = false;
   manager.deviceSettings().connectTimeoutSeconds = kClosedConnectSeconds;
   open_ = false;

@@ -11,10 +11,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class DatabaseManager;
 class MessageSink;
-class SearchManager;
+class DeviceRegistry;
 class SearchThreadControl;
 class WindowThreadDispatcher;
 class queryManageDeviceInfoThread;
@@ -23,13 +24,15 @@ class updateDeviceInfoThread;
 struct DeviceCredentials;
 
 struct ManagementSessionParts {
-  SearchManager& manager;
+  DeviceRegistry& manager;
   DatabaseManager& database;          // pointed at the program folder's copy
   SearchThreadControl& replyServer;   // the UDP thread on port 15800
   MessageSink& messages;
   WindowThreadDispatcher& dispatcher;  // the caller's window thread
   std::filesystem::path programFolder;
   const DeviceCredentials* credentials = nullptr;  // a management start's list
+  // Sends the range search to a list of addresses: the search engine's.
+  std::function<void(const std::vector<std::string>& targets)> rangeSearchSender;
 };
 
 class ManagementSession {

@@ -7,23 +7,21 @@
 
 #include "access/DeviceCredentials.h"
 #include "device/DeviceRequests.h"
-#include "discovery/SearchManager.h"
-#include "management/ManagedTable.h"
+#include "registry/DeviceRegistry.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/RecordChannel.h"
 
 namespace {
-constexpr std::uint8_t kMainTable = 0;
 }  // namespace
 
-void prepareManagedDevices(SearchManager& manager, const DeviceCredentials* credentials, bool searchOnly) {
+void prepareManagedDevices(DeviceRegistry& manager, const DeviceCredentials* credentials, bool searchOnly) {
   using Entry = std::pair<std::string, ZIVDevice*>;
   std::vector<Entry> alsoInMain;
   std::vector<Entry> managedOnly;
   {
     std::lock_guard table(manager);
-    const DeviceTable& main = manager.tableOf(kMainTable);
-    for (const auto& [mac, record] : manager.tableOf(kManagedTable)) {
+    const DeviceTable& main = manager.table(DeviceTableId::main);
+    for (const auto& [mac, record] : manager.table(DeviceTableId::directed)) {
       (main.contains(mac) ? alsoInMain : managedOnly).emplace_back(mac, record.get());
     }
   }
@@ -33,7 +31,7 @@ void prepareManagedDevices(SearchManager& manager, const DeviceCredentials* cred
   // thread (with this one stopped) take records out of the managed table.
   for (const auto& [mac, record] : alsoInMain) {
     stopDeviceWork(*record);
-    manager.remove(mac, kManagedTable);
+    manager.remove(mac, DeviceTableId::directed);
   }
   const DeviceCredentials fallback{{}, manager.defaultDevicePassword()};
   const DeviceCredentials& source = credentials != nullptr ? *credentials : fallback;

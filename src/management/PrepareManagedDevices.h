@@ -4,7 +4,7 @@
 // table holds no device of the main table, and every managed device has a
 // command channel and the password it logs in with.
 
-class SearchManager;
+class DeviceRegistry;
 struct DeviceCredentials;
 
 // Removes (after stopping its device work) every managed device whose MAC
@@ -12,4 +12,4 @@ struct DeviceCredentials;
 // it has none and, until its device thread has started, its password from
 // `credentials` (the default one without them). In a search-only start the password is empty and the dynamic
 // information is asked for at once.
-void prepareManagedDevices(SearchManager& manager, const DeviceCredentials* credentials, bool searchOnly);
+void prepareManagedDevices(DeviceRegistry& manager, const DeviceCredentials* credentials, bool searchOnly);

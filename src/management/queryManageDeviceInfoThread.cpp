@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "device/DeviceRequests.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "management/Categorise.h"
 #include "management/DatabaseManager.h"
-#include "management/ManagedTable.h"
 #include "management/ManagementPeriods.h"
 #include "management/ManagementSettingKeys.h"
 #include "management/PrepareManagedDevices.h"
@@ -34,7 +33,7 @@ bool hasChannel(const ZIVDevice& record) {
 
 }  // namespace
 
-void pollManagedDevice(ZIVDevice& record, SearchManager& manager) {
+void pollManagedDevice(ZIVDevice& record, DeviceRegistry& manager) {
   bool hasThread = false;
   {
     std::lock_guard hold(record.workerLock);
@@ -48,7 +47,7 @@ void pollManagedDevice(ZIVDevice& record, SearchManager& manager) {
   startOrWakeDeviceThread(record, manager);
 }
 
-queryManageDeviceInfoThread::queryManageDeviceInfoThread(SearchManager& manager, DatabaseManager& database,
+queryManageDeviceInfoThread::queryManageDeviceInfoThread(DeviceRegistry& manager, DatabaseManager& database,
                                                          const DeviceCredentials* credentials, DevicePoll poll)
     : manager_(manager), database_(database), credentials_(credentials), poll_(std::move(poll)) {
   setName("mgmt polling");
@@ -82,14 +81,14 @@ void queryManageDeviceInfoThread::pollingCycle() {
   std::vector<std::string> order;
   {
     std::lock_guard table(manager_);
-    for (const auto& [mac, record] : manager_.tableOf(kManagedTable)) order.push_back(mac);
+    for (const auto& [mac, record] : manager_.table(DeviceTableId::directed)) order.push_back(mac);
   }
   for (const std::string& mac : order) {
     ZIVDevice* record = nullptr;
     {
       std::lock_guard table(manager_);
       if (stopping()) return;
-      record = manager_.find(mac, kManagedTable);
+      record = manager_.find(mac, DeviceTableId::directed);
       if (record == nullptr || !hasChannel(*record)) continue;
       categorise(*record, database_);
     }

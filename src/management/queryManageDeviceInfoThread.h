@@ -13,7 +13,7 @@
 #include "platform/WorkerThread.h"
 
 class DatabaseManager;
-class SearchManager;
+class DeviceRegistry;
 class ZIVDevice;
 struct DeviceCredentials;
 
@@ -26,7 +26,7 @@ class queryManageDeviceInfoThread : public platform::WorkerThread {
 
   // `credentials` (may be null: the default password) must outlive the
   // thread. Created running by start(), as the console does.
-  queryManageDeviceInfoThread(SearchManager& manager, DatabaseManager& database,
+  queryManageDeviceInfoThread(DeviceRegistry& manager, DatabaseManager& database,
                               const DeviceCredentials* credentials, DevicePoll poll = {});
   ~queryManageDeviceInfoThread() override;
 
@@ -49,7 +49,7 @@ class queryManageDeviceInfoThread : public platform::WorkerThread {
  private:
   bool stopping() const { return stopRequest || terminated(); }
 
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   DatabaseManager& database_;
   const DeviceCredentials* credentials_;
   DevicePoll poll_;
@@ -60,4 +60,4 @@ class queryManageDeviceInfoThread : public platform::WorkerThread {
 // The default poll of one device: when it has a device thread, the query
 // of its basic settings and the request of its dynamic information; then
 // start or wake the device thread.
-void pollManagedDevice(ZIVDevice& record, SearchManager& manager);
+void pollManagedDevice(ZIVDevice& record, DeviceRegistry& manager);

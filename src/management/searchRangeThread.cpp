@@ -5,9 +5,8 @@
 
 #include "common/MessageSink.h"
 #include "common/WindowThreadDispatcher.h"
-#include "discovery/SearchCmd.h"
-#include "discovery/SearchManager.h"
-#include "discovery/SearchThreadControl.h"
+#include "registry/DeviceRegistry.h"
+#include "registry/SearchThreadControl.h"
 #include "management/DatabaseManager.h"
 #include "management/ManagementPeriods.h"
 #include "management/ManagementSettingKeys.h"
@@ -26,7 +25,7 @@ std::int64_t wholeSecondsNow() {
 
 }  // namespace
 
-searchRangeThread::searchRangeThread(SearchManager& manager, DatabaseManager& database,
+searchRangeThread::searchRangeThread(DeviceRegistry& manager, DatabaseManager& database,
                                      SearchThreadControl& replyServer, MessageSink& messages,
                                      WindowThreadDispatcher& dispatcher, Sender sender)
     : manager_(manager),
@@ -36,13 +35,6 @@ searchRangeThread::searchRangeThread(SearchManager& manager, DatabaseManager& da
       dispatcher_(dispatcher),
       sender_(std::move(sender)) {
   setName("range search");
-  if (!sender_) {
-    sender_ = [this](const std::vector<std::string>& targets) {
-      SearchCmd command(ApPort::utilitySending, ApPort::deviceSearch);
-      command.setAddressList(targets);
-      command.sendOnAllAdapters(manager_.adapterList(), {&manager_.managementMode, &manager_.stopListSend});
-    };
-  }
 }
 
 searchRangeThread::~searchRangeThread() { stopAndWait(); }

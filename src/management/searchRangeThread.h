@@ -15,22 +15,21 @@
 
 class DatabaseManager;
 class MessageSink;
-class SearchManager;
+class DeviceRegistry;
 class SearchThreadControl;
 class WindowThreadDispatcher;
 
 class searchRangeThread : public platform::WorkerThread {
  public:
-  // Sends one search to the given addresses; by default a SearchCmd (reply
-  // port 15800, destination 5800) on every adapter, paced and stopped by
-  // the search engine's management flags.
+  // Sends one search to the given addresses (the search engine's, which
+  // paces and stops it by the registry's management flags).
   using Sender = std::function<void(const std::vector<std::string>& targets)>;
 
   // `replyServer` is the UDP thread on port 15800. Warnings raised while
   // the targets are rebuilt go to `messages` on the window thread, through
   // `dispatcher`.
-  searchRangeThread(SearchManager& manager, DatabaseManager& database, SearchThreadControl& replyServer,
-                    MessageSink& messages, WindowThreadDispatcher& dispatcher, Sender sender = {});
+  searchRangeThread(DeviceRegistry& manager, DatabaseManager& database, SearchThreadControl& replyServer,
+                    MessageSink& messages, WindowThreadDispatcher& dispatcher, Sender sender);
   ~searchRangeThread() override;
 
   // Search mode given to the 15800 server while the thread runs.
@@ -53,7 +52,7 @@ class searchRangeThread : public platform::WorkerThread {
   void sendSearch();
   bool stopping() const { return stopRequest || terminated(); }
 
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   DatabaseManager& database_;
   SearchThreadControl& replyServer_;
   MessageSink& messages_;

@@ -5,9 +5,8 @@
 #include <thread>
 
 #include "common/WindowThreadDispatcher.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "management/DatabaseManager.h"
-#include "management/ManagedTable.h"
 #include "management/ManagementSettingKeys.h"
 #include "platform/LocalTime.h"
 
@@ -38,7 +37,7 @@ void fillView(ManageViewDevice& view, ZIVDevice& record) {
 
 }  // namespace
 
-updateDeviceInfoThread::updateDeviceInfoThread(SearchManager& manager, DatabaseManager& database,
+updateDeviceInfoThread::updateDeviceInfoThread(DeviceRegistry& manager, DatabaseManager& database,
                                                std::filesystem::path programFolder)
     : manager_(manager),
       database_(database),
@@ -100,7 +99,7 @@ void updateDeviceInfoThread::Execute() {
 void updateDeviceInfoThread::updatePass() {
   const std::string stamp = statusLogStamp(platform::localTimeNow());
   std::lock_guard table(manager_);
-  for (const auto& [mac, owned] : manager_.tableOf(kManagedTable)) {
+  for (const auto& [mac, owned] : manager_.table(DeviceTableId::directed)) {
     ZIVDevice& record = *owned;
     // The record's texts are copied under its info lock: the range search's
     // replies rewrite them on the UDP thread. The table's key is its MAC.

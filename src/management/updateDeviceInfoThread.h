@@ -19,7 +19,7 @@
 #include "platform/WorkerThread.h"
 
 class DatabaseManager;
-class SearchManager;
+class DeviceRegistry;
 class WindowThreadDispatcher;
 
 class updateDeviceInfoThread : public platform::WorkerThread {
@@ -30,7 +30,7 @@ class updateDeviceInfoThread : public platform::WorkerThread {
   // Created suspended; startUpdates() lets it run. The status logs go to
   // the folder "Signal" of `programFolder`; problems opening them go to
   // the search engine's problem report.
-  updateDeviceInfoThread(SearchManager& manager, DatabaseManager& database, std::filesystem::path programFolder);
+  updateDeviceInfoThread(DeviceRegistry& manager, DatabaseManager& database, std::filesystem::path programFolder);
   ~updateDeviceInfoThread() override;
 
   // On the window thread: hands over the window thread (`dispatcher`), runs
@@ -67,7 +67,7 @@ class updateDeviceInfoThread : public platform::WorkerThread {
  private:
   bool stopping() const { return stopRequest || terminated(); }
 
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   DatabaseManager& database_;
   std::atomic<WindowThreadDispatcher*> dispatcher_{nullptr};
 

@@ -6,7 +6,7 @@
 #include "common/StringTable.h"
 #include "device/DeviceRequests.h"
 #include "device/ZIVDevice.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/HostEntries.h"
 #include "operations/RecordChannel.h"
@@ -23,7 +23,7 @@ void take(const std::map<std::string, std::string>& values, const char* key, std
 
 }  // namespace
 
-AssignIpController::AssignIpController(ZIVDevice& record, SearchManager& manager, StartOrWake startOrWake)
+AssignIpController::AssignIpController(ZIVDevice& record, DeviceRegistry& manager, StartOrWake startOrWake)
     : record_(record), manager_(manager), startOrWake_(std::move(startOrWake)) {
   if (!startOrWake_) startOrWake_ = [&manager](ZIVDevice& device) { startOrWakeDeviceThread(device, manager); };
 }

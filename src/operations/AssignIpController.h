@@ -16,7 +16,7 @@
 #include "protocol/ApMessage.h"
 
 class MessageSink;
-class SearchManager;
+class DeviceRegistry;
 class ZIVDevice;
 
 class AssignIpController {
@@ -37,7 +37,7 @@ class AssignIpController {
 
   // The record is borrowed and must outlive the controller. `startOrWake`
   // starts or wakes its device thread; empty: the operations' device thread.
-  AssignIpController(ZIVDevice& record, SearchManager& manager, StartOrWake startOrWake = {});
+  AssignIpController(ZIVDevice& record, DeviceRegistry& manager, StartOrWake startOrWake = {});
 
   // The dialog opens: the fields take the record's queried values (under
   // its results lock); "Static" when its DHCP value is "DISABLE", else DHCP.
@@ -77,7 +77,7 @@ class AssignIpController {
 
  private:
   ZIVDevice& record_;
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   StartOrWake startOrWake_;
   IpConfig ipConfig_ = IpConfig::dhcp;
   std::optional<std::uint32_t> requestId_;

@@ -4,7 +4,7 @@
 
 #include "device/DeviceRequests.h"
 #include "device/ZIVDevice.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/HostEntries.h"
 
@@ -16,7 +16,7 @@ std::string macOf(const ZIVDevice& record) {
 }  // namespace
 
 AssignSameIPThread::AssignSameIPThread(std::vector<ZIVDevice*> duplicates,
-                                       std::map<std::string, std::uint32_t> requestIds, SearchManager& manager,
+                                       std::map<std::string, std::uint32_t> requestIds, DeviceRegistry& manager,
                                        StartOrWake startOrWake, std::chrono::milliseconds longestWait)
     : duplicates_(std::move(duplicates)),
       requestIds_(std::move(requestIds)),

@@ -18,7 +18,7 @@
 
 #include "platform/WorkerThread.h"
 
-class SearchManager;
+class DeviceRegistry;
 class ZIVDevice;
 
 class AssignSameIPThread : public platform::WorkerThread {
@@ -33,7 +33,7 @@ class AssignSameIPThread : public platform::WorkerThread {
   // empty: the operations' device thread. The records are borrowed and
   // must outlive the worker.
   AssignSameIPThread(std::vector<ZIVDevice*> duplicates, std::map<std::string, std::uint32_t> requestIds,
-                     SearchManager& manager, StartOrWake startOrWake = {},
+                     DeviceRegistry& manager, StartOrWake startOrWake = {},
                      std::chrono::milliseconds longestWait = kLongestWait);
   // Asks the worker to end and waits: it ends within one step.
   ~AssignSameIPThread() override;
@@ -52,7 +52,7 @@ class AssignSameIPThread : public platform::WorkerThread {
 
   std::vector<ZIVDevice*> duplicates_;
   std::map<std::string, std::uint32_t> requestIds_;
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   StartOrWake startOrWake_;
   std::chrono::milliseconds longestWait_;
   mutable std::mutex servedLock_;

@@ -2,7 +2,7 @@
 
 #include "device/DeviceRequests.h"
 #include "device/ZIVDevice.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/HostEntries.h"
 #include "operations/RecordChannel.h"
@@ -30,7 +30,7 @@ std::vector<bool> sharedAddresses(const std::vector<std::string>& addresses) {
   return shared;
 }
 
-AssignmentRun::AssignmentRun(SearchManager& manager, StartOrWake startOrWake)
+AssignmentRun::AssignmentRun(DeviceRegistry& manager, StartOrWake startOrWake)
     : manager_(manager), startOrWake_(std::move(startOrWake)) {
   if (!startOrWake_) startOrWake_ = [&manager](ZIVDevice& record) { startOrWakeDeviceThread(record, manager); };
 }

@@ -16,7 +16,7 @@
 
 #include "operations/AssignSameIPThread.h"
 
-class SearchManager;
+class DeviceRegistry;
 class ZIVDevice;
 
 enum class AssignOutcome {
@@ -49,7 +49,7 @@ class AssignmentRun {
 
   // `startOrWake` starts or wakes a record's device thread; empty: the
   // operations' device thread.
-  explicit AssignmentRun(SearchManager& manager, StartOrWake startOrWake = {});
+  explicit AssignmentRun(DeviceRegistry& manager, StartOrWake startOrWake = {});
   // Ends the duplicate-address worker (within one of its steps).
   ~AssignmentRun();
   AssignmentRun(const AssignmentRun&) = delete;
@@ -80,7 +80,7 @@ class AssignmentRun {
   const AssignSameIPThread* duplicateWorker() const { return worker_.get(); }
 
  private:
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   StartOrWake startOrWake_;
   std::vector<AssignTarget> targets_;
   std::vector<std::uint32_t> requestIds_;

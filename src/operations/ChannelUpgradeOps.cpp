@@ -6,7 +6,7 @@
 #include "device/FirmwareUpgradeRequests.h"
 #include "device/TcpClient.h"
 #include "device/ZIVDevice.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/RecordChannel.h"
 
@@ -49,7 +49,7 @@ void ChannelUpgradeOps::reboot(ZIVDevice& record) {
 
 void ChannelUpgradeOps::releaseAll() {
   std::lock_guard hold(manager_);
-  for (auto& [mac, record] : manager_.tableOf(0)) {
+  for (auto& [mac, record] : manager_.table(DeviceTableId::main)) {
     Guard guard(record->sendLock);
     if (!record->channel) continue;
     record->channel->keepOpen = false;

@@ -5,11 +5,11 @@
 
 #include "operations/UpgradeDeviceOps.h"
 
-class SearchManager;
+class DeviceRegistry;
 
 class ChannelUpgradeOps : public UpgradeDeviceOps {
  public:
-  explicit ChannelUpgradeOps(SearchManager& manager) : manager_(manager) {}
+  explicit ChannelUpgradeOps(DeviceRegistry& manager) : manager_(manager) {}
 
   void connect(ZIVDevice& record) override;
   void requestUpgrade(ZIVDevice& record, std::uint32_t firmwareSize) override;
@@ -20,5 +20,5 @@ class ChannelUpgradeOps : public UpgradeDeviceOps {
   void releaseAll() override;
 
  private:
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
 };

@@ -1,10 +1,10 @@
 #include "operations/ConfigTransferRun.h"
 
 #include "config_transfer/TransferStatus.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "operations/THttpClientThread.h"
 
-ConfigTransferRun::ConfigTransferRun(SearchManager& manager, WebClientContext context)
+ConfigTransferRun::ConfigTransferRun(DeviceRegistry& manager, WebClientContext context)
     : manager_(manager), context_(std::move(context)) {}
 
 ConfigTransferRun::~ConfigTransferRun() { finish(); }
@@ -17,11 +17,11 @@ bool ConfigTransferRun::start(const std::vector<ZIVDevice*>& devices, std::uint1
     device->transferStatus = TransferStatus::wait;
   }
   {
-    platform::LockWithEntryCounter::Guard hold(manager_.transferJobsLock);
-    manager_.transferPath = path;
-    manager_.transferJobs = devices;
+    platform::LockWithEntryCounter::Guard hold(jobs_.lock);
+    jobs_.path = path;
+    jobs_.devices = devices;
   }
-  worker_ = std::make_unique<THttpClientThread>(manager_, context_);
+  worker_ = std::make_unique<THttpClientThread>(manager_, jobs_, context_);
   worker_->routeMode = routeMode;
   if (worker_->start()) return true;
   error = worker_->startErrorText();
@@ -42,6 +42,6 @@ void ConfigTransferRun::finish() {
     worker_->stopAndWait();
     worker_.reset();
   }
-  platform::LockWithEntryCounter::Guard hold(manager_.transferJobsLock);
-  manager_.transferJobs.clear();
+  platform::LockWithEntryCounter::Guard hold(jobs_.lock);
+  jobs_.devices.clear();
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 // One run of configuration transfers, as the main window and the command
-// line start it: the devices become the search manager's transferJobs
-// (queued, with their operation), the path becomes transferPath, and the
-// worker runs them. finish() (or the destructor) ends the worker and empties
+// line start it: the devices become the run's jobs (queued, with their
+// operation) with the path, and the worker runs them. finish() (or the destructor) ends the worker and empties
 // the job list, so that no record is left borrowed when the next search
 // replaces the table.
 
@@ -13,8 +12,9 @@
 #include <vector>
 
 #include "config_transfer/HttpClient.h"
+#include "operations/ConfigTransferJobs.h"
 
-class SearchManager;
+class DeviceRegistry;
 class THttpClientThread;
 class ZIVDevice;
 
@@ -26,7 +26,7 @@ inline constexpr std::uint16_t exportConfig = 3;
 
 class ConfigTransferRun {
  public:
-  ConfigTransferRun(SearchManager& manager, WebClientContext context);
+  ConfigTransferRun(DeviceRegistry& manager, WebClientContext context);
   ~ConfigTransferRun();
   ConfigTransferRun(const ConfigTransferRun&) = delete;
   ConfigTransferRun& operator=(const ConfigTransferRun&) = delete;
@@ -43,8 +43,12 @@ class ConfigTransferRun {
   // stop(), then waits for the worker and empties the job list.
   void finish();
 
+  // What the progress window shows.
+  ConfigTransferJobs& jobs() { return jobs_; }
+
  private:
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   WebClientContext context_;
+  ConfigTransferJobs jobs_;
   std::unique_ptr<THttpClientThread> worker_;
 };

@@ -4,7 +4,7 @@
 
 #include "device/DeviceRequests.h"
 #include "device/TcpClient.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "operations/OpenChannel.h"
 
 namespace {
@@ -30,13 +30,13 @@ void clearStop(ZIVDevice& record) {
   if (record.channel) record.channel->stop = false;
 }
 
-void reportNotStarted(ZIVDevice& record, SearchManager& manager, const std::string& why) {
+void reportNotStarted(ZIVDevice& record, DeviceRegistry& manager, const std::string& why) {
   manager.reportDeviceThreadNotStarted("Cannot start the device thread of " + record.macAddr + ": " + why +
                                        "; the device is not reached.");
 }
 }  // namespace
 
-DeviceTCPThread::DeviceTCPThread(ZIVDevice& record, SearchManager& manager)
+DeviceTCPThread::DeviceTCPThread(ZIVDevice& record, DeviceRegistry& manager)
     : record_(record), manager_(manager) {
   setName(threadNameOf(record));
 }
@@ -120,7 +120,7 @@ void DeviceTCPThread::Execute() {
   record_.channel.reset();
 }
 
-void startOrWakeDeviceThread(ZIVDevice& record, SearchManager& manager) {
+void startOrWakeDeviceThread(ZIVDevice& record, DeviceRegistry& manager) {
   std::lock_guard guard(record.workerLock);
   auto* thread = static_cast<DeviceTCPThread*>(record.deviceThread.get());
   if (thread != nullptr && !thread->ending()) {

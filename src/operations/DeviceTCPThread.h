@@ -12,12 +12,12 @@
 #include "device/DeviceWorker.h"
 #include "platform/WorkerThread.h"
 
-class SearchManager;
+class DeviceRegistry;
 class ZIVDevice;
 
 class DeviceTCPThread : public platform::WorkerThread, public DeviceWorker {
  public:
-  DeviceTCPThread(ZIVDevice& record, SearchManager& manager);
+  DeviceTCPThread(ZIVDevice& record, DeviceRegistry& manager);
   ~DeviceTCPThread() override;
 
   void wake() override;
@@ -35,7 +35,7 @@ class DeviceTCPThread : public platform::WorkerThread, public DeviceWorker {
   void serveOnce();
 
   ZIVDevice& record_;
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   std::mutex lock_;  // wake_
   std::condition_variable wakeSignal_;
   bool wake_ = true;
@@ -48,7 +48,7 @@ class DeviceTCPThread : public platform::WorkerThread, public DeviceWorker {
 // new requests by itself), or creates and starts one. A thread that cannot
 // be started is reported (activity log and message sink) and the record is
 // marked as not logged in.
-void startOrWakeDeviceThread(ZIVDevice& record, SearchManager& manager);
+void startOrWakeDeviceThread(ZIVDevice& record, DeviceRegistry& manager);
 
 // Stop device work: the thread is asked to end, the channel stops and lets
 // go of the record. Returns at once; a connect or loop in progress ends

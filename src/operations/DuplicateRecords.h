@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 
 // The duplicates of `table` in table (MAC text) order. The caller holds the
 // search engine's lock and no record's infoLock.

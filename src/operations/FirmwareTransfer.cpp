@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "device/ZIVDevice.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "platform/TcpSocket.h"
 #include "platform/WorkerThread.h"
 #include "protocol/FirmwareUpgrade.h"
@@ -53,7 +53,7 @@ bool sendChunk(platform::TcpSocket& socket, ZIVDevice& record, const FirmwareSen
 
 class FirmwareTransferThread : public platform::WorkerThread {
  public:
-  FirmwareTransferThread(SearchManager& manager, ZIVDevice& record, FirmwareSendTarget target)
+  FirmwareTransferThread(DeviceRegistry& manager, ZIVDevice& record, FirmwareSendTarget target)
       : manager_(manager), record_(record), target_(std::move(target)) {
     setName("firmware-send");
   }
@@ -62,12 +62,12 @@ class FirmwareTransferThread : public platform::WorkerThread {
  protected:
   void Execute() override {
     record_.upgradeState = UpgradeState::transmitting;
-    target_.pause = firmwareChunkPause(manager_.mainCount());
+    target_.pause = firmwareChunkPause(manager_.count(DeviceTableId::main));
     FWSend(record_, target_);
   }
 
  private:
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   ZIVDevice& record_;
   FirmwareSendTarget target_;
 };
@@ -111,7 +111,7 @@ void FWSend(ZIVDevice& record, const FirmwareSendTarget& target) {
   socket.close();
 }
 
-void startFirmwareTransfer(SearchManager& manager, ZIVDevice& record) {
+void startFirmwareTransfer(DeviceRegistry& manager, const std::string& firmwarePath, ZIVDevice& record) {
   std::lock_guard<std::mutex> hold(record.firmwareThreadLock);
   if (record.firmwareThread != nullptr && !record.firmwareThread->finished()) return;
   // Only a device waiting for its port starts: a grant after Cancel, or one
@@ -126,7 +126,7 @@ void startFirmwareTransfer(SearchManager& manager, ZIVDevice& record) {
   record.firmwareStop = false;
 
   FirmwareSendTarget target;
-  target.path = manager.firmwarePath;
+  target.path = firmwarePath;
   {
     platform::LockWithEntryCounter::Guard info(record.infoLock);
     target.address = record.deviceIp;

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-class SearchManager;
+class DeviceRegistry;
 class ZIVDevice;
 
 // What FWSend needs besides the record whose upgradeState and bytesSent it
@@ -34,9 +34,9 @@ void FWSend(ZIVDevice& record, const FirmwareSendTarget& target);
 // Start transfer: resets bytesSent, upgradeState, receivedSize and
 // upgradeProgress to 0 and starts the record's transfer thread: state 8, the
 // pause from the number of devices in the broadcast search table, then FWSend
-// with the manager's firmwarePath, the record's deviceIp and dataPort. A
-// transfer of the record still running is left alone.
-void startFirmwareTransfer(SearchManager& manager, ZIVDevice& record);
+// with `firmwarePath`, the record's deviceIp and dataPort. A transfer of the
+// record still running is left alone.
+void startFirmwareTransfer(DeviceRegistry& manager, const std::string& firmwarePath, ZIVDevice& record);
 
 // The file an upgrade is about to send, checked before any request goes out.
 struct FirmwareFileCheck {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "device/ZIVDevice.h"
-#include "discovery/SearchManager.h"
-#include "discovery/SearchThreadControl.h"
+#include "registry/DeviceRegistry.h"
+#include "registry/SearchThreadControl.h"
 #include "platform/HostRoutes.h"
 #include "platform/Ipv4Text.h"
 
@@ -28,17 +28,17 @@ EntryTarget targetOf(const ZIVDevice& record) {
 
 // Records of the broadcast search table that answered through the same
 // adapter with this address.
-std::size_t recordsSharing(SearchManager& manager, const EntryTarget& target) {
+std::size_t recordsSharing(DeviceRegistry& manager, const EntryTarget& target) {
   std::lock_guard hold(manager);
   std::size_t count = 0;
-  for (const auto& [mac, other] : manager.tableOf(SearchMode::broadcast)) {
+  for (const auto& [mac, other] : manager.table(DeviceTableId::main)) {
     platform::LockWithEntryCounter::Guard holdOther(other->infoLock);
     if (other->deviceIp == target.deviceIp && other->arrivalInterface == target.arrivalInterface) ++count;
   }
   return count;
 }
 
-bool onAdapterNetwork(const SearchManager& manager, const EntryTarget& target) {
+bool onAdapterNetwork(const DeviceRegistry& manager, const EntryTarget& target) {
   for (const platform::LocalAddressEntry& own : manager.addressTable()) {
     if (own.interfaceIndex != target.arrivalInterface) continue;
     const std::optional<std::uint32_t> address = platform::parseIpv4(own.address);
@@ -48,7 +48,7 @@ bool onAdapterNetwork(const SearchManager& manager, const EntryTarget& target) {
   return false;
 }
 
-std::string adapterName(const SearchManager& manager, unsigned interfaceIndex) {
+std::string adapterName(const DeviceRegistry& manager, unsigned interfaceIndex) {
   for (const platform::AdapterInfo& adapter : manager.adapterList()) {
     if (adapter.interfaceIndex == interfaceIndex) return adapter.name;
   }
@@ -56,7 +56,7 @@ std::string adapterName(const SearchManager& manager, unsigned interfaceIndex) {
 }
 
 // A refusal is logged once per address; a missing privilege once per run.
-void report(SearchManager& manager, const EntryTarget& target, const platform::netadmin::Reply& reply) {
+void report(DeviceRegistry& manager, const EntryTarget& target, const platform::netadmin::Reply& reply) {
   platform::NetAdminClient& helper = manager.netAdmin();
   if (reply.outcome == platform::netadmin::Outcome::refused && helper.firstRefusalOf(*target.address)) {
     manager.activityLog().writeRecord(
@@ -69,7 +69,7 @@ void report(SearchManager& manager, const EntryTarget& target, const platform::n
 
 }  // namespace
 
-int installEntries(const ZIVDevice& record, SearchManager& manager) {
+int installEntries(const ZIVDevice& record, DeviceRegistry& manager) {
   if (!manager.hostEntriesEnabled) return 0;
   const EntryTarget target = targetOf(record);
   // Without the adapter a reply came through, the normal routing decides.
@@ -92,7 +92,7 @@ int installEntries(const ZIVDevice& record, SearchManager& manager) {
   return result;
 }
 
-void removeEntries(const ZIVDevice& record, SearchManager& manager) {
+void removeEntries(const ZIVDevice& record, DeviceRegistry& manager) {
   const EntryTarget target = targetOf(record);
   if (!target.address) return;
   report(manager, target, manager.netAdmin().remove(*target.address));

@@ -13,15 +13,15 @@
 // privileged helper makes them, after checking each against the host entry
 // rule; a refusal is one activity log record per address. A missing helper
 // or privilege is reported once per run, through
-// SearchManager::reportProblem; the connection that follows simply fails.
+// DeviceRegistry::reportProblem; the connection that follows simply fails.
 
-class SearchManager;
+class DeviceRegistry;
 class ZIVDevice;
 
 // Returns -1 as soon as a route had to be created, else 0 (also when no
 // entry was needed, or it was refused).
-int installEntries(const ZIVDevice& record, SearchManager& manager);
+int installEntries(const ZIVDevice& record, DeviceRegistry& manager);
 
 // Removes the entries this program made for the record's deviceIp, on every
 // interface; nobody else's.
-void removeEntries(const ZIVDevice& record, SearchManager& manager);
+void removeEntries(const ZIVDevice& record, DeviceRegistry& manager);

@@ -2,7 +2,7 @@
 
 #include "common/StringTable.h"
 #include "config_transfer/TransferStatus.h"
-#include "discovery/SearchManager.h"
+#include "operations/ConfigTransferJobs.h"
 #include "device/ZIVDevice.h"
 
 namespace {
@@ -16,7 +16,7 @@ std::string transferStatusText(std::uint8_t status) {
   return stringResource(StringId::transferStatusBase + status);
 }
 
-HttpServiceController::HttpServiceController(SearchManager& manager, int mode) : manager_(manager), mode_(mode) {}
+HttpServiceController::HttpServiceController(ConfigTransferJobs& jobs, int mode) : jobs_(jobs), mode_(mode) {}
 
 std::string HttpServiceController::caption() const {
   return stringResource(mode_ == kExportMode ? StringId::configExportCaption : StringId::httpServiceCaption);
@@ -25,8 +25,8 @@ std::string HttpServiceController::caption() const {
 void HttpServiceController::show() {
   rows_.clear();
   {
-    platform::LockWithEntryCounter::Guard hold(manager_.transferJobsLock);
-    for (ZIVDevice* device : manager_.transferJobs) {
+    platform::LockWithEntryCounter::Guard hold(jobs_.lock);
+    for (ZIVDevice* device : jobs_.devices) {
       HttpServiceRow row;
       row.device = device;
       row.number = std::to_string(rows_.size() + 1);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The transfer progress window's logic, without the window: one row per job
-// of the search manager's transferJobs with the device's transfer status as
+// of a transfer run's jobs with the device's transfer status as
 // text, "Stop" while any job is queued or running, "Close" once all have
 // ended. The window calls show() once, tick() on its timer (every
 // kTimerIntervalMs while timerRunning()), stop() for "Stop" or Esc and
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-class SearchManager;
+struct ConfigTransferJobs;
 class ZIVDevice;
 
 struct HttpServiceRow {
@@ -30,7 +30,7 @@ class HttpServiceController {
   static constexpr int kImportMode = 2;
   static constexpr int kExportMode = 3;
 
-  HttpServiceController(SearchManager& manager, int mode);
+  HttpServiceController(ConfigTransferJobs& jobs, int mode);
 
   // "Config Export" for the export mode, "Http Service" for any other.
   std::string caption() const;
@@ -53,7 +53,7 @@ class HttpServiceController {
   bool closed() const { return closed_; }
 
  private:
-  SearchManager& manager_;
+  ConfigTransferJobs& jobs_;
   int mode_;
   std::vector<HttpServiceRow> rows_;
   bool stopVisible_ = true;

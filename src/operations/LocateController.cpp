@@ -7,7 +7,7 @@
 #include "device/DeviceWorker.h"
 #include "device/TcpClient.h"
 #include "device/ZIVDevice.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/RecordChannel.h"
 
@@ -25,7 +25,7 @@ bool deviceConnectFailed(const ZIVDevice& record) {
   return record.deviceThread != nullptr && record.deviceThread->connectFailed();
 }
 
-LocateController::LocateController(ZIVDevice& record, SearchManager& manager, StartOrWake startOrWake)
+LocateController::LocateController(ZIVDevice& record, DeviceRegistry& manager, StartOrWake startOrWake)
     : record_(record), manager_(manager), startOrWake_(std::move(startOrWake)) {
   if (!startOrWake_) {
     startOrWake_ = [&manager](ZIVDevice& device) { startOrWakeDeviceThread(device, manager); };

@@ -11,7 +11,7 @@
 #include "device/DeviceRequests.h"
 
 class MessageSink;
-class SearchManager;
+class DeviceRegistry;
 class ZIVDevice;
 
 class LocateController {
@@ -22,7 +22,7 @@ class LocateController {
   // The record is borrowed and must outlive the controller. `startOrWake`
   // starts or wakes the record's device thread; empty: the operations'
   // device thread (startOrWakeDeviceThread).
-  LocateController(ZIVDevice& record, SearchManager& manager, StartOrWake startOrWake = {});
+  LocateController(ZIVDevice& record, DeviceRegistry& manager, StartOrWake startOrWake = {});
 
   // Queues the start of the locate signal with login, keeps the channel
   // open, and starts or wakes the device thread, noting whether it existed.
@@ -52,7 +52,7 @@ class LocateController {
 
  private:
   ZIVDevice& record_;
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   StartOrWake startOrWake_;
   std::string modelName_;
   std::string deviceIp_;

@@ -27,9 +27,9 @@ bool recordDone(const ZIVDevice& record) {
 
 }  // namespace
 
-LoginController::LoginController(SearchManager& manager, std::uint8_t tableMode, PasswordResolver resolvePasswords)
+LoginController::LoginController(DeviceRegistry& manager, DeviceTableId table, PasswordResolver resolvePasswords)
     : manager_(manager),
-      tableMode_(tableMode),
+      table_(table),
       resolvePasswords_(std::move(resolvePasswords)),
       // A stored time-out of 0 or less would divide by zero; one second is the least.
       connectTimeout_(std::max(1, manager.deviceSettings().connectTimeoutSeconds.load())),
@@ -47,21 +47,21 @@ void LoginController::show() {
 void LoginController::prepareRecords() {
   // After a directed search, a device already in the main table keeps its
   // record there; the directed copy goes.
-  if (tableMode_ != 0) {
+  if (table_ != DeviceTableId::main) {
     std::vector<std::string> known;
     manager_.lock();
-    for (const auto& [mac, record] : manager_.tableOf(tableMode_)) {
-      if (manager_.find(mac, 0) != nullptr) known.push_back(mac);
+    for (const auto& [mac, record] : manager_.table(table_)) {
+      if (manager_.find(mac, DeviceTableId::main) != nullptr) known.push_back(mac);
     }
     manager_.unlock();
     for (const std::string& mac : known) {
-      if (ZIVDevice* record = manager_.find(mac, tableMode_)) stopDeviceWork(*record);
-      manager_.remove(mac, tableMode_);
+      if (ZIVDevice* record = manager_.find(mac, table_)) stopDeviceWork(*record);
+      manager_.remove(mac, table_);
     }
   }
 
   manager_.lock();
-  DeviceTable& table = manager_.tableOf(tableMode_);
+  DeviceTable& table = manager_.table(table_);
   if (resolvePasswords_) resolvePasswords_(table);
   for (const auto& [mac, record] : table) {
     std::string address;
@@ -102,7 +102,7 @@ void LoginController::tick() {
   stopEnabled_ = true;
 
   manager_.lock();
-  const DeviceTable& table = manager_.tableOf(tableMode_);
+  const DeviceTable& table = manager_.table(table_);
   bool allDone = true;
   for (const auto& [mac, record] : table) allDone = allDone && recordDone(*record);
   if (allDone) {

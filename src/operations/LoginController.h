@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 
 class MessageSink;
 class SameIPThread;
@@ -29,8 +29,8 @@ class LoginController {
   using PasswordResolver = std::function<void(DeviceTable& table)>;
   static constexpr int kTimerIntervalMs = 1000;
 
-  // `tableMode`: 0 the broadcast search's table, 1 and 2 the directed one.
-  LoginController(SearchManager& manager, std::uint8_t tableMode, PasswordResolver resolvePasswords = {});
+  // `table`: the devices of the broadcast search, or of a directed one.
+  LoginController(DeviceRegistry& manager, DeviceTableId table, PasswordResolver resolvePasswords = {});
   ~LoginController();
   LoginController(const LoginController&) = delete;
   LoginController& operator=(const LoginController&) = delete;
@@ -42,7 +42,7 @@ class LoginController {
   // Stops the timer and the duplicate-address worker (waiting for it).
   void close();
 
-  std::uint8_t tableMode() const { return tableMode_; }
+  DeviceTableId table() const { return table_; }
   bool closed() const { return closed_; }
   bool timerRunning() const { return timerRunning_; }
   bool stopEnabled() const { return stopEnabled_; }
@@ -58,8 +58,8 @@ class LoginController {
   void prepareRecords();
   void finish(const std::string& logText);
 
-  SearchManager& manager_;
-  std::uint8_t tableMode_;
+  DeviceRegistry& manager_;
+  DeviceTableId table_;
   PasswordResolver resolvePasswords_;
   int connectTimeout_;
   bool searchOnly_;

@@ -3,7 +3,7 @@
 #include "common/MessageSink.h"
 #include "common/StringTable.h"
 #include "device/ZIVDevice.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "operations/AssignAddressRules.h"
 #include "operations/DeviceTCPThread.h"
 
@@ -52,7 +52,7 @@ std::string MultiAssignIpController::columnTitle(AssignGridColumn column) {
   return "";
 }
 
-MultiAssignIpController::MultiAssignIpController(SearchManager& manager, std::vector<ZIVDevice*> selected,
+MultiAssignIpController::MultiAssignIpController(DeviceRegistry& manager, std::vector<ZIVDevice*> selected,
                                                  StartOrWake startOrWake)
     : manager_(manager), selected_(std::move(selected)), startOrWake_(std::move(startOrWake)) {
   if (!startOrWake_) startOrWake_ = [&manager](ZIVDevice& record) { startOrWakeDeviceThread(record, manager); };
@@ -160,7 +160,7 @@ std::vector<bool> MultiAssignIpController::duplicateRows() const {
 
 ZIVDevice* MultiAssignIpController::recordOfRow(std::size_t row) const {
   std::lock_guard hold(manager_);
-  return manager_.find(rows_[row].cell(Column::macAddr), 0);
+  return manager_.find(rows_[row].cell(Column::macAddr), DeviceTableId::main);
 }
 
 std::vector<ZIVDevice*> MultiAssignIpController::duplicates() const {

@@ -18,7 +18,7 @@
 #include "operations/AssignmentRun.h"
 
 class MessageSink;
-class SearchManager;
+class DeviceRegistry;
 class ZIVDevice;
 
 enum class AssignGridColumn { number = 0, macAddr, deviceIp, netMask, gateway, dns1, dns2 };
@@ -46,7 +46,7 @@ class MultiAssignIpController {
   // is when OK is pressed. `startOrWake` starts or wakes a record's device
   // thread; empty: the operations' device thread. The records are borrowed
   // and must outlive the controller.
-  MultiAssignIpController(SearchManager& manager, std::vector<ZIVDevice*> selected, StartOrWake startOrWake = {});
+  MultiAssignIpController(DeviceRegistry& manager, std::vector<ZIVDevice*> selected, StartOrWake startOrWake = {});
   // Ends the duplicate-address worker (within one of its steps).
   ~MultiAssignIpController();
   MultiAssignIpController(const MultiAssignIpController&) = delete;
@@ -112,7 +112,7 @@ class MultiAssignIpController {
   void markAnswers();
   void finish(MessageSink& messages);
 
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   std::vector<ZIVDevice*> selected_;
   int connectTimeoutSeconds_ = 0;
   StartOrWake startOrWake_;

@@ -1,6 +1,6 @@
 #include "operations/OpenChannel.h"
 
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "operations/HostEntries.h"
 
 namespace {
@@ -12,7 +12,7 @@ std::string addressOf(const ZIVDevice& record) {
 }
 }  // namespace
 
-ChannelOpening openChannel(ZIVDevice& record, int timeoutSeconds, SearchManager& manager,
+ChannelOpening openChannel(ZIVDevice& record, int timeoutSeconds, DeviceRegistry& manager,
                            const std::function<bool()>& abandoned) {
   TcpClient* channel = nullptr;
   {

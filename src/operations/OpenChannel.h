@@ -2,7 +2,7 @@
 
 #include <functional>
 
-class SearchManager;
+class DeviceRegistry;
 class ZIVDevice;
 
 enum class ChannelOpening {
@@ -19,5 +19,5 @@ enum class ChannelOpening {
 // is already connected it fails and does nothing else; otherwise it renews
 // the host route and ARP entry for the device and connects within
 // `timeoutSeconds`.
-ChannelOpening openChannel(ZIVDevice& record, int timeoutSeconds, SearchManager& manager,
+ChannelOpening openChannel(ZIVDevice& record, int timeoutSeconds, DeviceRegistry& manager,
                            const std::function<bool()>& abandoned = {});

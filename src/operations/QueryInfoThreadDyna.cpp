@@ -7,14 +7,14 @@
 #include "common/StringTable.h"
 #include "common/WindowThreadDispatcher.h"
 #include "device/DeviceRequests.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "operations/DeviceTCPThread.h"
 
 namespace {
 constexpr int kStepMs = 500;
 }  // namespace
 
-QueryInfoThreadDyna::QueryInfoThreadDyna(ZIVDevice* record, WaitWindowRef window, SearchManager& manager,
+QueryInfoThreadDyna::QueryInfoThreadDyna(ZIVDevice* record, WaitWindowRef window, DeviceRegistry& manager,
                                          WindowThreadDispatcher& dispatcher, MessageSink& messages)
     : record_(record), window_(std::move(window)), manager_(manager), dispatcher_(dispatcher),
       messages_(messages) {

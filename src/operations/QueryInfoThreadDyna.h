@@ -9,7 +9,7 @@
 #include "platform/WorkerThread.h"
 
 class MessageSink;
-class SearchManager;
+class DeviceRegistry;
 class WindowThreadDispatcher;
 class ZIVDevice;
 
@@ -17,7 +17,7 @@ class QueryInfoThreadDyna : public platform::WorkerThread {
  public:
   // `record` may be null (nothing to do). The dispatcher and the message
   // sink must outlive the calls the worker hands to the window thread.
-  QueryInfoThreadDyna(ZIVDevice* record, WaitWindowRef window, SearchManager& manager,
+  QueryInfoThreadDyna(ZIVDevice* record, WaitWindowRef window, DeviceRegistry& manager,
                       WindowThreadDispatcher& dispatcher, MessageSink& messages);
   ~QueryInfoThreadDyna() override;
 
@@ -27,7 +27,7 @@ class QueryInfoThreadDyna : public platform::WorkerThread {
  private:
   ZIVDevice* record_;
   WaitWindowRef window_;
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   WindowThreadDispatcher& dispatcher_;
   MessageSink& messages_;
 };

@@ -5,9 +5,9 @@
 
 #include "device/TcpClient.h"
 #include "device/ZIVDevice.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 
-void ensureChannel(ZIVDevice& record, SearchManager& manager) {
+void ensureChannel(ZIVDevice& record, DeviceRegistry& manager) {
   using Guard = platform::LockWithEntryCounter::Guard;
   std::string address;
   {

@@ -4,9 +4,9 @@
 // that never had one (no login pass ran over it) gets one here, not yet
 // connected, as the login pass gives it.
 
-class SearchManager;
+class DeviceRegistry;
 class ZIVDevice;
 
 // Creates the record's channel (host deviceIp, port 5801, the manager's
 // reply handlers) when it has none.
-void ensureChannel(ZIVDevice& record, SearchManager& manager);
+void ensureChannel(ZIVDevice& record, DeviceRegistry& manager);

@@ -19,7 +19,7 @@ void runModally(platform::WorkerThread& worker, QueryWaitWindow& window, WaitWin
 
 }  // namespace
 
-RefreshAction::RefreshAction(SearchManager& manager, WindowThreadDispatcher& dispatcher, MessageSink& messages,
+RefreshAction::RefreshAction(DeviceRegistry& manager, WindowThreadDispatcher& dispatcher, MessageSink& messages,
                              WaitWindowFactory createWaitWindow)
     : manager_(manager), dispatcher_(dispatcher), messages_(messages),
       createWaitWindow_(std::move(createWaitWindow)) {}

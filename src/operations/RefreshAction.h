@@ -11,7 +11,7 @@
 #include "operations/QueryWaitWindow.h"
 
 class MessageSink;
-class SearchManager;
+class DeviceRegistry;
 class WindowThreadDispatcher;
 class ZIVDevice;
 
@@ -23,7 +23,7 @@ class RefreshAction {
 
   // Everything borrowed must outlive the action and the calls its workers
   // hand to the window thread.
-  RefreshAction(SearchManager& manager, WindowThreadDispatcher& dispatcher, MessageSink& messages,
+  RefreshAction(DeviceRegistry& manager, WindowThreadDispatcher& dispatcher, MessageSink& messages,
                 WaitWindowFactory createWaitWindow);
 
   // Refresh of one record; afterwards the record's channel is told to stop,
@@ -33,7 +33,7 @@ class RefreshAction {
   void refreshAll();
 
  private:
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   WindowThreadDispatcher& dispatcher_;
   MessageSink& messages_;
   WaitWindowFactory createWaitWindow_;

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "common/WindowThreadDispatcher.h"
-#include "discovery/SearchManager.h"
-#include "discovery/SearchThreadControl.h"
+#include "registry/DeviceRegistry.h"
+#include "registry/SearchThreadControl.h"
 #include "operations/DeviceTCPThread.h"
 
 namespace {
@@ -14,7 +14,7 @@ constexpr auto kStartPause = std::chrono::milliseconds(500);
 constexpr int kPollMs = 100;
 }  // namespace
 
-RefreshAllThread::RefreshAllThread(WaitWindowRef window, SearchManager& manager,
+RefreshAllThread::RefreshAllThread(WaitWindowRef window, DeviceRegistry& manager,
                                    WindowThreadDispatcher& dispatcher)
     : window_(std::move(window)), manager_(manager), dispatcher_(dispatcher) {
   setName("refresh all");
@@ -25,7 +25,7 @@ RefreshAllThread::~RefreshAllThread() { stopAndWait(); }
 void RefreshAllThread::queueRequests() {
   {
     std::lock_guard hold(manager_);
-    for (const auto& [mac, record] : manager_.tableOf(SearchMode::broadcast)) {
+    for (const auto& [mac, record] : manager_.table(DeviceTableId::main)) {
       pending_[record.get()] = queryDynamicInformation(*record);
     }
   }

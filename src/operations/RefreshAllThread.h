@@ -11,13 +11,13 @@
 #include "operations/QueryWaitWindow.h"
 #include "platform/WorkerThread.h"
 
-class SearchManager;
+class DeviceRegistry;
 class WindowThreadDispatcher;
 class ZIVDevice;
 
 class RefreshAllThread : public platform::WorkerThread {
  public:
-  RefreshAllThread(WaitWindowRef window, SearchManager& manager, WindowThreadDispatcher& dispatcher);
+  RefreshAllThread(WaitWindowRef window, DeviceRegistry& manager, WindowThreadDispatcher& dispatcher);
   ~RefreshAllThread() override;
 
  protected:
@@ -29,7 +29,7 @@ class RefreshAllThread : public platform::WorkerThread {
   void dropAnswered();
 
   WaitWindowRef window_;
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   WindowThreadDispatcher& dispatcher_;
   // Record -> the id of its request; worker thread only.
   std::map<ZIVDevice*, RequestId> pending_;

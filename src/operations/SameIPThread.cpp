@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "device/DeviceRequests.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "operations/DeviceTCPThread.h"
 
 namespace {
@@ -18,7 +18,7 @@ void stopChannel(ZIVDevice& record) {
 }
 }  // namespace
 
-SameIPThread::SameIPThread(std::vector<ZIVDevice*> records, SearchManager& manager)
+SameIPThread::SameIPThread(std::vector<ZIVDevice*> records, DeviceRegistry& manager)
     : records_(std::move(records)), manager_(manager) {
   setName("same-ip login");
 }

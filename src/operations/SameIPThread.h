@@ -7,12 +7,12 @@
 
 #include "platform/WorkerThread.h"
 
-class SearchManager;
+class DeviceRegistry;
 class ZIVDevice;
 
 class SameIPThread : public platform::WorkerThread {
  public:
-  SameIPThread(std::vector<ZIVDevice*> records, SearchManager& manager);
+  SameIPThread(std::vector<ZIVDevice*> records, DeviceRegistry& manager);
   ~SameIPThread() override;
 
  protected:
@@ -24,5 +24,5 @@ class SameIPThread : public platform::WorkerThread {
   void waitWhile(Condition condition);
 
   std::vector<ZIVDevice*> records_;
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
 };

@@ -7,11 +7,12 @@
 #include "config_transfer/TransferStatus.h"
 #include "config_transfer/TransferSteps.h"
 #include "config_transfer/WebSequences.h"
-#include "discovery/SearchManager.h"
+#include "operations/ConfigTransferJobs.h"
+#include "registry/DeviceRegistry.h"
 #include "operations/HostEntries.h"
 
-THttpClientThread::THttpClientThread(SearchManager& manager, WebClientContext context)
-    : manager_(manager), context_(std::move(context)) {
+THttpClientThread::THttpClientThread(DeviceRegistry& manager, ConfigTransferJobs& jobs, WebClientContext context)
+    : manager_(manager), jobs_(jobs), context_(std::move(context)) {
   setName("http client");
   // Ending the worker ends the running exchange too, within a second.
   context_.stopRequested = [this] { return terminated(); };
@@ -22,8 +23,8 @@ THttpClientThread::~THttpClientThread() { stopAndWait(); }
 void THttpClientThread::Execute() {
   std::vector<ZIVDevice*> jobs;
   {
-    platform::LockWithEntryCounter::Guard hold(manager_.transferJobsLock);
-    jobs = manager_.transferJobs;
+    platform::LockWithEntryCounter::Guard hold(jobs_.lock);
+    jobs = jobs_.devices;
   }
   for (ZIVDevice* device : jobs) {
     if (!terminated()) {
@@ -38,8 +39,8 @@ void THttpClientThread::Execute() {
 }
 
 std::string THttpClientThread::jobPath() {
-  platform::LockWithEntryCounter::Guard hold(manager_.transferJobsLock);
-  return manager_.transferPath;
+  platform::LockWithEntryCounter::Guard hold(jobs_.lock);
+  return jobs_.path;
 }
 
 void THttpClientThread::steerTo(ZIVDevice& device) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// The worker of one configuration transfer run: the search manager's
-// transferJobs, one after the other, each a web login, the export into
-// transferPath's folder or the import of transferPath's file, and (for an
+// The worker of one configuration transfer run: the run's jobs, one after
+// the other, each a web login, the export into the jobs' folder or the
+// import of the jobs' file, and (for an
 // export) the logout. "Stop" sets the queued devices' transferOp to 0, and
 // runJob skips those. Ending the worker (terminate) ends the running job's
 // exchange within a second (that job fails as "stopped") and cancels the
@@ -15,12 +15,13 @@
 #include "config_transfer/HttpClient.h"
 #include "platform/WorkerThread.h"
 
-class SearchManager;
+class DeviceRegistry;
+struct ConfigTransferJobs;
 class ZIVDevice;
 
 class THttpClientThread : public platform::WorkerThread {
  public:
-  THttpClientThread(SearchManager& manager, WebClientContext context);
+  THttpClientThread(DeviceRegistry& manager, ConfigTransferJobs& jobs, WebClientContext context);
   ~THttpClientThread() override;
 
   // Set before start(): two of the selected devices share one IP address,
@@ -42,7 +43,8 @@ class THttpClientThread : public platform::WorkerThread {
   void releaseRoute(ZIVDevice& device);
   std::string jobPath();
 
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
+  ConfigTransferJobs& jobs_;
   WebClientContext context_;
   // The export files this run has taken up: a forged record naming another
   // device's MAC must not overwrite the file of that device's export.

@@ -6,7 +6,7 @@
 #include "common/StringTable.h"
 #include "device/DeviceRequests.h"
 #include "device/ZIVDevice.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/RecordChannel.h"
 
@@ -30,7 +30,7 @@ bool sharesAnAddress(const std::vector<ZIVDevice*>& devices) {
 
 }  // namespace
 
-UnlockController::UnlockController(SearchManager& manager, std::vector<ZIVDevice*> selected,
+UnlockController::UnlockController(DeviceRegistry& manager, std::vector<ZIVDevice*> selected,
                                    StartOrWake startOrWake)
     : manager_(manager), selected_(std::move(selected)), startOrWake_(std::move(startOrWake)) {
   if (!startOrWake_) {

@@ -13,7 +13,7 @@
 #include "operations/ProcessController.h"
 
 class MessageSink;
-class SearchManager;
+class DeviceRegistry;
 class ZIVDevice;
 
 class UnlockController {
@@ -26,7 +26,7 @@ class UnlockController {
   // `selected`: the selected devices in list order, borrowed. `startOrWake`
   // starts or wakes a record's device thread; empty: the operations' device
   // thread (startOrWakeDeviceThread).
-  UnlockController(SearchManager& manager, std::vector<ZIVDevice*> selected, StartOrWake startOrWake = {});
+  UnlockController(DeviceRegistry& manager, std::vector<ZIVDevice*> selected, StartOrWake startOrWake = {});
 
   // The checks of the Unlock action, in order: two selected devices that
   // show the same address (message 174), then several selected of which one
@@ -42,7 +42,7 @@ class UnlockController {
   const std::vector<ZIVDevice*>& waitList() const { return waitList_; }
 
  private:
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   std::vector<ZIVDevice*> selected_;
   StartOrWake startOrWake_;
   std::vector<ZIVDevice*> waitList_;

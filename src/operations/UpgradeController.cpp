@@ -7,8 +7,9 @@
 #include "common/StringTable.h"
 #include "device/FirmwareUpgradeRequests.h"
 #include "device/ZIVDevice.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "operations/FirmwareTransfer.h"
+#include "operations/FirmwareUpgradeState.h"
 #include "operations/UpgradeDeviceOps.h"
 
 namespace {
@@ -18,8 +19,9 @@ using namespace UpgradeState;
 
 }  // namespace
 
-UpgradeController::UpgradeController(SearchManager& manager, std::string firmwarePath, UpgradeDeviceOps& ops)
-    : manager_(manager), firmwarePath_(std::move(firmwarePath)), ops_(ops) {}
+UpgradeController::UpgradeController(DeviceRegistry& manager, FirmwareUpgradeState& upgrade, std::string firmwarePath,
+                                     UpgradeDeviceOps& ops)
+    : manager_(manager), upgrade_(upgrade), firmwarePath_(std::move(firmwarePath)), ops_(ops) {}
 
 bool UpgradeController::show(MessageSink& messages) {
   const FirmwareFileCheck file = checkFirmwareFile(firmwarePath_);
@@ -33,8 +35,8 @@ bool UpgradeController::show(MessageSink& messages) {
 
   std::vector<ZIVDevice*> devices;
   {
-    std::lock_guard hold(manager_.upgradeListLock);
-    devices = manager_.upgradeList;
+    std::lock_guard hold(upgrade_.upgradeListLock);
+    devices = upgrade_.upgradeList;
   }
   rows_.clear();
   for (ZIVDevice* record : devices) {
@@ -52,12 +54,12 @@ bool UpgradeController::show(MessageSink& messages) {
     forgetPendingUpgradeCommands(*record);
     ops_.connect(*record);
   }
-  manager_.firmwareSize = firmwareSize_;
-  manager_.firmwarePath = firmwarePath_;
+  upgrade_.firmwareSize = firmwareSize_;
+  upgrade_.firmwarePath = firmwarePath_;
 
   // Every device waits for a data port; the first ten ask for one now.
   {
-    std::lock_guard hold(manager_.upgradeListLock);
+    std::lock_guard hold(upgrade_.upgradeListLock);
     int asked = 0;
     for (UpgradeRow& row : rows_) {
       row.record->upgradeState = waitingForPort;
@@ -130,7 +132,7 @@ void UpgradeController::schedule() {
   std::stable_sort(stale.begin(), stale.end(),
                    [](const UpgradeRow* a, const UpgradeRow* b) { return a->requestTick < b->requestTick; });
   turn.insert(turn.end(), stale.begin(), stale.end());
-  std::lock_guard hold(manager_.upgradeListLock);
+  std::lock_guard hold(upgrade_.upgradeListLock);
   for (UpgradeRow* row : turn) {
     if (free-- == 0) return;
     requestUpgrade(*row);

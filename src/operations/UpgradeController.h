@@ -1,7 +1,7 @@
 #pragma once
 
 // The upgrade window's logic, without the window: the list of the devices
-// of the manager's upgradeList with their "Status", at most ten transfers
+// of the upgrade's upgradeList with their "Status", at most ten transfers
 // at a time, the "Reboot" and "Cancel" endings. The window calls show()
 // once, tick() on its timer (at timerIntervalMs()), click() for a click on
 // the list, and reboot() / cancel() for its buttons; the command line does
@@ -16,7 +16,8 @@
 #include "operations/UpgradeRules.h"
 
 class MessageSink;
-class SearchManager;
+class DeviceRegistry;
+class FirmwareUpgradeState;
 class UpgradeDeviceOps;
 class ZIVDevice;
 
@@ -41,9 +42,10 @@ class UpgradeController {
   // Once a device writes its firmware the window asks less often.
   static constexpr int kWritingIntervalMs = 3000;
 
-  // The manager's upgradeList names the devices; `ops` reaches them. Both
+  // The upgrade's upgradeList names the devices; `ops` reaches them. All
   // must outlive the controller.
-  UpgradeController(SearchManager& manager, std::string firmwarePath, UpgradeDeviceOps& ops);
+  UpgradeController(DeviceRegistry& manager, FirmwareUpgradeState& upgrade, std::string firmwarePath,
+                    UpgradeDeviceOps& ops);
 
   // Fills the list, connects every device, sets firmwareSize and
   // firmwarePath, puts every device in state 3 and requests the first ten.
@@ -95,7 +97,8 @@ class UpgradeController {
   bool requestIsStale(const UpgradeRow& row) const;
   std::vector<UpgradeItemState> itemStates() const;
 
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
+  FirmwareUpgradeState& upgrade_;
   std::string firmwarePath_;
   UpgradeDeviceOps& ops_;
   std::vector<UpgradeRow> rows_;

@@ -100,7 +100,7 @@ TEST_F(ManagementConsoleEndToEndTest, StartedWithManagementTheConsoleSortsTheDev
     TmanagemantFrom* console = form.managementConsole();
     if (console == nullptr || done) return;
     mainWindowHidden = !form.isVisible();
-    searchedAtStart = searchedAtStart || manager.mainCount() > 0;
+    searchedAtStart = searchedAtStart || manager.count(DeviceTableId::main) > 0;
     sorted = listed(*console, kNorth) == addresses(11, 20) && listed(*console, kSouth) == addresses(21, 30) &&
              listed(*console, kUncategorizedGroupId) == addresses(31, 38);
     if (!sorted && std::chrono::steady_clock::now() < giveUp) {

@@ -33,6 +33,7 @@
 #include "gui/device/TDefaultLoginForm.h"
 #include "gui/discovery/TSearchingForm.h"
 #include "gui/operations/TQueryInfoFrom.h"
+#include "operations/ConfigTransferJobs.h"
 #include "operations/HttpServiceController.h"
 #include "operations/LoginController.h"
 #include "platform/DesktopOpener.h"
@@ -81,7 +82,7 @@ TEST(WindowTitlesTest, TitlesReadExactlyAsEachWindowSetsThem) {
   IdleSearchThread sending;
   IdleSearchThread receiving;
   SearchController search(manager, sending, receiving, 5, 1000);
-  LoginController login(manager, 0);
+  LoginController login(manager, DeviceTableId::main);
   UtilityPasswordFile passwordFile(folder.path(), ScramblingKey{});
 
   TAppForm main(
@@ -93,8 +94,9 @@ TEST(WindowTitlesTest, TitlesReadExactlyAsEachWindowSetsThem) {
   TAboutForm about;
   TCustomizeListForm customizing(folder.path() / "CLIST", messages, manager, *main.deviceModel());
   TPwdInputForm initialSettings(passwordFile, messages);
-  HttpServiceController exportProgress(manager, HttpServiceController::kExportMode);
-  HttpServiceController importProgress(manager, HttpServiceController::kImportMode);
+  ConfigTransferJobs jobs;
+  HttpServiceController exportProgress(jobs, HttpServiceController::kExportMode);
+  HttpServiceController importProgress(jobs, HttpServiceController::kImportMode);
   ThttpServiceForm exporting(exportProgress);
   ThttpServiceForm importing(importProgress);
   ImportExportChoice exportChoice(ImportExportChoice::Direction::exportConfig);

@@ -55,7 +55,7 @@ class AppFormTest : public ::testing::Test {
 
   void addDevice(const std::string& mac, const std::string& ip, std::uint8_t loginState) {
     manager_.replyIntake(device_replies::reply(mac, ip), device_replies::header(1, 1), 0);
-    ZIVDevice* record = manager_.find(mac, 0);
+    ZIVDevice* record = manager_.find(mac, DeviceTableId::main);
     record->loginState = loginState;
     // A device with its information page: selecting it refreshes nothing.
     record->dynaInfo.title = "Status";
@@ -257,7 +257,7 @@ TEST_F(AppFormTest, ExportAndImportOpenTheirChoiceOrRefuseAnEmptySelection) {
 TEST_F(AppFormTest, IdleRunsOfTheRulesRebuildNothing) {
   for (int n = 1; n <= 20; ++n) addDevice("00-1C-5A-00-00-" + std::string(n < 10 ? "0" : "") + std::to_string(n),
                                           "198.18.1." + std::to_string(n), n % 2);
-  manager_.find("00-1C-5A-00-00-04", 0)->dynaInfo.tabs = {"Status"};
+  manager_.find("00-1C-5A-00-00-04", DeviceTableId::main)->dynaInfo.tabs = {"Status"};
   form_.UpdateListActionExecute();
   selectRows({3});
   form_.DynaFormUpdateActionExecute();

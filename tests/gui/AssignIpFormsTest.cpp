@@ -68,7 +68,7 @@ class AssignIpFormsTest : public ::testing::Test {
       const std::string mac = "00-90-E8-00-00-0" + std::to_string(i);
       manager_.replyIntake(device_replies::reply(mac, "198.18.1." + std::to_string(i)),
                            device_replies::header(static_cast<std::uint8_t>(i), 1), 0);
-      records.push_back(manager_.find(mac, 0));
+      records.push_back(manager_.find(mac, DeviceTableId::main));
       records.back()->loginState = 1;
     }
     return records;
@@ -119,7 +119,7 @@ TEST_F(AssignIpFormsTest, SingleDeviceOkWaitsForTheAnswerThenSaysHowItWent) {
     SCOPED_TRACE(c.name);
     SearchManager manager;
     manager.replyIntake(device_replies::reply("00-90-E8-00-00-01", "198.18.1.1"), device_replies::header(1, 1), 0);
-    ZIVDevice& record = *manager.find("00-90-E8-00-00-01", 0);
+    ZIVDevice& record = *manager.find("00-90-E8-00-00-01", DeviceTableId::main);
     // The device answers as soon as its thread is woken.
     AssignIpController controller(record, manager, [&](ZIVDevice& woken) { answer(woken, c.status); });
     RecordingMessageSink messages(true);

@@ -27,6 +27,7 @@
 #include "gui/config_transfer/TExportWaitForm.h"
 #include "gui/config_transfer/TImportExportConfirmForm.h"
 #include "gui/config_transfer/ThttpServiceForm.h"
+#include "operations/ConfigTransferJobs.h"
 #include "operations/HttpServiceController.h"
 #include "support/RecordingMessageSink.h"
 #include "support/TempFolder.h"
@@ -55,7 +56,7 @@ class HttpServiceFormTest : public ::testing::Test {
       record->macAddr = "00-90-E8-00-01-0" + std::to_string(i);
       record->transferOp = kExport;
       record->transferStatus = TransferStatus::wait;
-      manager_.transferJobs.push_back(record.get());
+      jobs_.devices.push_back(record.get());
       devices_.push_back(std::move(record));
     }
   }
@@ -70,12 +71,12 @@ class HttpServiceFormTest : public ::testing::Test {
     return texts;
   }
 
-  SearchManager manager_;
+  ConfigTransferJobs jobs_;
   std::vector<std::unique_ptr<ZIVDevice>> devices_;
 };
 
 TEST_F(HttpServiceFormTest, ShowListsEveryJobWaitingWithStopOnly) {
-  HttpServiceController progress(manager_, HttpServiceController::kExportMode);
+  HttpServiceController progress(jobs_, HttpServiceController::kExportMode);
   ThttpServiceForm form(progress);
   form.FromShow();
 
@@ -117,7 +118,7 @@ TEST_F(HttpServiceFormTest, CaptionFollowsTheMode) {
                {HttpServiceController::kImportMode, "Http Service"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.caption);
-    HttpServiceController progress(manager_, c.mode);
+    HttpServiceController progress(jobs_, c.mode);
     ThttpServiceForm form(progress);
     form.FromShow();
     EXPECT_EQ(form.windowTitle(), c.caption);
@@ -127,7 +128,7 @@ TEST_F(HttpServiceFormTest, CaptionFollowsTheMode) {
 // Each tick shows the records' codes as text; "Close" replaces "Stop" and
 // the timer stays off only once no job is below Success.
 TEST_F(HttpServiceFormTest, TicksShowTheCodesAndCloseOnceAllHaveEnded) {
-  HttpServiceController progress(manager_, HttpServiceController::kExportMode);
+  HttpServiceController progress(jobs_, HttpServiceController::kExportMode);
   ThttpServiceForm form(progress);
   form.FromShow();
 
@@ -163,7 +164,7 @@ TEST_F(HttpServiceFormTest, TicksShowTheCodesAndCloseOnceAllHaveEnded) {
 // cancelled at once, an ended job keeps its outcome, and the job the worker
 // is still running keeps "Stop" up until it shows its own outcome.
 TEST_F(HttpServiceFormTest, StopCancelsTheUnfinishedJobsAndKeepsTheEndedOnes) {
-  HttpServiceController progress(manager_, HttpServiceController::kExportMode);
+  HttpServiceController progress(jobs_, HttpServiceController::kExportMode);
   ThttpServiceForm form(progress);
   form.FromShow();
   device(0).transferStatus = TransferStatus::success;
@@ -203,7 +204,7 @@ TEST_F(HttpServiceFormTest, StopCancelsTheUnfinishedJobsAndKeepsTheEndedOnes) {
 // The Stop button runs the CancelConfig action, which Esc runs too while
 // jobs are unfinished (the window stays); once they have ended Esc closes.
 TEST_F(HttpServiceFormTest, EscapeStopsWhileJobsRunAndClosesAfterwards) {
-  HttpServiceController progress(manager_, HttpServiceController::kExportMode);
+  HttpServiceController progress(jobs_, HttpServiceController::kExportMode);
   ThttpServiceForm form(progress);
   EXPECT_EQ(form.CancelConfig->text(), "Stop");
   form.FromShow();
@@ -229,7 +230,7 @@ TEST_F(HttpServiceFormTest, EscapeStopsWhileJobsRunAndClosesAfterwards) {
 // The close box while jobs wait: they leave the run as with "Stop", and the
 // window goes at once; the caller then waits for the running one.
 TEST_F(HttpServiceFormTest, CloseBoxWhileJobsRunTakesThemOutOfTheRun) {
-  HttpServiceController progress(manager_, HttpServiceController::kExportMode);
+  HttpServiceController progress(jobs_, HttpServiceController::kExportMode);
   ThttpServiceForm form(progress);
   form.FromShow();
   form.show();
@@ -247,8 +248,8 @@ TEST_F(HttpServiceFormTest, CloseBoxWhileJobsRunTakesThemOutOfTheRun) {
 
 // The modal run: the timer's ticks reach the window and "Close" ends it.
 TEST_F(HttpServiceFormTest, RunServiceTicksUntilClosed) {
-  manager_.transferJobs.resize(1);
-  HttpServiceController progress(manager_, HttpServiceController::kImportMode);
+  jobs_.devices.resize(1);
+  HttpServiceController progress(jobs_, HttpServiceController::kImportMode);
   ThttpServiceForm form(progress);
   form.Timer->setInterval(5);  // the controller's 1 s, shortened
   device(0).transferStatus = TransferStatus::running;

@@ -52,7 +52,7 @@ class DeviceListFilterFormTest : public ::testing::Test {
     manager_.activityLog().setFolder(folder_.path());
     for (int n = 0; n < kDevices; ++n) {
       manager_.replyIntake(device_replies::reply(macOf(n), ipOf(n)), device_replies::header(1, 1), 0);
-      ZIVDevice* record = manager_.find(macOf(n), 0);
+      ZIVDevice* record = manager_.find(macOf(n), DeviceTableId::main);
       record->loginState = n / 250 == 2 ? 1 : 0;
       record->dynaInfo.title = "Status";
     }
@@ -65,7 +65,7 @@ class DeviceListFilterFormTest : public ::testing::Test {
 
   // As a refreshed search reply rewrites it.
   void setAddress(int n, const std::string& ip) {
-    ZIVDevice* record = manager_.find(macOf(n), 0);
+    ZIVDevice* record = manager_.find(macOf(n), DeviceTableId::main);
     platform::LockWithEntryCounter::Guard info(record->infoLock);
     record->deviceIp = ip;
     record->infoMap["IP address"] = ip;

@@ -18,7 +18,6 @@ using device_replies::reply;
 
 namespace {
 
-constexpr std::uint8_t kMain = 0;
 
 class DeviceListModelTest : public ::testing::Test {
  protected:
@@ -30,17 +29,17 @@ class DeviceListModelTest : public ::testing::Test {
     setInfo("00-90-E8-00-00-10", "SSID", "corp\nguest");
     setInfo("00-90-E8-00-00-10", "Device name", "Gate house access point 12345");
     setInfo("00-90-E8-00-00-30", "Channel", "11");
-    manager.find("00-90-E8-00-00-20", kMain)->loginState = 1;
+    manager.find("00-90-E8-00-00-20", DeviceTableId::main)->loginState = 1;
   }
 
   void addDevice(const std::string& mac, const std::string& ip) {
-    manager.replyIntake(reply(mac, ip), header(1, 1), kMain);
+    manager.replyIntake(reply(mac, ip), header(1, 1), SearchMode::broadcast);
   }
 
   // As the dynamic information decoding does it: the record's infoMap under
   // its info lock, and the label noted with its value.
   void setInfo(const std::string& mac, const std::string& label, const std::string& value) {
-    ZIVDevice* record = manager.find(mac, kMain);
+    ZIVDevice* record = manager.find(mac, DeviceTableId::main);
     {
       platform::LockWithEntryCounter::Guard info(record->infoLock);
       record->infoMap[label] = value;
@@ -115,7 +114,7 @@ TEST_F(DeviceListModelTest, DefaultColumnsRowRefreshAndAppend) {
                      changedRows.push_back(from.row());
                    });
   addDevice("00-90-E8-00-00-30", "198.18.7.7");  // same MAC, new address
-  manager.find("00-90-E8-00-00-30", kMain)->loginState = 1;
+  manager.find("00-90-E8-00-00-30", DeviceTableId::main)->loginState = 1;
   EXPECT_EQ(model.refreshRow("00-90-E8-00-00-30"), 2);
   EXPECT_EQ(changedRows, std::vector<int>{2});
   EXPECT_EQ(text(2, 2), "198.18.7.7");

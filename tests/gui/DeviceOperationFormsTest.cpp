@@ -55,7 +55,7 @@ class DeviceOperationFormsTest : public ::testing::Test {
  protected:
   DeviceOperationFormsTest() {
     manager_.replyIntake(device_replies::reply(kMac, "198.18.1.10"), device_replies::header(1, 1), 0);
-    record_ = manager_.find(kMac, 0);
+    record_ = manager_.find(kMac, DeviceTableId::main);
   }
 
   SearchManager manager_;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/ProgramRuntime.h"
+#include "discovery/RangeSearchSender.h"
 #include "discovery/SearchManager.h"
 #include "gui/QtDispatcher.h"
 #include "gui/management/ManageDeviceListModel.h"
@@ -144,7 +145,9 @@ TEST_F(ManagementConsoleTest, TheListShowsTheSelectedGroupsDevicesAndTheStatusBa
   ProgramRuntime runtime(manager);
   ASSERT_TRUE(runtime.start(data.path()));
   {
-    TmanagemantFrom form({manager, database, runtime.sending(), messages, dispatcher, data.path(), nullptr}, opener,
+    TmanagemantFrom form({manager, database, runtime.sending(), messages, dispatcher, data.path(), nullptr,
+                          rangeSearchSender(manager)},
+                         opener,
                          nullptr);
     form.show();
     ASSERT_TRUE(form.autoRefreshTimer->isActive()) << messages.last();
@@ -203,7 +206,9 @@ TEST_F(ManagementConsoleTest, TheCloseBoxEndsLikeExitAndStoresTheDevices) {
   ProgramRuntime runtime(manager);
   ASSERT_TRUE(runtime.start(data.path()));
   {
-    TmanagemantFrom form({manager, database, runtime.sending(), messages, dispatcher, data.path(), nullptr}, opener,
+    TmanagemantFrom form({manager, database, runtime.sending(), messages, dispatcher, data.path(), nullptr,
+                          rangeSearchSender(manager)},
+                         opener,
                          nullptr);
     form.show();
     ASSERT_TRUE(devicesSorted(form));
@@ -218,7 +223,7 @@ TEST_F(ManagementConsoleTest, TheCloseBoxEndsLikeExitAndStoresTheDevices) {
   EXPECT_EQ(manager.deviceSettings().connectTimeoutSeconds, 10);
   {
     std::lock_guard table(manager);
-    EXPECT_TRUE(manager.tableOf(1).empty());
+    EXPECT_TRUE(manager.table(DeviceTableId::directed).empty());
   }
   EXPECT_EQ(scalar(databaseFile, "select count(*) as v from device"), "10");
   EXPECT_EQ(scalar(databaseFile, "select count(*) as v from device where group_id = 4"), "3");

@@ -379,7 +379,7 @@ TEST_F(ManagementDialogsTest, AddDeviceTakesOnlyAMacAddressAndAddsItUnderTheChos
   EXPECT_FALSE(form.isVisible());
 
   std::lock_guard hold(manager);
-  const ZIVDevice* added = manager.find("00-1C-5A-00-00-01", 1);
+  const ZIVDevice* added = manager.find("00-1C-5A-00-00-01", DeviceTableId::directed);
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(added->deviceIp, "198.18.0.7");
   EXPECT_EQ(added->groupId, 1);

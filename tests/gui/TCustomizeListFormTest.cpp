@@ -47,7 +47,7 @@ class TCustomizeListFormTest : public ::testing::Test {
                         device_replies::header(2, 1), 0);
     manager.replyIntake(device_replies::reply("00-90-E8-00-00-01", "198.18.0.1"),
                         device_replies::header(1, 1), 0);
-    ZIVDevice* record = manager.find("00-90-E8-00-00-01", 0);
+    ZIVDevice* record = manager.find("00-90-E8-00-00-01", DeviceTableId::main);
     {
       platform::LockWithEntryCounter::Guard info(record->infoLock);
       record->infoMap["Channel"] = "6";

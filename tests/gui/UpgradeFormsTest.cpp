@@ -19,6 +19,7 @@
 #include "discovery/SearchManager.h"
 #include "gui/operations/TUpgradingForm.h"
 #include "gui/operations/TUploadForm.h"
+#include "operations/FirmwareUpgradeState.h"
 #include "operations/UpgradeController.h"
 #include "operations/UpgradeDeviceOps.h"
 #include "support/RecordingMessageSink.h"
@@ -71,7 +72,7 @@ class UpgradeFormsTest : public ::testing::Test {
       record->modelName = "ZIV-AP-5200";
       record->deviceIp = "198.18.1." + std::to_string(10 + i);
       record->macAddr = "00-90-E8-00-00-0" + std::to_string(i);
-      manager_.upgradeList.push_back(record.get());
+      firmware_.upgradeList.push_back(record.get());
       devices_.push_back(std::move(record));
     }
   }
@@ -83,6 +84,7 @@ class UpgradeFormsTest : public ::testing::Test {
   TempFolder folder_{"upgrade-forms"};
   std::filesystem::path file_ = folder_.path() / "image.rom";
   SearchManager manager_;
+  FirmwareUpgradeState firmware_{manager_};
   std::vector<std::unique_ptr<ZIVDevice>> devices_;
   CountingOps ops_;
 };
@@ -108,7 +110,7 @@ TEST_F(UpgradeFormsTest, UploadTakesOnlyAFileThatExists) {
 }
 
 TEST_F(UpgradeFormsTest, TheWindowShowsEveryDeviceAndRebootsTheCheckedSuccess) {
-  UpgradeController upgrade(manager_, file_.string(), ops_);
+  UpgradeController upgrade(manager_, firmware_, file_.string(), ops_);
   RecordingMessageSink yes{true};
   TUpgradingForm form(upgrade, yes, nullptr, kIntervalScale);
   EXPECT_EQ(form.windowTitle(), "Upgrade");
@@ -172,7 +174,7 @@ TEST_F(UpgradeFormsTest, TheWindowShowsEveryDeviceAndRebootsTheCheckedSuccess) {
 }
 
 TEST_F(UpgradeFormsTest, CancelAsksAndNoKeepsTheUpgradeRunning) {
-  UpgradeController upgrade(manager_, file_.string(), ops_);
+  UpgradeController upgrade(manager_, firmware_, file_.string(), ops_);
   RecordingMessageSink no{false};
   TUpgradingForm form(upgrade, no, nullptr, kIntervalScale);
   int ticksAfterNo = -1;
@@ -201,7 +203,7 @@ TEST_F(UpgradeFormsTest, CancelAsksAndNoKeepsTheUpgradeRunning) {
 }
 
 TEST_F(UpgradeFormsTest, CancelWithYesCancelsEveryDevice) {
-  UpgradeController upgrade(manager_, file_.string(), ops_);
+  UpgradeController upgrade(manager_, firmware_, file_.string(), ops_);
   RecordingMessageSink yes{true};
   TUpgradingForm form(upgrade, yes, nullptr, kIntervalScale);
   Watcher drive([&] {

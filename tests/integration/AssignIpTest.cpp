@@ -44,7 +44,7 @@ class AssignIpTest : public testing_support::ProgramLabTest {
 
   // The login pass after the search, ticked once every device has answered.
   void loginPass() {
-    login_ = std::make_unique<LoginController>(*manager_, 0);
+    login_ = std::make_unique<LoginController>(*manager_, DeviceTableId::main);
     login_->show();
     ASSERT_TRUE(waitUntil([&] {
       for (ZIVDevice* record : records()) {
@@ -61,7 +61,7 @@ class AssignIpTest : public testing_support::ProgramLabTest {
   // returns MAC text -> address of what answered.
   std::map<std::string, std::string> searchAgain(std::size_t devices) {
     manager_->stopDeviceWorkOfAllRecords();
-    manager_->clearMainTable();
+    manager_->clear(DeviceTableId::main);
     SearchController search(*manager_, runtime_->sending(), runtime_->receiving(), 1, 100);
     search.beginBroadcastSearch();
     waitUntil([&] { return records().size() >= devices; }, 10s);
@@ -117,7 +117,7 @@ TEST_F(AssignIpTest, SingleAssignmentSendsTheSixKeysInOrderAndTheDeviceIsFoundAt
   EXPECT_EQ(found.at("00-1C-5A-00-00-01"), "198.18.1.1");
   // Reached at the new address: the login pass connects there.
   loginPass();
-  ZIVDevice& moved = *manager_->find("00-1C-5A-00-00-02", 0);
+  ZIVDevice& moved = *manager_->find("00-1C-5A-00-00-02", DeviceTableId::main);
   platform::LockWithEntryCounter::Guard guard(moved.resultsLock);
   EXPECT_EQ(moved.queryValues["netDev1|ipv4Addr"], "198.18.7.7");
 }

@@ -101,7 +101,7 @@ class ConfigTransferTest : public testing_support::TwoHostTest {
       if (adapter.ipAddress == reply.utilityIp) arrival = adapter.interfaceIndex;
     }
     manager_->replyIntake(reply, header, SearchMode::broadcast, arrival);
-    ZIVDevice* record = manager_->find(mac, SearchMode::broadcast);
+    ZIVDevice* record = manager_->find(mac, DeviceTableId::main);
     std::lock_guard hold(record->resultsLock);
     record->queryValues["misc|username"] = "admin";
   }
@@ -122,7 +122,7 @@ class ConfigTransferTest : public testing_support::TwoHostTest {
       header.senderMac = {0x00, 0x1C, 0x5A, 0x00, 0x00, last};
       const std::string mac = platform::formatMacText(header.senderMac);
       addRecord(mac, "198.18.1.50", header);
-      if (!password.empty()) manager_->find(mac, SearchMode::broadcast)->password = password;
+      if (!password.empty()) manager_->find(mac, DeviceTableId::main)->password = password;
     }
     controller_->updateList();
     window_->selection = {0, 1};
@@ -170,8 +170,6 @@ TEST_F(ConfigTransferTest, ExportOfSeveralGoesOnAfterARefusedLogin) {
   }
   EXPECT_FALSE(std::filesystem::exists(exportOf(2)));
   EXPECT_TRUE(messages_.all.empty()) << messages_.last();
-  std::lock_guard hold(manager_->transferJobsLock);
-  EXPECT_TRUE(manager_->transferJobs.empty()) << "no record stays borrowed after the run";
 }
 
 // Two devices behind one address: each job steers its requests to its own
@@ -207,7 +205,7 @@ TEST_F(ConfigTransferTest, StopCancelsTheQueuedAndTheRunningJobFinishes) {
   window_->selection = {0, 1, 2, 3, 4};
   window_->transferChoice = ImportExportChoice(ImportExportChoice::Direction::exportConfig);
   window_->exportFolder = exportFolder_.string();
-  ZIVDevice* first = manager_->find(macOf(1), SearchMode::broadcast);
+  ZIVDevice* first = manager_->find(macOf(1), DeviceTableId::main);
   window_->duringTransfers = [first](HttpServiceController& progress) {
     testing_support::waitUntil([first] { return first->transferStatus == TransferStatus::running; });
     progress.stop();
@@ -248,7 +246,7 @@ TEST_F(ConfigTransferTest, TwoRecordsOfOneSenderMacExportIntoItsFileOnce) {
 
   EXPECT_EQ(statuses(), (std::vector<std::string>{"Success", "Failed"}));
   EXPECT_EQ(readFile(exportOf(1)), configOf(1));
-  const ZIVDevice* forged = manager_->find("00-90-E8-00-00-0F", SearchMode::broadcast);
+  const ZIVDevice* forged = manager_->find("00-90-E8-00-00-0F", DeviceTableId::main);
   EXPECT_EQ(forged->transferError,
             "another device of this run has the same MAC and exported into " + macOf(1) + "-config.ini");
   for (const std::string& request : requestsSeen()) EXPECT_TRUE(request.ends_with(" " + macOf(1))) << request;
@@ -271,11 +269,11 @@ TEST_F(ConfigTransferTest, ClosingTheProgressWindowEndsTheRunningJob) {
   };
   run([](MainWindowController& window) { window.exportConfig(); });
 
-  const ZIVDevice* first = manager_->find(macOf(1), SearchMode::broadcast);
+  const ZIVDevice* first = manager_->find(macOf(1), DeviceTableId::main);
   EXPECT_EQ(first->transferStatus, TransferStatus::failed);
   EXPECT_EQ(first->transferError, "download failed: stopped error code:42");
   for (const int n : {2, 3}) {
-    EXPECT_EQ(manager_->find(macOf(n), SearchMode::broadcast)->transferStatus, TransferStatus::cancelled) << n;
+    EXPECT_EQ(manager_->find(macOf(n), DeviceTableId::main)->transferStatus, TransferStatus::cancelled) << n;
   }
   EXPECT_TRUE(std::filesystem::is_empty(exportFolder_));
 }

@@ -55,11 +55,11 @@ class DeviceOperationsTest : public testing_support::ProgramLabTest {
 
   // The login pass after a search, closed once every device has answered.
   void loginPass() {
-    LoginController login(*manager_, 0);
+    LoginController login(*manager_, DeviceTableId::main);
     login.show();
     ASSERT_TRUE(waitUntil([&] {
       std::lock_guard hold(*manager_);
-      for (const auto& [mac, record] : manager_->tableOf(0)) {
+      for (const auto& [mac, record] : manager_->table(DeviceTableId::main)) {
         if (record->loginState == 0 || !dynamicInformationAnswered(*record)) return false;
       }
       return true;
@@ -79,7 +79,7 @@ class DeviceOperationsTest : public testing_support::ProgramLabTest {
 
   ZIVDevice* find(const std::string& mac) {
     std::lock_guard hold(*manager_);
-    return manager_->find(mac, 0);
+    return manager_->find(mac, DeviceTableId::main);
   }
 
   SimCommandRecord record_{data_.path() / "commands.txt"};

@@ -57,15 +57,12 @@ class DirectedSearchTest : public testing_support::TwoHostTest {
                                                              settings_, messages_, *view_);
   }
 
-  std::size_t directedCount() {
-    std::lock_guard hold(*manager_);
-    return manager_->tableOf(SearchMode::addressList).size();
-  }
+  std::size_t directedCount() { return manager_->count(DeviceTableId::directed); }
 
   std::set<std::string> mainMacs() {
     std::lock_guard hold(*manager_);
     std::set<std::string> macs;
-    for (const auto& [mac, record] : manager_->tableOf(SearchMode::broadcast)) macs.insert(mac);
+    for (const auto& [mac, record] : manager_->table(DeviceTableId::main)) macs.insert(mac);
     return macs;
   }
 
@@ -98,7 +95,7 @@ TEST_F(DirectedSearchTest, AddressSearchFindsTheDeviceLogsInAndListsIt) {
   EXPECT_TRUE(messages_.all.empty()) << messages_.last();
   EXPECT_EQ(view_->appended, std::vector<std::string>{"00-1C-5A-00-00-04"});
   EXPECT_EQ(mainMacs(), std::set<std::string>{"00-1C-5A-00-00-04"});
-  ZIVDevice* record = manager_->find("00-1C-5A-00-00-04", SearchMode::broadcast);
+  ZIVDevice* record = manager_->find("00-1C-5A-00-00-04", DeviceTableId::main);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->deviceIp, "198.18.1.4");
   EXPECT_EQ(record->loginState, 1);
@@ -120,7 +117,7 @@ TEST_F(DirectedSearchTest, RangeSearchOverANetworkFindsEveryDeviceOfIt) {
   std::set<std::string> expected;
   for (int number = 1; number <= 254; ++number) expected.insert(generatedMac(number));
   EXPECT_EQ(mainMacs(), expected);
-  EXPECT_EQ(view_->loginModes, std::vector<std::uint8_t>{SearchMode::addressList});
+  EXPECT_EQ(view_->loginTables, std::vector<DeviceTableId>{DeviceTableId::directed});
   EXPECT_EQ(view_->listUpdates, 1);
   EXPECT_EQ(view_->rows.rowCount(), 254u);
 }

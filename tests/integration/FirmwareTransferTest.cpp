@@ -64,7 +64,7 @@ class FirmwareTransferTest : public testing_support::ProgramLabTest {
     std::ofstream(file) << json{{"devices", devices}}.dump();
     startSim({"--devices", file.string(), "--record-commands", record_.file().string()});
     searchFor(cases.size());
-    LoginController login(*manager_, 0);
+    LoginController login(*manager_, DeviceTableId::main);
     login.show();
     ASSERT_TRUE(waitUntil([&] {
       for (ZIVDevice* record : records()) {
@@ -81,8 +81,8 @@ class FirmwareTransferTest : public testing_support::ProgramLabTest {
     const auto path = data_.path() / "image.rom";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(image_.data()), static_cast<std::streamsize>(size));
-    manager_->firmwarePath = path.string();
-    manager_->firmwareSize = static_cast<std::uint32_t>(size);
+    runtime_->firmwareUpgrade().firmwarePath = path.string();
+    runtime_->firmwareUpgrade().firmwareSize = static_cast<std::uint32_t>(size);
   }
 
   // What the upgrade window does: requests for every device, then a tick
@@ -101,7 +101,7 @@ class FirmwareTransferTest : public testing_support::ProgramLabTest {
         if (record->channel) record->channel->keepOpen = true;
       }
       record->upgradeState = UpgradeState::waitingForPort;
-      sendUpgradeRequest(*record, manager_->firmwareSize);
+      sendUpgradeRequest(*record, runtime_->firmwareUpgrade().firmwareSize);
       startOrWakeDeviceThread(*record, *manager_);
     }
     int tick = 0;
@@ -157,13 +157,13 @@ TEST_F(FirmwareTransferTest, OneChunkImageAndTheWaysADeviceEndsIt) {
   const auto seen = runUpgrade();
   for (const DeviceCase& c : cases) {
     SCOPED_TRACE(c.mac);
-    EXPECT_EQ(manager_->find(c.mac, 0)->upgradeState, c.finalState);
+    EXPECT_EQ(manager_->find(c.mac, DeviceTableId::main)->upgradeState, c.finalState);
   }
   const std::vector<std::uint8_t>& written = seen.at(kWrites);
   ASSERT_GE(written.size(), 3u);
   EXPECT_EQ(std::vector<std::uint8_t>(written.end() - 3, written.end()), (std::vector<std::uint8_t>{9, 10, 11}));
-  EXPECT_EQ(manager_->find(kWrites, 0)->bytesSent, kFirmwareChunkSize);
-  EXPECT_EQ(manager_->find(kWrites, 0)->upgradeProgress, 100);
+  EXPECT_EQ(manager_->find(kWrites, DeviceTableId::main)->bytesSent, kFirmwareChunkSize);
+  EXPECT_EQ(manager_->find(kWrites, DeviceTableId::main)->upgradeProgress, 100);
   EXPECT_EQ(record_.lines("DATA closed", kWrites), std::vector<std::string>{closedLine()})
       << "the device holds a byte-identical copy";
   EXPECT_EQ(record_.lines("SIZE_QUERY", kSilentSize).front(), "SIZE_QUERY not answered");
@@ -179,11 +179,11 @@ TEST_F(FirmwareTransferTest, ManyChunksArriveWholeAtASlowReaderAndADroppedConnec
   runUpgrade();
   for (const DeviceCase& c : cases) {
     SCOPED_TRACE(c.mac);
-    EXPECT_EQ(manager_->find(c.mac, 0)->upgradeState, c.finalState);
+    EXPECT_EQ(manager_->find(c.mac, DeviceTableId::main)->upgradeState, c.finalState);
   }
   EXPECT_EQ(record_.lines("DATA dropped", kDrops), std::vector<std::string>{"DATA dropped after 10220"});
   EXPECT_EQ(record_.lines("DATA closed", kSlow), std::vector<std::string>{closedLine()});
-  EXPECT_EQ(manager_->find(kSlow, 0)->bytesSent, image_.size());
+  EXPECT_EQ(manager_->find(kSlow, DeviceTableId::main)->bytesSent, image_.size());
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ class HostEntryOwnershipTest : public testing_support::HostTablesLab {
                           device_replies::header(static_cast<std::uint8_t>(device), 1), SearchMode::broadcast,
                           indexOf(arrival));
     }
-    return *manager.find(testing_support::hostLabMacText(n), SearchMode::broadcast);
+    return *manager.find(testing_support::hostLabMacText(n), DeviceTableId::main);
   }
 
   int install(const ZIVDevice& record, SearchManager& manager) {
@@ -208,7 +208,7 @@ TEST_F(HostEntryOwnershipTest, TheReplysArrivalAdapterNotItsUtilityAddressChoose
   for (int attempt = 0; attempt < 500 && record == nullptr; ++attempt) {
     {
       std::lock_guard hold(manager);
-      record = manager.find("00-90-E8-00-00-01", SearchMode::broadcast);
+      record = manager.find("00-90-E8-00-00-01", DeviceTableId::main);
     }
     if (record == nullptr) usleep(10'000);
   }
@@ -265,7 +265,7 @@ TEST_F(HostEntryOwnershipTest, EverythingTheProgramMadeIsGoneAfterClose) {
   const ZIVDevice& shared = addSharedPair(manager, 1, "198.18.9.50");
   manager.replyIntake(device_replies::reply(testing_support::hostLabMacText(3), "10.7.0.9", "198.18.10.1"),
                       device_replies::header(3, 1), SearchMode::broadcast, indexOf("lan1"));
-  const ZIVDevice& foreign = *manager.find(testing_support::hostLabMacText(3), SearchMode::broadcast);
+  const ZIVDevice& foreign = *manager.find(testing_support::hostLabMacText(3), DeviceTableId::main);
   for (const ZIVDevice* record : {&shared, &foreign}) {
     remove(*record, manager);
     install(*record, manager);

@@ -155,7 +155,7 @@ TEST_F(HostRoutesTest, WithoutThePrivilegeChangesFailQuietlyAndAreNoticedOnce) {
     }
     // What two connections do: remove, then install, per device.
     for (const ZIVDevice* record : {&device, &other}) {
-      ZIVDevice& own = *manager.find(record->macAddr, SearchMode::broadcast);
+      ZIVDevice& own = *manager.find(record->macAddr, DeviceTableId::main);
       removeEntries(own, manager);
       report = installEntries(own, manager);
     }

@@ -33,7 +33,7 @@ class LoginPassTest : public testing_support::ProgramLabTest {
         [&] {
           bool done = true;
           manager_->lock();
-          for (const auto& [mac, record] : manager_->tableOf(0)) {
+          for (const auto& [mac, record] : manager_->table(DeviceTableId::main)) {
             done = done && record->loginState != 0 && dynamicInformationAnswered(*record);
           }
           manager_->unlock();
@@ -49,7 +49,7 @@ class LoginPassTest : public testing_support::ProgramLabTest {
 TEST_F(LoginPassTest, FiftyDevicesWhereThreeRefuseThePassword) {
   startSim({"--count", "50", "--net", "198.18.1.0/24", "--refuse-login-every", "16"});
   searchFor(50);
-  login_ = std::make_unique<LoginController>(*manager_, 0);
+  login_ = std::make_unique<LoginController>(*manager_, DeviceTableId::main);
   login_->show();
   tickWhenAllDone(20s);
   EXPECT_TRUE(login_->closed());
@@ -58,7 +58,7 @@ TEST_F(LoginPassTest, FiftyDevicesWhereThreeRefuseThePassword) {
   int loggedIn = 0;
   int refused = 0;
   manager_->lock();
-  for (const auto& [mac, record] : manager_->tableOf(0)) {
+  for (const auto& [mac, record] : manager_->table(DeviceTableId::main)) {
     (record->loginState == 1 ? loggedIn : refused) += 1;
     // The dynamic information needs no login: every page was decoded.
     EXPECT_FALSE(record->dynaInfo.tabs.empty()) << mac;
@@ -87,7 +87,7 @@ TEST_F(LoginPassTest, SilentDevicesCloseTheDialogByTimeUpWithItsProgress) {
   startSim({"--count", "2", "--net", "198.18.1.0/24", "--no-answer-every", "1"});
   searchFor(2);
   manager_->deviceSettings().connectTimeoutSeconds = 3;
-  login_ = std::make_unique<LoginController>(*manager_, 0);
+  login_ = std::make_unique<LoginController>(*manager_, DeviceTableId::main);
   login_->show();
   EXPECT_EQ(login_->progressText(), "Progress: 0%");
   EXPECT_EQ(login_->progressStep(), 30);
@@ -110,11 +110,11 @@ TEST_F(LoginPassTest, SilentDevicesCloseTheDialogByTimeUpWithItsProgress) {
 TEST_F(LoginPassTest, RefusedLoginStillSendsTheDynamicInformationRequest) {
   startSim({"--count", "1", "--net", "198.18.1.0/24", "--password", "not-the-default"});
   searchFor(1);
-  login_ = std::make_unique<LoginController>(*manager_, 0);
+  login_ = std::make_unique<LoginController>(*manager_, DeviceTableId::main);
   login_->show();
   tickWhenAllDone(15s);
   manager_->lock();
-  ZIVDevice& record = *manager_->tableOf(0).begin()->second;
+  ZIVDevice& record = *manager_->table(DeviceTableId::main).begin()->second;
   EXPECT_EQ(record.loginState, 2);
   EXPECT_FALSE(record.dynaInfo.tabs.empty());
   manager_->unlock();
@@ -129,13 +129,13 @@ TEST_F(LoginPassTest, DevicesSharingAnAddressAreLoggedInOneAtATime) {
   ASSERT_NO_FATAL_FAILURE(startDevicesSharingOneAddress(data_.path(), {}, sims));
 
   searchFor(2);
-  login_ = std::make_unique<LoginController>(*manager_, 0);
+  login_ = std::make_unique<LoginController>(*manager_, DeviceTableId::main);
   login_->show();
   // One device after the other: give the pair the time of two logins.
   tickWhenAllDone(30s);
   EXPECT_EQ(login_->closeReason(), "All devices is qeruy done!");
   manager_->lock();
-  for (const auto& [mac, record] : manager_->tableOf(0)) {
+  for (const auto& [mac, record] : manager_->table(DeviceTableId::main)) {
     EXPECT_EQ(record->loginState, 1) << mac;
     platform::LockWithEntryCounter::Guard guard(record->resultsLock);
     // Each channel reached its own device: the device reports its own MAC.

@@ -81,7 +81,7 @@ TEST_F(ThreadNamesTest, EveryThreadOfTheProgramIsNamed) {
 
   // Records that leave the table are destroyed by a worker of their own.
   manager_->stopDeviceWorkOfAllRecords();
-  manager_->clearMainTable();
+  manager_->clear(DeviceTableId::main);
   EXPECT_TRUE(missingNames({"record reaper"}).empty());
 }
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "discovery/SearchManager.h"
-#include "discovery/SearchThreadControl.h"
+#include "registry/SearchThreadControl.h"
 #include "support/DeviceReplies.h"
 #include "support/NetnsLab.h"
 #include "support/TempFolder.h"
@@ -89,7 +89,7 @@ class HostTablesLab : public ::testing::Test {
     }
     manager_->replyIntake(device_replies::reply(hostLabMacText(n), deviceIp, utilityIp),
                           device_replies::header(static_cast<std::uint8_t>(n), 1), SearchMode::broadcast, index);
-    return *manager_->find(hostLabMacText(n), SearchMode::broadcast);
+    return *manager_->find(hostLabMacText(n), DeviceTableId::main);
   }
 
   // Runs `ip` with these arguments in the host namespace; true on success.

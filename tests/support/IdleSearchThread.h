@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/SearchThreadControl.h"
+#include "registry/SearchThreadControl.h"
 
 namespace testing_support {
 

@@ -45,7 +45,7 @@ class ProgramLabTest : public TwoHostTest {
   std::vector<ZIVDevice*> records() {
     std::lock_guard hold(*manager_);
     std::vector<ZIVDevice*> found;
-    for (const auto& [mac, record] : manager_->tableOf(0)) found.push_back(record.get());
+    for (const auto& [mac, record] : manager_->table(DeviceTableId::main)) found.push_back(record.get());
     return found;
   }
 

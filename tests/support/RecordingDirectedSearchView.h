@@ -18,14 +18,14 @@ namespace testing_support {
 
 class RecordingDirectedSearchView : public DirectedSearchView {
  public:
-  explicit RecordingDirectedSearchView(SearchManager& manager) : rows(manager) {}
+  explicit RecordingDirectedSearchView(DeviceRegistry& manager) : rows(manager) {}
 
   void runSearch(SearchController& search) override {
     searchModes.push_back(search.mode());
     if (duringSearch) duringSearch(search);
   }
   void runLogin(LoginController& login) override {
-    loginModes.push_back(login.tableMode());
+    loginTables.push_back(login.table());
     if (duringLogin) duringLogin(login);
   }
   const DeviceListRows& listRows() const override { return rows; }
@@ -49,7 +49,7 @@ class RecordingDirectedSearchView : public DirectedSearchView {
 
   DeviceListRows rows;
   std::vector<std::uint8_t> searchModes;
-  std::vector<std::uint8_t> loginModes;
+  std::vector<DeviceTableId> loginTables;
   std::vector<int> focusedRows;
   std::vector<std::string> appended;
   int clears = 0;

@@ -184,7 +184,7 @@ class RecordingMainWindow : public MainWindowView {
  private:
   std::string recordCount() const {
     std::lock_guard hold(manager_);
-    return std::to_string(manager_.tableOf(0).size());
+    return std::to_string(manager_.table(DeviceTableId::main).size());
   }
 
   SearchManager& manager_;

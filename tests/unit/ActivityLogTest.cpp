@@ -1,4 +1,4 @@
-#include "discovery/ActivityLog.h"
+#include "registry/ActivityLog.h"
 
 #include <gtest/gtest.h>
 

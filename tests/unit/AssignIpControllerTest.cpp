@@ -31,7 +31,7 @@ class AssignIpControllerTest : public ::testing::Test {
  protected:
   AssignIpControllerTest() {
     manager_.replyIntake(device_replies::reply("00-90-E8-00-00-01", "198.18.1.1"), device_replies::header(1, 1), 0);
-    record_ = manager_.find("00-90-E8-00-00-01", 0);
+    record_ = manager_.find("00-90-E8-00-00-01", DeviceTableId::main);
     record_->loginState = 1;
   }
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr std::uint8_t kManaged = 1;
 
 class DatabaseManagerTest : public ManagementDatabaseFixture {
  protected:
@@ -34,7 +33,7 @@ class DatabaseManagerTest : public ManagementDatabaseFixture {
   ZIVDevice& addManaged(const std::string& mac) {
     auto record = std::make_unique<ZIVDevice>();
     record->macAddr = mac;
-    return *manager.addRecord(std::move(record), kManaged);
+    return *manager.addRecord(std::move(record), DeviceTableId::directed);
   }
 
   SearchManager manager;
@@ -244,9 +243,9 @@ TEST_F(DatabaseManagerTest, ADeviceRowLoadsIntoTheManagedTable) {
   ASSERT_TRUE(database.loadDevices(manager)) << database.lastError().message;
 
   std::lock_guard hold(manager);
-  ASSERT_EQ(manager.directedCount(), 2u);
-  ZIVDevice* named = manager.find("00-11-22-33-44-66", kManaged);
-  ZIVDevice* unnamed = manager.find("00-11-22-33-44-55", kManaged);
+  ASSERT_EQ(manager.table(DeviceTableId::directed).size(), 2u);
+  ZIVDevice* named = manager.find("00-11-22-33-44-66", DeviceTableId::directed);
+  ZIVDevice* unnamed = manager.find("00-11-22-33-44-55", DeviceTableId::directed);
   ASSERT_NE(named, nullptr);
   ASSERT_NE(unnamed, nullptr);
   EXPECT_EQ(unnamed->infoMap.at("Device name"), "");
@@ -286,7 +285,7 @@ TEST_F(DatabaseManagerTest, SavedDevicesComeBackWithTheirSixByteAddresses) {
 
   ASSERT_TRUE(database.loadDevices(manager)) << database.lastError().message;
   std::lock_guard hold(manager);
-  ZIVDevice* loaded = manager.find("00-11-00-FF-80-0A", kManaged);
+  ZIVDevice* loaded = manager.find("00-11-00-FF-80-0A", DeviceTableId::directed);
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->infoMap.count("Uptime"), 0u) << "the table was read anew, not the old record kept";
   EXPECT_EQ(loaded->deviceID, (platform::MacAddress{0x00, 0x11, 0x00, 0xFF, 0x80, 0x0A}));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "access/CredentialListController.h"
+#include "discovery/SearchManager.h"
 #include "platform/IniDocument.h"
 #include "support/DeviceReplies.h"
 #include "support/RecordingMessageSink.h"
@@ -79,16 +80,16 @@ TEST_F(DeviceCredentialsTest, ResolutionByEntryEmptyEntryMissingEntryAndSearchOn
   credentials.defaultDevicePassword = "star-pass";
 
   manager.lock();
-  resolveDevicePasswords(manager.tableOf(0), credentials, /*searchOnly=*/false);
+  resolveDevicePasswords(manager.table(DeviceTableId::main), credentials, /*searchOnly=*/false);
   manager.unlock();
-  EXPECT_EQ(manager.find(kMacA, 0)->password, "own-pass");
-  EXPECT_EQ(manager.find(kMacB, 0)->password, "star-pass") << "empty entry";
-  EXPECT_EQ(manager.find(kMacC, 0)->password, "star-pass") << "no entry";
+  EXPECT_EQ(manager.find(kMacA, DeviceTableId::main)->password, "own-pass");
+  EXPECT_EQ(manager.find(kMacB, DeviceTableId::main)->password, "star-pass") << "empty entry";
+  EXPECT_EQ(manager.find(kMacC, DeviceTableId::main)->password, "star-pass") << "no entry";
 
   manager.lock();
-  resolveDevicePasswords(manager.tableOf(0), credentials, /*searchOnly=*/true);
+  resolveDevicePasswords(manager.table(DeviceTableId::main), credentials, /*searchOnly=*/true);
   manager.unlock();
-  for (const std::string& mac : {kMacA, kMacB, kMacC}) EXPECT_EQ(manager.find(mac, 0)->password, "") << mac;
+  for (const std::string& mac : {kMacA, kMacB, kMacC}) EXPECT_EQ(manager.find(mac, DeviceTableId::main)->password, "") << mac;
 }
 
 TEST_F(DeviceCredentialsTest, LaterSectionWithTheSameMacWinsAndLoadingStopsAtTheFirstSectionWithoutMac) {

@@ -20,16 +20,15 @@ using device_replies::reply;
 
 namespace {
 
-constexpr std::uint8_t kMain = 0;
 
 void addDevice(SearchManager& manager, const std::string& mac, const std::string& ip,
                std::uint8_t device = 1) {
-  manager.replyIntake(reply(mac, ip), header(device, 1), kMain);
+  manager.replyIntake(reply(mac, ip), header(device, 1), SearchMode::broadcast);
 }
 
 void setInfo(SearchManager& manager, const std::string& mac, const std::string& label,
              const std::string& value) {
-  ZIVDevice* record = manager.find(mac, kMain);
+  ZIVDevice* record = manager.find(mac, DeviceTableId::main);
   ASSERT_NE(record, nullptr);
   platform::LockWithEntryCounter::Guard info(record->infoLock);
   record->infoMap[label] = value;
@@ -90,8 +89,8 @@ TEST(DeviceListRowsTest, RebuildMakesOneRowPerRecordInMacOrder) {
   addDevice(manager, "00-90-E8-00-00-0B", "198.18.0.11");
   addDevice(manager, "00-90-E8-00-00-02", "198.18.0.2");
   addDevice(manager, "00-90-E8-00-00-0A", "198.18.0.10");
-  manager.find("00-90-E8-00-00-0A", kMain)->loginState = 1;
-  manager.find("00-90-E8-00-00-02", kMain)->loginState = 2;
+  manager.find("00-90-E8-00-00-0A", DeviceTableId::main)->loginState = 1;
+  manager.find("00-90-E8-00-00-02", DeviceTableId::main)->loginState = 2;
 
   DeviceListRows list(manager);
   list.rebuildWithDefaultColumns();
@@ -107,7 +106,7 @@ TEST(DeviceListRowsTest, RebuildMakesOneRowPerRecordInMacOrder) {
             (std::vector<std::string>{"ZIV-AP-5200", "198.18.0.10", "00-90-E8-00-00-0A",
                                       "255.255.255.0", "1.4.2 Build 13100817"}));
 
-  manager.clearMainTable();
+  manager.clear(DeviceTableId::main);
   list.rebuildWithDefaultColumns();
   EXPECT_EQ(list.rowCount(), 0u);
 }
@@ -142,7 +141,7 @@ TEST(DeviceListRowsTest, RowRefreshAppendAndColumnReplacement) {
   EXPECT_EQ(list.findRow("00-90-E8-00-00-02"), 1);
   EXPECT_EQ(list.findRow("00-90-E8-00-00-99"), -1);
 
-  ZIVDevice* second = manager.find("00-90-E8-00-00-02", kMain);
+  ZIVDevice* second = manager.find("00-90-E8-00-00-02", DeviceTableId::main);
   setInfo(manager, "00-90-E8-00-00-02", "IP address", "198.18.9.9");
   second->loginState = 1;
   EXPECT_EQ(list.refreshRow("00-90-E8-00-00-02"), 1);
@@ -162,7 +161,7 @@ TEST(DeviceListRowsTest, RowRefreshAppendAndColumnReplacement) {
   EXPECT_EQ(list.rows()[2].cells, std::vector<std::string>{"00-90-E8-00-00-00"});
 
   // A row whose record has left the table keeps its cells and counts as gone.
-  ASSERT_TRUE(manager.remove("00-90-E8-00-00-01", kMain));
+  ASSERT_TRUE(manager.remove("00-90-E8-00-00-01", DeviceTableId::main));
   EXPECT_EQ(list.refreshRow("00-90-E8-00-00-01"), 0);
   EXPECT_EQ(list.rows()[0].cells, std::vector<std::string>{"00-90-E8-00-00-01"});
   EXPECT_EQ(list.deviceOfRow(0), nullptr);
@@ -191,11 +190,11 @@ TEST(DeviceListRowsTest, DuplicateAddressChecks) {
   EXPECT_FALSE(list.hasDuplicateIp({}));
 
   // The check reads the records, not the cells shown.
-  manager.find("00-90-E8-00-00-04", kMain)->deviceIp = "192.168.127.25";
+  manager.find("00-90-E8-00-00-04", DeviceTableId::main)->deviceIp = "192.168.127.25";
   EXPECT_TRUE(list.hasDuplicateIp({1, 3}));
 
   // Rows whose record has gone are passed over.
-  ASSERT_TRUE(manager.remove("00-90-E8-00-00-03", kMain));
+  ASSERT_TRUE(manager.remove("00-90-E8-00-00-03", DeviceTableId::main));
   EXPECT_FALSE(list.hasDuplicateIp({0, 2}));
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "discovery/SearchManager.h"
-#include "discovery/SearchThreadControl.h"
+#include "registry/SearchThreadControl.h"
 #include "support/DeviceReplies.h"
 #include "support/TempFolder.h"
 
@@ -42,11 +42,12 @@ TEST(DeviceTableLimitTest, RepliesBeyondTheLimitAreCountedAndLoggedOnce) {
   manager.replyIntake(reply(macText(2), "198.18.4.99"), header(2, 1), SearchMode::broadcast);
   manager.replyIntake(reply(macText(8), "198.18.4.8"), header(8, 1), SearchMode::oneAddress);
 
-  EXPECT_EQ(manager.tableOf(SearchMode::broadcast).size(), 3u);
-  EXPECT_EQ(manager.find(macText(4), SearchMode::broadcast), nullptr);
-  EXPECT_EQ(manager.find(macText(2), SearchMode::broadcast)->deviceIp, "198.18.4.99");
-  EXPECT_EQ(manager.directedCount(), 1u);
-  EXPECT_EQ(manager.newDevices().size(), 4u);
+  EXPECT_EQ(manager.table(DeviceTableId::main).size(), 3u);
+  EXPECT_EQ(manager.find(macText(4), DeviceTableId::main), nullptr);
+  EXPECT_EQ(manager.find(macText(2), DeviceTableId::main)->deviceIp, "198.18.4.99");
+  EXPECT_EQ(manager.table(DeviceTableId::directed).size(), 1u);
+  EXPECT_EQ(manager.devicesFoundByReplies(DeviceTableId::main), 3u);
+  EXPECT_EQ(manager.devicesFoundByReplies(DeviceTableId::directed), 1u);
   EXPECT_EQ(manager.repliesBeyondTableLimit(), 4u);
 
   const std::string log = testing_support::readFile(folder.path() / testing_support::todaysLogFileName());

@@ -26,8 +26,6 @@ using device_replies::reply;
 
 namespace {
 
-constexpr std::uint8_t kMain = 0;
-constexpr std::uint8_t kDirected = 1;
 const std::string kMac = "00-90-E8-00-00-01";
 
 // Opened once, by the test or by its end.
@@ -69,7 +67,7 @@ class BusyDeviceWorker : public DeviceWorker {
 
 struct LeavingCase {
   std::string name;
-  std::uint8_t selector;  // the table the busy record is in
+  DeviceTableId table;  // the table the busy record is in
   std::function<void(SearchManager&)> leave;
 };
 
@@ -78,11 +76,11 @@ class RecordLeavingTest : public ::testing::TestWithParam<LeavingCase> {};
 TEST_P(RecordLeavingTest, TheCallerDoesNotWaitForTheRecordsDeviceThread) {
   const LeavingCase& c = GetParam();
   SearchManager manager;
-  manager.replyIntake(reply(kMac, "198.18.4.1"), header(1, 1), kMain);
-  if (c.selector == kDirected) manager.replyIntake(reply(kMac, "198.18.4.9"), header(1, 1), kDirected);
+  manager.replyIntake(reply(kMac, "198.18.4.1"), header(1, 1), SearchMode::broadcast);
+  if (c.table == DeviceTableId::directed) manager.replyIntake(reply(kMac, "198.18.4.9"), header(1, 1), SearchMode::addressList);
   Gate release;
   Gate destroyed;
-  manager.find(kMac, c.selector)->deviceThread = std::make_unique<BusyDeviceWorker>(release, destroyed);
+  manager.find(kMac, c.table)->deviceThread = std::make_unique<BusyDeviceWorker>(release, destroyed);
 
   auto leaving = std::async(std::launch::async, [&] { c.leave(manager); });
   struct OpenAtEnd {
@@ -91,7 +89,7 @@ TEST_P(RecordLeavingTest, TheCallerDoesNotWaitForTheRecordsDeviceThread) {
   } openAtEnd{release};  // lets a caller that does wait finish when the test fails
 
   ASSERT_EQ(leaving.wait_for(20s), std::future_status::ready) << "the caller waited for the device thread";
-  EXPECT_EQ(manager.find(kMac, c.selector), nullptr);
+  EXPECT_EQ(manager.find(kMac, c.table), nullptr);
   EXPECT_FALSE(destroyed.waitOpen(0ms));  // still waiting, elsewhere
   release.open();
   EXPECT_TRUE(destroyed.waitOpen(20s));
@@ -99,20 +97,20 @@ TEST_P(RecordLeavingTest, TheCallerDoesNotWaitForTheRecordsDeviceThread) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, RecordLeavingTest,
-    ::testing::Values(LeavingCase{"ClearMainTable", kMain, [](SearchManager& m) { m.clearMainTable(); }},
-                      LeavingCase{"ClearDirectedTable", kDirected, [](SearchManager& m) { m.clearDirectedTable(); }},
-                      LeavingCase{"Remove", kMain, [](SearchManager& m) { m.remove(kMac, kMain); }},
+    ::testing::Values(LeavingCase{"ClearMainTable", DeviceTableId::main, [](SearchManager& m) { m.clear(DeviceTableId::main); }},
+                      LeavingCase{"ClearDirectedTable", DeviceTableId::directed, [](SearchManager& m) { m.clear(DeviceTableId::directed); }},
+                      LeavingCase{"Remove", DeviceTableId::main, [](SearchManager& m) { m.remove(kMac, DeviceTableId::main); }},
                       // The directed copy of a device the main table knows goes.
-                      LeavingCase{"Merge", kDirected, [](SearchManager& m) { m.mergeDirectedIntoMain(); }}),
+                      LeavingCase{"Merge", DeviceTableId::directed, [](SearchManager& m) { m.mergeDirectedIntoMain(); }}),
     [](const ::testing::TestParamInfo<LeavingCase>& info) { return info.param.name; });
 
 TEST(RecordLeavingTest, DestroyingTheSearchEngineWaitsForRecordsStillBeingDestroyed) {
   Gate release;
   Gate destroyed;
   auto manager = std::make_unique<SearchManager>();
-  manager->replyIntake(reply(kMac, "198.18.4.1"), header(1, 1), kMain);
-  manager->find(kMac, kMain)->deviceThread = std::make_unique<BusyDeviceWorker>(release, destroyed);
-  manager->clearMainTable();
+  manager->replyIntake(reply(kMac, "198.18.4.1"), header(1, 1), SearchMode::broadcast);
+  manager->find(kMac, DeviceTableId::main)->deviceThread = std::make_unique<BusyDeviceWorker>(release, destroyed);
+  manager->clear(DeviceTableId::main);
 
   release.open();
   manager.reset();
@@ -131,10 +129,10 @@ TEST(DeviceThreadStartTest, AThreadThatCannotStartIsReportedAndTheRecordCountsAs
   testing_support::RecordingMessageSink sink;
   manager.setMessageSink(&sink);
   // Unparseable addresses: a thread that does start sends nothing anywhere.
-  manager.replyIntake(reply("00-90-E8-00-00-01", ""), header(1, 1), kMain);
-  manager.replyIntake(reply("00-90-E8-00-00-02", ""), header(2, 1), kMain);
-  ZIVDevice& first = *manager.find("00-90-E8-00-00-01", kMain);
-  ZIVDevice& second = *manager.find("00-90-E8-00-00-02", kMain);
+  manager.replyIntake(reply("00-90-E8-00-00-01", ""), header(1, 1), SearchMode::broadcast);
+  manager.replyIntake(reply("00-90-E8-00-00-02", ""), header(2, 1), SearchMode::broadcast);
+  ZIVDevice& first = *manager.find("00-90-E8-00-00-01", DeviceTableId::main);
+  ZIVDevice& second = *manager.find("00-90-E8-00-00-02", DeviceTableId::main);
 
   // A stack larger than the address space: the system refuses the thread.
   std::atomic<std::size_t>& stackBytes = manager.deviceSettings().deviceThreadStackBytes;

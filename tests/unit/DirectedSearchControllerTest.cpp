@@ -48,7 +48,7 @@ class DirectedSearchControllerTest : public ::testing::Test {
   }
 
   std::string mainAddressOf(const std::string& mac) {
-    ZIVDevice* record = manager_.find(mac, SearchMode::broadcast);
+    ZIVDevice* record = manager_.find(mac, DeviceTableId::main);
     return record == nullptr ? "" : record->deviceIp;
   }
 
@@ -92,8 +92,8 @@ TEST_F(DirectedSearchControllerTest, AddressSearchAppendsANewDeviceAsTheLastRowW
   EXPECT_EQ(sending_.calls, (Strings{"address 198.18.1.7", "mode 1", "receive on", "update(1)", "update(0)",
                                      "receive off", "mode 0"}));
   EXPECT_EQ(view_.searchModes, (std::vector<std::uint8_t>{SearchMode::oneAddress}));
-  EXPECT_EQ(view_.loginModes, (std::vector<std::uint8_t>{SearchMode::oneAddress}));
-  EXPECT_EQ(manager_.directedCount(), 0u);
+  EXPECT_EQ(view_.loginTables, (std::vector<DeviceTableId>{DeviceTableId::directed}));
+  EXPECT_EQ(manager_.table(DeviceTableId::directed).size(), 0u);
   EXPECT_EQ(mainAddressOf("00-1C-5A-00-00-07"), "198.18.1.7");
   EXPECT_EQ(listedMacs(), (Strings{"00-1C-5A-00-00-01", "00-1C-5A-00-00-07"}));
   EXPECT_EQ(view_.rows.rows().back().number, 2);
@@ -117,7 +117,7 @@ TEST_F(DirectedSearchControllerTest, AddressSearchOfAListedDeviceOnlyFocusesItsR
 
   EXPECT_EQ(view_.focusedRows, (std::vector<int>{1}));
   EXPECT_TRUE(view_.appended.empty());
-  EXPECT_EQ(manager_.directedCount(), 0u);
+  EXPECT_EQ(manager_.table(DeviceTableId::directed).size(), 0u);
   EXPECT_EQ(mainAddressOf("00-1C-5A-00-00-02"), "198.18.1.2");
   EXPECT_EQ(listedMacs(), (Strings{"00-1C-5A-00-00-01", "00-1C-5A-00-00-02"}));
 }
@@ -128,7 +128,7 @@ TEST_F(DirectedSearchControllerTest, AddressSearchThatFindsNothingSaysSoAndLeave
   EXPECT_TRUE(searchAddress("198.18.1.50").close);
 
   EXPECT_EQ(messages_.informations, Strings{"The specific ZIV device is not found."});
-  EXPECT_TRUE(view_.loginModes.empty());
+  EXPECT_TRUE(view_.loginTables.empty());
   EXPECT_EQ(listedMacs(), Strings{"00-1C-5A-00-00-01"});
   EXPECT_EQ(view_.clears, 0);
   expectThreadsBackToBroadcast();
@@ -169,7 +169,7 @@ TEST_F(DirectedSearchControllerTest, ARefusedRangeHasEmptiedTheListAndNamesTheCo
 
     EXPECT_EQ(messages_.warnings, Strings{c.warning});
     EXPECT_TRUE(listedMacs().empty()) << "the rows come back at the next list update";
-    EXPECT_NE(manager_.find("00-1C-5A-00-00-01", SearchMode::broadcast), nullptr);
+    EXPECT_NE(manager_.find("00-1C-5A-00-00-01", DeviceTableId::main), nullptr);
     EXPECT_FALSE(formHidden_);
     EXPECT_TRUE(sending_.calls.empty());
     EXPECT_TRUE(view_.searchModes.empty());
@@ -188,10 +188,10 @@ TEST_F(DirectedSearchControllerTest, RangeSearchAsksTheListThenMergesAndUpdatesT
             (Strings{"list of 254", "mode 2", "receive on", "update(1)", "update(0)", "receive off", "mode 0"}));
   EXPECT_EQ(sending_.targetList, rangeAddressList("198.18.1.1", "198.18.1.254"));
   EXPECT_EQ(view_.searchModes, (std::vector<std::uint8_t>{SearchMode::addressList}));
-  EXPECT_EQ(view_.loginModes, (std::vector<std::uint8_t>{SearchMode::addressList}));
+  EXPECT_EQ(view_.loginTables, (std::vector<DeviceTableId>{DeviceTableId::directed}));
   EXPECT_EQ(view_.clears, 1);
   EXPECT_EQ(view_.listUpdates, 1);
-  EXPECT_EQ(manager_.directedCount(), 0u);
+  EXPECT_EQ(manager_.table(DeviceTableId::directed).size(), 0u);
   EXPECT_EQ(listedMacs(), (Strings{"00-1C-5A-00-00-01", "00-1C-5A-00-00-05"}));
   EXPECT_TRUE(messages_.all.empty());
 }
@@ -202,7 +202,7 @@ TEST_F(DirectedSearchControllerTest, RangeSearchThatFindsNothingSaysSoAndRebuild
   EXPECT_TRUE(searchRange("198.18.2.1", "198.18.2.9").close);
 
   EXPECT_EQ(messages_.informations, Strings{"No ZIV device is found during range search."});
-  EXPECT_TRUE(view_.loginModes.empty());
+  EXPECT_TRUE(view_.loginTables.empty());
   EXPECT_EQ(view_.listUpdates, 1);
   EXPECT_EQ(listedMacs(), Strings{"00-1C-5A-00-00-01"});
   expectThreadsBackToBroadcast();

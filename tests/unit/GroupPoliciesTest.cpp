@@ -16,7 +16,6 @@ namespace {
 
 using testing_support::RecordingMessageSink;
 
-constexpr std::uint8_t kManaged = 1;
 
 deviceGroupModel group(int id, int parent, const std::string& name) {
   deviceGroupModel model;
@@ -276,8 +275,8 @@ TEST(ManagedDeviceEditsTest, AddDeviceRefusesBadAndDuplicateMacsAndKeepsTheCanon
   }
 
   std::lock_guard hold(manager);
-  EXPECT_EQ(manager.directedCount(), 1u);
-  const ZIVDevice* added = manager.find("00-11-22-AA-BB-CC", kManaged);
+  EXPECT_EQ(manager.table(DeviceTableId::directed).size(), 1u);
+  const ZIVDevice* added = manager.find("00-11-22-AA-BB-CC", DeviceTableId::directed);
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(added->macAddr, "00-11-22-AA-BB-CC");
   EXPECT_EQ(added->deviceIp, "198.18.0.20");
@@ -316,7 +315,7 @@ TEST(ManagedDeviceEditsTest, ChangeGroupSetsTheIdOfEverySelectedDeviceAfterConfi
   const auto updateView = [&](const std::string& mac, int id) { viewUpdates.push_back(mac + "=" + std::to_string(id)); };
   const auto groupOf = [&](const char* mac) {
     std::lock_guard hold(manager);
-    return manager.find(mac, kManaged)->groupId;
+    return manager.find(mac, DeviceTableId::directed)->groupId;
   };
 
   RecordingMessageSink noSelection{true};
@@ -338,7 +337,7 @@ TEST(ManagedDeviceEditsTest, ChangeGroupSetsTheIdOfEverySelectedDeviceAfterConfi
   EXPECT_EQ(groupOf("00-00-00-00-00-03"), 9);
   EXPECT_EQ(viewUpdates, (std::vector<std::string>{"00-00-00-00-00-03=9", "00-00-00-00-00-01=9"}));
   std::lock_guard hold(manager);
-  EXPECT_EQ(manager.find("00-00-00-00-00-01", kManaged)->groupName, "Depot");
+  EXPECT_EQ(manager.find("00-00-00-00-00-01", DeviceTableId::directed)->groupName, "Depot");
 }
 
 }  // namespace

@@ -35,9 +35,9 @@ TEST(LocalAdapterColumnTest, EachAdapterADeviceAnsweredThroughIsShownOnce) {
                  {"00-90-E8-00-00-01", "198.18.0.1", 1}};  // a retry: nothing new
   for (const auto& r : replies) manager.replyIntake(reply(r.mac, "198.18.1.1", r.utilityIp), header(1, r.adapter), 0);
 
-  EXPECT_EQ(manager.find("00-90-E8-00-00-01", 0)->answeredThrough,
+  EXPECT_EQ(manager.find("00-90-E8-00-00-01", DeviceTableId::main)->answeredThrough,
             (std::vector<std::string>{"198.18.0.1", "198.19.0.1"}));
-  EXPECT_EQ(manager.find("00-90-E8-00-00-02", 0)->answeredThrough, std::vector<std::string>{"198.18.0.1"});
+  EXPECT_EQ(manager.find("00-90-E8-00-00-02", DeviceTableId::main)->answeredThrough, std::vector<std::string>{"198.18.0.1"});
 
   DeviceListRows rows(manager);
   rows.rebuildWithUserColumns({"IP address", kLocalAdapterLabel});

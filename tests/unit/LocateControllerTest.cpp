@@ -23,7 +23,7 @@ class LocateControllerTest : public ::testing::Test {
  protected:
   LocateControllerTest() {
     manager_.replyIntake(device_replies::reply(kMac, "198.18.1.10"), device_replies::header(1, 1), 0);
-    record_ = manager_.find(kMac, 0);
+    record_ = manager_.find(kMac, DeviceTableId::main);
   }
 
   TcpClient& channel() { return *record_->channel; }
@@ -91,7 +91,7 @@ TEST_F(LocateControllerTest, ClosingSendsTheStopOnlyForAnEarlierThreadThatConnec
     SCOPED_TRACE(testing::Message() << "thread before " << c.threadBefore << ", connect fails " << c.connectFails);
     SearchManager manager;
     manager.replyIntake(device_replies::reply(kMac, "198.18.1.10"), device_replies::header(1, 1), 0);
-    ZIVDevice& record = *manager.find(kMac, 0);
+    ZIVDevice& record = *manager.find(kMac, DeviceTableId::main);
     if (c.threadBefore) fakeWorkerOf(record);
     LocateController locate(record, manager, fakeStartOrWake(c.connectFails));
     locate.start();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/MessageSink.h"
+#include "discovery/SearchManager.h"
 #include "operations/LoginController.h"
 #include "support/DeviceReplies.h"
 #include "support/TempFolder.h"
@@ -38,7 +39,7 @@ class LoginControllerTest : public ::testing::Test {
 };
 
 TEST_F(LoginControllerTest, AnEmptyTableIsDoneAtTheFirstTick) {
-  LoginController login(manager_, 2);
+  LoginController login(manager_, DeviceTableId::directed);
   login.show();
   EXPECT_TRUE(login.timerRunning());
   EXPECT_EQ(login.progressText(), "Progress: 0%");
@@ -51,7 +52,7 @@ TEST_F(LoginControllerTest, AnEmptyTableIsDoneAtTheFirstTick) {
 }
 
 TEST_F(LoginControllerTest, StopAsksFirstAndOnlyYesEndsTheDialog) {
-  LoginController login(manager_, 2);
+  LoginController login(manager_, DeviceTableId::directed);
   login.show();
   AnsweringSink no(false);
   login.stopPressed(no);
@@ -69,17 +70,17 @@ TEST_F(LoginControllerTest, DirectedRecordsAlreadyInTheMainTableAreDropped) {
   using device_replies::reply;
   manager_.replyIntake(reply("00-1C-5A-00-00-01", "198.18.1.1"), header(1, 1), 0);
   manager_.replyIntake(reply("00-1C-5A-00-00-01", "198.18.1.1"), header(1, 1), 2);
-  LoginController login(manager_, 2);
+  LoginController login(manager_, DeviceTableId::directed);
   login.show();
-  EXPECT_EQ(manager_.directedCount(), 0u);
-  EXPECT_NE(manager_.find("00-1C-5A-00-00-01", 0), nullptr);  // the main record stays
+  EXPECT_EQ(manager_.table(DeviceTableId::directed).size(), 0u);
+  EXPECT_NE(manager_.find("00-1C-5A-00-00-01", DeviceTableId::main), nullptr);  // the main record stays
   login.tick();
   EXPECT_EQ(login.closeReason(), "All devices is qeruy done!");
 }
 
 TEST_F(LoginControllerTest, ATimeOutOfZeroCountsAsOneSecond) {
   manager_.deviceSettings().connectTimeoutSeconds = 0;
-  LoginController login(manager_, 2);
+  LoginController login(manager_, DeviceTableId::directed);
   EXPECT_EQ(login.progressStep(), 90);
 }
 
@@ -89,13 +90,13 @@ TEST_F(LoginControllerTest, EachManagerKeepsItsOwnConnectTimeOut) {
   SearchManager other;
   manager_.deviceSettings().connectTimeoutSeconds = 3;
   other.deviceSettings().connectTimeoutSeconds = 30;
-  LoginController login(manager_, 2);
-  LoginController otherLogin(other, 2);
+  LoginController login(manager_, DeviceTableId::directed);
+  LoginController otherLogin(other, DeviceTableId::directed);
   EXPECT_EQ(login.progressStep(), 30);
   EXPECT_EQ(otherLogin.progressStep(), 3);
 
   SearchManager fresh;  // starts from the default 10 s whatever the others were given
-  LoginController freshLogin(fresh, 2);
+  LoginController freshLogin(fresh, DeviceTableId::directed);
   EXPECT_EQ(freshLogin.progressStep(), 9);
 }
 

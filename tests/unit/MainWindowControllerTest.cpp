@@ -67,7 +67,7 @@ class MainWindowControllerTest : public ::testing::Test {
   // A device that has its information page: selecting it refreshes nothing.
   ZIVDevice& addDevice(const std::string& mac, const std::string& ip, std::uint8_t loginState) {
     manager_.replyIntake(device_replies::reply(mac, ip), device_replies::header(1, 1), 0);
-    ZIVDevice& record = *manager_.find(mac, 0);
+    ZIVDevice& record = *manager_.find(mac, DeviceTableId::main);
     record.loginState = loginState;
     record.dynaInfo.title = "Status";
     return record;
@@ -135,7 +135,7 @@ TEST_F(MainWindowControllerTest, SearchThenLoginOverWhatWasFoundThenTheList) {
     EXPECT_NE(log().find("Amount of Search Device: " + std::to_string(c.devicesAnswering) + "\r\n"),
               std::string::npos);
     EXPECT_TRUE(messages_.all.empty());
-    manager_.clearMainTable();
+    manager_.clear(DeviceTableId::main);
   }
 }
 
@@ -159,11 +159,11 @@ TEST_F(MainWindowControllerTest, TheLoginPassGivesEachDeviceThePasswordOfTheStar
     auto controller = makeController(c.how);
     if (LoginController::PasswordResolver resolve = controller->passwordResolver()) {
       std::lock_guard hold(manager_);
-      resolve(manager_.tableOf(0));
+      resolve(manager_.table(DeviceTableId::main));
     }
     EXPECT_EQ(a.password, c.passwordOfA);
     EXPECT_EQ(b.password, c.passwordOfB);
-    manager_.clearMainTable();
+    manager_.clear(DeviceTableId::main);
   }
 }
 
@@ -273,7 +273,7 @@ TEST_F(MainWindowControllerTest, CommandsThatWouldClashOrRepeatAreRefused) {
     EXPECT_EQ(messages_.last(), c.message);
     EXPECT_EQ(messages_.all.size(), c.message.empty() ? 0u : 1u);
     EXPECT_TRUE(window_.events.empty());  // neither the panel nor the list moved
-    manager_.clearMainTable();
+    manager_.clear(DeviceTableId::main);
   }
 }
 
@@ -304,8 +304,8 @@ TEST_F(MainWindowControllerTest, UpgradeRunsItsWindowsOverTheSelectedDevicesPast
     SCOPED_TRACE(ending.ending);
     std::vector<ZIVDevice*> listed;
     window_.duringUpgrade = [&](UpgradeController& upgrade) {
-      std::lock_guard hold(manager_.upgradeListLock);
-      listed = manager_.upgradeList;
+      std::lock_guard hold(runtime_.firmwareUpgrade().upgradeListLock);
+      listed = runtime_.firmwareUpgrade().upgradeList;
       if (ending.reboot) {
         upgrade.rebootChecked();
       } else {
@@ -319,8 +319,8 @@ TEST_F(MainWindowControllerTest, UpgradeRunsItsWindowsOverTheSelectedDevicesPast
     EXPECT_EQ(listed.front()->macAddr, kMacB);
     EXPECT_EQ(listed.front()->progressTimeout.load(), 7);
     EXPECT_EQ(listed.front()->upgradeTimeout.load(), 90);
-    std::lock_guard hold(manager_.upgradeListLock);
-    EXPECT_TRUE(manager_.upgradeList.empty());  // the records may go with the next search
+    std::lock_guard hold(runtime_.firmwareUpgrade().upgradeListLock);
+    EXPECT_TRUE(runtime_.firmwareUpgrade().upgradeList.empty());  // the records may go with the next search
   }
   EXPECT_TRUE(messages_.all.empty());
 }
@@ -441,8 +441,8 @@ TEST_F(MainWindowControllerTest, ThePanelFollowsTheFirstSelectionChangeAfterASea
   for (int search = 1; search <= 2; ++search) {
     SCOPED_TRACE(search);
     controller->search();
-    ZIVDevice* a = manager_.find(kMacA, 0);
-    ZIVDevice* b = manager_.find(kMacB, 0);
+    ZIVDevice* a = manager_.find(kMacA, DeviceTableId::main);
+    ZIVDevice* b = manager_.find(kMacB, DeviceTableId::main);
     ASSERT_EQ(window_.rows.rowCount(), 2u);
 
     window_.selection = {1};

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr std::uint8_t kManaged = 1;
 
 std::unique_ptr<ManageViewDevice> view(const std::string& mac, int groupId, const std::string& name = "") {
   auto device = std::make_unique<ManageViewDevice>();
@@ -194,16 +193,18 @@ class ManagementConsoleControllerTest : public ManagementDatabaseFixture {
   ZIVDevice& managed(const std::string& mac) {
     auto record = std::make_unique<ZIVDevice>();
     record->macAddr = mac;
-    return *manager.addRecord(std::move(record), kManaged);
+    return *manager.addRecord(std::move(record), DeviceTableId::directed);
   }
 
   std::size_t managedCount() {
     std::lock_guard table(manager);
-    return manager.tableOf(kManaged).size();
+    return manager.table(DeviceTableId::directed).size();
   }
 
   ManagementSessionParts parts(testing_support::RecordingMessageSink& messages) {
-    return {manager, database, server, messages, dispatcher, folder.path(), nullptr};
+    // The range search stays off the network: these tests are about the console.
+    return {manager, database, server, messages, dispatcher, folder.path(), nullptr,
+            [](const std::vector<std::string>&) {}};
   }
 
   SearchManager manager;
@@ -258,7 +259,7 @@ TEST_F(ManagementConsoleControllerTest, DelDeviceAsksFirstThenWarnsOfNoSelection
     std::lock_guard table(manager);
     for (const std::string& mac : all) {
       const bool listed = std::find(c.listedAfter.begin(), c.listedAfter.end(), mac) != c.listedAfter.end();
-      EXPECT_EQ(manager.find(mac, kManaged) != nullptr, listed) << mac;
+      EXPECT_EQ(manager.find(mac, DeviceTableId::directed) != nullptr, listed) << mac;
     }
   }
 }
@@ -319,7 +320,7 @@ TEST_F(ManagementConsoleControllerTest, ChangeGroupWarnsOfNoSelectionBeforeAskin
       {{0}, north, true, true, {"Are you sure change group?"}, 4},
   };
   for (const Case& c : cases) {
-    manager.find("00-90-E8-00-00-01", kManaged)->groupId = -2;
+    manager.find("00-90-E8-00-00-01", DeviceTableId::directed)->groupId = -2;
     testing_support::RecordingMessageSink messages(c.yes);
     ManagementConsoleController console(parts(messages));
     const auto views = viewsOf({{"00-90-E8-00-00-01", -2}, {"00-90-E8-00-00-02", -2}});
@@ -331,7 +332,7 @@ TEST_F(ManagementConsoleControllerTest, ChangeGroupWarnsOfNoSelectionBeforeAskin
     });
     EXPECT_EQ(asked, c.asked);
     EXPECT_EQ(messages.all, c.messages);
-    EXPECT_EQ(manager.find("00-90-E8-00-00-01", kManaged)->groupId, c.firstGroup);
-    EXPECT_EQ(manager.find("00-90-E8-00-00-02", kManaged)->groupId, 0) << "not selected";
+    EXPECT_EQ(manager.find("00-90-E8-00-00-01", DeviceTableId::directed)->groupId, c.firstGroup);
+    EXPECT_EQ(manager.find("00-90-E8-00-00-02", DeviceTableId::directed)->groupId, 0) << "not selected";
   }
 }

@@ -20,7 +20,6 @@ namespace {
 using testing_support::RecordingMessageSink;
 using Strings = std::vector<std::string>;
 
-constexpr std::uint8_t kManaged = 1;
 
 // Groups 1 "Plant" and 5 "Depot" under the top entry, 2 "Line" under Plant.
 class ManagementDialogTest : public ManagementDatabaseFixture {
@@ -509,7 +508,7 @@ TEST(AddDeviceDialogTest, StartsUncategorizedAtNoAddressAndAddsUnderTheChosenGro
   EXPECT_EQ(messages.warnings, Strings{"Invaild mac address"});
   ASSERT_TRUE(dialog.ok(manager, messages));
   std::lock_guard hold(manager);
-  const ZIVDevice* added = manager.find("AA-BB-CC-00-11-22", kManaged);
+  const ZIVDevice* added = manager.find("AA-BB-CC-00-11-22", DeviceTableId::directed);
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(added->deviceIp, "0.0.0.0");
   EXPECT_EQ(added->groupId, 4);

@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr std::uint8_t kMain = 0;
-constexpr std::uint8_t kManaged = 1;
 
 std::unique_ptr<ZIVDevice> record(const std::string& mac, const std::string& ip) {
   auto device = std::make_unique<ZIVDevice>();
@@ -97,7 +95,7 @@ class ManagementPollingTest : public ManagementDatabaseFixture {
   }
 
   ZIVDevice& managed(const std::string& mac, const std::string& ip) {
-    return *manager.addRecord(record(mac, ip), kManaged);
+    return *manager.addRecord(record(mac, ip), DeviceTableId::directed);
   }
 
   SearchManager manager;
@@ -109,7 +107,7 @@ TEST_F(ManagementPollingTest, ACyclePreparesSortsAndPollsEachDeviceWithTheTableL
   ZIVDevice& plain = managed("00-90-E8-00-00-02", "198.18.0.12");
   managed("00-90-E8-00-00-03", "198.18.0.13");
   // The same device in the main table: it leaves the managed one.
-  manager.addRecord(record("00-90-E8-00-00-03", "198.18.0.13"), kMain);
+  manager.addRecord(record("00-90-E8-00-00-03", "198.18.0.13"), DeviceTableId::main);
   DeviceCredentials credentials;
   credentials.defaultDevicePassword = "fallback";
   credentials.devicePasswords["00-90-E8-00-00-01"] = "gate-secret";
@@ -132,7 +130,7 @@ TEST_F(ManagementPollingTest, ACyclePreparesSortsAndPollsEachDeviceWithTheTableL
 
   EXPECT_EQ(polled, (std::vector<std::string>{"00-90-E8-00-00-01", "00-90-E8-00-00-02"}));
   EXPECT_EQ(tableLockFree, (std::vector<bool>{true, true}));
-  EXPECT_EQ(manager.find("00-90-E8-00-00-03", kManaged), nullptr);
+  EXPECT_EQ(manager.find("00-90-E8-00-00-03", DeviceTableId::directed), nullptr);
   EXPECT_EQ(gate.groupId, 4);
   EXPECT_EQ(plain.groupId, -2);
   EXPECT_EQ(gate.password, "gate-secret");
@@ -202,7 +200,7 @@ TEST_F(ManagementPollingTest, AnUpdatePassFillsTheViewsAndLogsALinePerDevice) {
     device.groupId = 7;
   }
   // Loaded from the database without a model; the device has reported one.
-  ZIVDevice& first = *manager.find("00-90-E8-00-00-01", kManaged);
+  ZIVDevice& first = *manager.find("00-90-E8-00-00-01", DeviceTableId::directed);
   first.infoMap["Model name"] = "ZIV-500";
 
   updateDeviceInfoThread updates(manager, database, folder.path());

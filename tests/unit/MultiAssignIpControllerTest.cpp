@@ -70,7 +70,7 @@ class MultiAssignIpControllerTest : public ::testing::Test {
       const std::string mac = macText(static_cast<int>(i) + 1);
       manager_.replyIntake(device_replies::reply(mac, addresses[i]),
                            device_replies::header(static_cast<std::uint8_t>(i + 1), 1), 0);
-      ZIVDevice* record = manager_.find(mac, 0);
+      ZIVDevice* record = manager_.find(mac, DeviceTableId::main);
       record->loginState = 1;
       records.push_back(record);
     }
@@ -150,7 +150,7 @@ TEST_F(MultiAssignIpControllerTest, SequentialNumberingWritesTheAddressesOrRefus
       const std::string mac = macText(static_cast<int>(i) + 1);
       manager.replyIntake(device_replies::reply(mac, "198.18.1." + std::to_string(i + 1)),
                           device_replies::header(static_cast<std::uint8_t>(i + 1), 1), 0);
-      records.push_back(manager.find(mac, 0));
+      records.push_back(manager.find(mac, DeviceTableId::main));
     }
     Wakes wakes;
     RecordingMessageSink messages;
@@ -200,7 +200,7 @@ TEST_F(MultiAssignIpControllerTest, FirstInvalidCellIsNamedAndNothingIsSent) {
     for (int i = 1; i <= 2; ++i) {
       manager.replyIntake(device_replies::reply(macText(i), "198.18.1." + std::to_string(i)),
                           device_replies::header(static_cast<std::uint8_t>(i), 1), 0);
-      records.push_back(manager.find(macText(i), 0));
+      records.push_back(manager.find(macText(i), DeviceTableId::main));
     }
     Wakes wakes;
     RecordingMessageSink messages;
@@ -262,7 +262,7 @@ TEST_F(MultiAssignIpControllerTest, TimerMarksEachAnswerAndSummarisesOnceAllAreI
     for (int i = 1; i <= 2; ++i) {
       manager.replyIntake(device_replies::reply(macText(i), "198.18.1." + std::to_string(i)),
                           device_replies::header(static_cast<std::uint8_t>(i), 1), 0);
-      records.push_back(manager.find(macText(i), 0));
+      records.push_back(manager.find(macText(i), DeviceTableId::main));
     }
     Wakes wakes;
     RecordingMessageSink messages(c.answerYes);

@@ -47,7 +47,7 @@ class ProcessControllerTest : public ::testing::Test {
  protected:
   ZIVDevice& device(const std::string& mac, const std::string& ip) {
     manager_.replyIntake(device_replies::reply(mac, ip), device_replies::header(1, 1), 0);
-    return *manager_.find(mac, 0);
+    return *manager_.find(mac, DeviceTableId::main);
   }
   SearchManager manager_;
 };

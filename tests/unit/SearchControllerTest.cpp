@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "discovery/SearchManager.h"
-#include "discovery/SearchThreadControl.h"
+#include "registry/SearchThreadControl.h"
 #include "support/DeviceReplies.h"
 
 using device_replies::header;
@@ -228,8 +228,8 @@ TEST_F(SearchControllerTest, BroadcastSearchEmptiesTheMainTableAndDrivesTheSendi
 
   controller.beginBroadcastSearch();
   EXPECT_EQ(stopped, 2);
-  EXPECT_TRUE(manager.tableOf(0).empty());
-  EXPECT_EQ(manager.directedCount(), 1u);
+  EXPECT_TRUE(manager.table(DeviceTableId::main).empty());
+  EXPECT_EQ(manager.table(DeviceTableId::directed).size(), 1u);
   EXPECT_EQ(sending.updates, std::vector<int>{1});
   EXPECT_FALSE(sending.receiveEnabled);
   EXPECT_TRUE(receiving.updates.empty());
@@ -257,7 +257,7 @@ TEST_F(SearchControllerTest, NoReplyNoticeOnlyAfterAWholeBroadcastSearchThatFoun
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    manager.clearMainTable();
+    manager.clear(DeviceTableId::main);
     SearchController controller = controllerWith(2);
     controller.setMode(c.mode);
     controller.show();

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/MessageSink.h"
-#include "discovery/SearchThreadControl.h"
+#include "registry/SearchThreadControl.h"
 #include "support/DeviceReplies.h"
 #include "support/QueuedDispatcher.h"
 
@@ -24,8 +24,6 @@ using device_replies::reply;
 
 namespace {
 
-constexpr std::uint8_t kMain = SearchMode::broadcast;
-constexpr std::uint8_t kDirected = SearchMode::oneAddress;
 
 std::string macText(int n) {
   char text[18];
@@ -43,16 +41,16 @@ using CollectingSink = testing_support::RecordingMessageSink;
 
 TEST(SearchManagerTest, RepliesOfOneMacLeaveOneRecordWithTheLaterAddress) {
   SearchManager manager;
-  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.20"), header(1, 1), kMain);
-  ZIVDevice* first = manager.find("00-90-E8-00-00-01", kMain);
-  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.99"), header(1, 1), kMain);
+  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.20"), header(1, 1), SearchMode::broadcast);
+  ZIVDevice* first = manager.find("00-90-E8-00-00-01", DeviceTableId::main);
+  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.99"), header(1, 1), SearchMode::broadcast);
 
-  ASSERT_EQ(manager.tableOf(kMain).size(), 1u);
-  ZIVDevice* record = manager.find("00-90-E8-00-00-01", kMain);
+  ASSERT_EQ(manager.table(DeviceTableId::main).size(), 1u);
+  ZIVDevice* record = manager.find("00-90-E8-00-00-01", DeviceTableId::main);
   EXPECT_EQ(record, first);  // refreshed in place, not replaced
   EXPECT_EQ(record->deviceIp, "198.18.4.99");
   EXPECT_EQ(record->infoMap.at("IP address"), "198.18.4.99");
-  EXPECT_EQ(manager.newDevices(), std::vector<ZIVDevice*>{record});
+  EXPECT_EQ(manager.devicesFoundByReplies(DeviceTableId::main), 1u);
 }
 
 // The binary MACs come from the first reply only, the texts from the last:
@@ -61,11 +59,11 @@ TEST(SearchManagerTest, RepliesOfOneMacLeaveOneRecordWithTheLaterAddress) {
 TEST(SearchManagerTest, RepliesThroughTwoAdaptersKeepTheFirstUtilityIdAndTheLastUtilityIp) {
   SearchManager manager;
   manager.replyIntake(reply("00-90-E8-00-00-07", "198.18.4.7", "198.18.0.1"), header(7, 0xA1),
-                      kMain);
+                      SearchMode::broadcast);
   manager.replyIntake(reply("00-90-E8-00-00-07", "198.18.4.7", "198.19.0.1"), header(7, 0xB2),
-                      kMain);
+                      SearchMode::broadcast);
 
-  const ZIVDevice* record = manager.find("00-90-E8-00-00-07", kMain);
+  const ZIVDevice* record = manager.find("00-90-E8-00-00-07", DeviceTableId::main);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->utilityID, (platform::MacAddress{0x02, 0, 0, 0, 0, 0xA1}));
   EXPECT_EQ(record->deviceID, (platform::MacAddress{0x00, 0x90, 0xE8, 0, 0, 7}));
@@ -74,130 +72,122 @@ TEST(SearchManagerTest, RepliesThroughTwoAdaptersKeepTheFirstUtilityIdAndTheLast
 
 TEST(SearchManagerTest, SelectorPicksTheTableAndLookupsNeverAdd) {
   SearchManager manager;
-  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), kMain);
+  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), SearchMode::broadcast);
   manager.replyIntake(reply("00-90-E8-00-00-02", "198.18.4.2"), header(2, 1),
                       SearchMode::oneAddress);
   manager.replyIntake(reply("00-90-E8-00-00-03", "198.18.4.3"), header(3, 1),
                       SearchMode::addressList);
 
-  EXPECT_EQ(manager.tableOf(kMain).size(), 1u);
-  EXPECT_EQ(manager.directedCount(), 2u);
-  EXPECT_EQ(&manager.tableOf(SearchMode::oneAddress), &manager.tableOf(SearchMode::addressList));
-  EXPECT_NE(manager.find("00-90-E8-00-00-02", kDirected), nullptr);
+  EXPECT_EQ(manager.table(DeviceTableId::main).size(), 1u);
+  EXPECT_EQ(manager.table(DeviceTableId::directed).size(), 2u);
+  EXPECT_EQ(&manager.table(DeviceTableId::directed), &manager.table(DeviceTableId::directed));
+  EXPECT_NE(manager.find("00-90-E8-00-00-02", DeviceTableId::directed), nullptr);
 
-  EXPECT_EQ(manager.find("00-90-E8-00-00-02", kMain), nullptr);
-  EXPECT_EQ(manager.find("00-90-E8-00-00-01", kDirected), nullptr);
-  EXPECT_EQ(manager.find("", kMain), nullptr);
-  EXPECT_EQ(manager.tableOf(kMain).size(), 1u);
-  EXPECT_EQ(manager.directedCount(), 2u);
+  EXPECT_EQ(manager.find("00-90-E8-00-00-02", DeviceTableId::main), nullptr);
+  EXPECT_EQ(manager.find("00-90-E8-00-00-01", DeviceTableId::directed), nullptr);
+  EXPECT_EQ(manager.find("", DeviceTableId::main), nullptr);
+  EXPECT_EQ(manager.table(DeviceTableId::main).size(), 1u);
+  EXPECT_EQ(manager.table(DeviceTableId::directed).size(), 2u);
 }
 
 TEST(SearchManagerTest, TablesWalkInAscendingMacTextOrder) {
   SearchManager manager;
   for (const char* mac : {"00-90-E8-00-00-0B", "00-90-E8-00-00-0A", "00-90-E8-00-00-A0",
                           "00-90-E8-00-00-01"}) {
-    manager.replyIntake(reply(mac, "198.18.4.1"), header(1, 1), kMain);
+    manager.replyIntake(reply(mac, "198.18.4.1"), header(1, 1), SearchMode::broadcast);
   }
   std::vector<std::string> order;
   std::lock_guard hold(manager);
-  for (const auto& entry : manager.tableOf(kMain)) order.push_back(entry.second->macAddr);
+  for (const auto& entry : manager.table(DeviceTableId::main)) order.push_back(entry.second->macAddr);
   EXPECT_EQ(order, (std::vector<std::string>{"00-90-E8-00-00-01", "00-90-E8-00-00-0A",
                                              "00-90-E8-00-00-0B", "00-90-E8-00-00-A0"}));
 }
 
 TEST(SearchManagerTest, MergeKeepsTheMainRecordAndMovesTheNewOnes) {
   SearchManager manager;
-  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), kMain);
-  ZIVDevice* listed = manager.find("00-90-E8-00-00-01", kMain);
+  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), SearchMode::broadcast);
+  ZIVDevice* listed = manager.find("00-90-E8-00-00-01", DeviceTableId::main);
   listed->loginState = 1;
-  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.9.9"), header(1, 1), kDirected);
-  manager.replyIntake(reply("00-90-E8-00-00-02", "198.18.4.2"), header(2, 1), kDirected);
-  ZIVDevice* found = manager.find("00-90-E8-00-00-02", kDirected);
+  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.9.9"), header(1, 1), SearchMode::oneAddress);
+  manager.replyIntake(reply("00-90-E8-00-00-02", "198.18.4.2"), header(2, 1), SearchMode::oneAddress);
+  ZIVDevice* found = manager.find("00-90-E8-00-00-02", DeviceTableId::directed);
 
   manager.mergeDirectedIntoMain();
 
-  EXPECT_EQ(manager.directedCount(), 0u);
-  ASSERT_EQ(manager.tableOf(kMain).size(), 2u);
-  EXPECT_EQ(manager.find("00-90-E8-00-00-01", kMain), listed);
+  EXPECT_EQ(manager.table(DeviceTableId::directed).size(), 0u);
+  ASSERT_EQ(manager.table(DeviceTableId::main).size(), 2u);
+  EXPECT_EQ(manager.find("00-90-E8-00-00-01", DeviceTableId::main), listed);
   EXPECT_EQ(listed->deviceIp, "198.18.4.1");
   EXPECT_EQ(listed->loginState, 1);
-  EXPECT_EQ(manager.find("00-90-E8-00-00-02", kMain), found);
-  // The destroyed duplicate is no longer named anywhere.
-  EXPECT_EQ(manager.newDevices(), (std::vector<ZIVDevice*>{listed, found}));
+  EXPECT_EQ(manager.find("00-90-E8-00-00-02", DeviceTableId::main), found);
 }
 
 TEST(SearchManagerTest, RepliesAreCountedPerRecordAndNewDevicesPerTable) {
   SearchManager manager;
-  manager.addRecord(recordOf("00-90-E8-00-00-05", "198.18.4.5"), kDirected);
-  manager.replyIntake(reply("00-90-E8-00-00-05", "198.18.4.5"), header(5, 1), kDirected);
-  manager.replyIntake(reply("00-90-E8-00-00-06", "198.18.4.6"), header(6, 1), kDirected);
-  manager.replyIntake(reply("00-90-E8-00-00-06", "198.18.4.6"), header(6, 1), kDirected);
-  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), kMain);
+  manager.addRecord(recordOf("00-90-E8-00-00-05", "198.18.4.5"), DeviceTableId::directed);
+  manager.replyIntake(reply("00-90-E8-00-00-05", "198.18.4.5"), header(5, 1), SearchMode::oneAddress);
+  manager.replyIntake(reply("00-90-E8-00-00-06", "198.18.4.6"), header(6, 1), SearchMode::oneAddress);
+  manager.replyIntake(reply("00-90-E8-00-00-06", "198.18.4.6"), header(6, 1), SearchMode::oneAddress);
+  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), SearchMode::broadcast);
 
   // A record that was added, not found, is not counted as found.
-  EXPECT_EQ(manager.devicesFoundByReplies(kDirected), 1u);
-  EXPECT_EQ(manager.devicesFoundByReplies(kMain), 1u);
-  EXPECT_EQ(manager.find("00-90-E8-00-00-05", kDirected)->searchReplies, 1u);
-  EXPECT_EQ(manager.find("00-90-E8-00-00-06", kDirected)->searchReplies, 2u);
-  EXPECT_EQ(manager.find("00-90-E8-00-00-01", kMain)->searchReplies, 1u);
+  EXPECT_EQ(manager.devicesFoundByReplies(DeviceTableId::directed), 1u);
+  EXPECT_EQ(manager.devicesFoundByReplies(DeviceTableId::main), 1u);
+  EXPECT_EQ(manager.find("00-90-E8-00-00-05", DeviceTableId::directed)->searchReplies, 1u);
+  EXPECT_EQ(manager.find("00-90-E8-00-00-06", DeviceTableId::directed)->searchReplies, 2u);
+  EXPECT_EQ(manager.find("00-90-E8-00-00-01", DeviceTableId::main)->searchReplies, 1u);
 }
 
 TEST(SearchManagerTest, AddRecordRefreshesAKnownMacAndInsertsANewOne) {
   SearchManager manager;
-  ZIVDevice* added = manager.addRecord(recordOf("00-90-E8-00-00-05", "198.18.4.5"), kDirected);
+  ZIVDevice* added = manager.addRecord(recordOf("00-90-E8-00-00-05", "198.18.4.5"), DeviceTableId::directed);
   ASSERT_NE(added, nullptr);
   added->groupId = 3;
 
-  ZIVDevice* again = manager.addRecord(recordOf("00-90-E8-00-00-05", "198.18.4.55"), kDirected);
+  ZIVDevice* again = manager.addRecord(recordOf("00-90-E8-00-00-05", "198.18.4.55"), DeviceTableId::directed);
 
   EXPECT_EQ(again, added);
   EXPECT_EQ(added->deviceIp, "198.18.4.55");
   EXPECT_EQ(added->groupId, 3);
-  EXPECT_EQ(manager.directedCount(), 1u);
-  EXPECT_EQ(manager.newDevices(), std::vector<ZIVDevice*>{added});
-  EXPECT_EQ(manager.addRecord(nullptr, kDirected), nullptr);
+  EXPECT_EQ(manager.table(DeviceTableId::directed).size(), 1u);
+  EXPECT_EQ(manager.addRecord(nullptr, DeviceTableId::directed), nullptr);
 }
 
-TEST(SearchManagerTest, RemoveAndClearsEmptyTheTablesAndNewDevices) {
+TEST(SearchManagerTest, RemoveAndClearsEmptyOnlyTheirTable) {
   SearchManager manager;
-  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), kMain);
-  manager.replyIntake(reply("00-90-E8-00-00-02", "198.18.4.2"), header(2, 1), kDirected);
-  manager.replyIntake(reply("00-90-E8-00-00-03", "198.18.4.3"), header(3, 1), kDirected);
-  ZIVDevice* kept = manager.find("00-90-E8-00-00-03", kDirected);
+  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), SearchMode::broadcast);
+  manager.replyIntake(reply("00-90-E8-00-00-02", "198.18.4.2"), header(2, 1), SearchMode::oneAddress);
+  manager.replyIntake(reply("00-90-E8-00-00-03", "198.18.4.3"), header(3, 1), SearchMode::oneAddress);
+  ZIVDevice* kept = manager.find("00-90-E8-00-00-03", DeviceTableId::directed);
 
-  EXPECT_TRUE(manager.remove("00-90-E8-00-00-02", kDirected));
-  EXPECT_FALSE(manager.remove("00-90-E8-00-00-02", kDirected));
-  EXPECT_FALSE(manager.remove("00-90-E8-00-00-03", kMain));
-  EXPECT_EQ(manager.directedCount(), 1u);
-  EXPECT_EQ(std::count(manager.newDevices().begin(), manager.newDevices().end(), kept), 1);
-  EXPECT_EQ(manager.newDevices().size(), 2u);
+  EXPECT_TRUE(manager.remove("00-90-E8-00-00-02", DeviceTableId::directed));
+  EXPECT_FALSE(manager.remove("00-90-E8-00-00-02", DeviceTableId::directed));
+  EXPECT_FALSE(manager.remove("00-90-E8-00-00-03", DeviceTableId::main));
+  EXPECT_EQ(manager.snapshot(DeviceTableId::directed), std::vector<ZIVDevice*>{kept});
 
-  manager.clearMainTable();
-  EXPECT_TRUE(manager.tableOf(kMain).empty());
-  EXPECT_TRUE(manager.newDevices().empty());
-  EXPECT_EQ(manager.directedCount(), 1u);
+  manager.clear(DeviceTableId::main);
+  EXPECT_TRUE(manager.table(DeviceTableId::main).empty());
+  EXPECT_EQ(manager.table(DeviceTableId::directed).size(), 1u);
 
-  manager.appendNewDevice(kept);
-  manager.clearDirectedTable();
-  EXPECT_EQ(manager.directedCount(), 0u);
-  EXPECT_TRUE(manager.newDevices().empty());
+  manager.clear(DeviceTableId::directed);
+  EXPECT_EQ(manager.table(DeviceTableId::directed).size(), 0u);
 }
 
 TEST(SearchManagerTest, NewRecordsStartWithTheDefaultPasswordSetting) {
   SearchManager manager;
-  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), kMain);
+  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), SearchMode::broadcast);
   manager.setDefaultDevicePassword("changed-default");
-  manager.replyIntake(reply("00-90-E8-00-00-02", "198.18.4.2"), header(2, 1), kMain);
+  manager.replyIntake(reply("00-90-E8-00-00-02", "198.18.4.2"), header(2, 1), SearchMode::broadcast);
 
-  EXPECT_EQ(manager.find("00-90-E8-00-00-01", kMain)->password, "kelp");
-  EXPECT_EQ(manager.find("00-90-E8-00-00-02", kMain)->password, "changed-default");
+  EXPECT_EQ(manager.find("00-90-E8-00-00-01", DeviceTableId::main)->password, "kelp");
+  EXPECT_EQ(manager.find("00-90-E8-00-00-02", DeviceTableId::main)->password, "changed-default");
 }
 
 TEST(SearchManagerTest, StopsTheDeviceWorkOfEveryRecordOfBothTables) {
   SearchManager manager;
   manager.stopDeviceWorkOfAllRecords();  // no stopper installed: nothing to do
-  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), kMain);
-  manager.replyIntake(reply("00-90-E8-00-00-02", "198.18.4.2"), header(2, 1), kDirected);
+  manager.replyIntake(reply("00-90-E8-00-00-01", "198.18.4.1"), header(1, 1), SearchMode::broadcast);
+  manager.replyIntake(reply("00-90-E8-00-00-02", "198.18.4.2"), header(2, 1), SearchMode::oneAddress);
   std::vector<std::string> stopped;
   manager.setDeviceWorkStopper([&](ZIVDevice& record) { stopped.push_back(record.macAddr); });
 
@@ -227,7 +217,7 @@ TEST(SearchManagerTest, ConcurrentIntakeAndWalksKeepOneRecordPerMac) {
         ++paused;
         while (!resume) std::this_thread::yield();
       }
-      manager.searchReply(header(1, 1), reply(macText((first + n) % kDevices), address), kMain, 0);
+      manager.searchReply(header(1, 1), reply(macText((first + n) % kDevices), address), SearchMode::broadcast, 0);
     }
     --running;
   };
@@ -243,7 +233,7 @@ TEST(SearchManagerTest, ConcurrentIntakeAndWalksKeepOneRecordPerMac) {
     Seen seen;
     {
       std::lock_guard hold(manager);
-      for (const auto& [mac, record] : manager.tableOf(kMain)) {
+      for (const auto& [mac, record] : manager.table(DeviceTableId::main)) {
         if (record->macAddr != mac) note(mac + " holds the record of " + record->macAddr);
         if (record->deviceIp != addresses[0] && record->deviceIp != addresses[1]) {
           note(mac + " has the address " + record->deviceIp);
@@ -285,8 +275,8 @@ TEST(SearchManagerTest, ConcurrentIntakeAndWalksKeepOneRecordPerMac) {
   ASSERT_EQ(all.size(), static_cast<std::size_t>(kDevices));
   for (int n = 0; n < kDevices; ++n) EXPECT_EQ(all.count(macText(n)), 1u) << macText(n);
   // Each record is a new device once, and its texts come from one reply.
-  const std::vector<ZIVDevice*>& added = manager.newDevices();
-  EXPECT_EQ(added.size(), static_cast<std::size_t>(kDevices));
+  EXPECT_EQ(manager.devicesFoundByReplies(DeviceTableId::main), static_cast<std::uint64_t>(kDevices));
+  const std::vector<ZIVDevice*> added = manager.snapshot(DeviceTableId::main);
   EXPECT_EQ(std::set<const ZIVDevice*>(added.begin(), added.end()).size(), added.size());
   for (const ZIVDevice* record : added) {
     ASSERT_EQ(all.at(record->macAddr), record);

@@ -46,7 +46,7 @@ TEST(UnlockControllerTest, RefusalsBeforeTheDialogOpens) {
       const std::string mac = "00-90-E8-00-00-0" + std::to_string(i + 1);
       manager.replyIntake(device_replies::reply(mac, c.selection[i].ip),
                           device_replies::header(static_cast<std::uint8_t>(i + 1), 1), 0);
-      ZIVDevice* record = manager.find(mac, 0);
+      ZIVDevice* record = manager.find(mac, DeviceTableId::main);
       record->loginState = c.selection[i].loginState;
       selected.push_back(record);
     }
@@ -62,7 +62,7 @@ TEST(UnlockControllerTest, OkGivesEveryDeviceThePasswordAndALoginAttempt) {
   std::vector<ZIVDevice*> selected;
   for (const std::string mac : {"00-90-E8-00-00-01", "00-90-E8-00-00-02"}) {
     manager.replyIntake(device_replies::reply(mac, "198.18.1." + mac.substr(16)), device_replies::header(1, 1), 0);
-    selected.push_back(manager.find(mac, 0));
+    selected.push_back(manager.find(mac, DeviceTableId::main));
     manager.lastGoodPasswords.store(mac, "old");
   }
   fakeWorkerOf(*selected[0]);  // one has its thread already, one gets it now

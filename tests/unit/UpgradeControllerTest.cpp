@@ -16,6 +16,7 @@
 #include "device/ZIVDevice.h"
 #include "discovery/SearchManager.h"
 #include "operations/FirmwareTransfer.h"
+#include "operations/FirmwareUpgradeState.h"
 #include "operations/UpgradeController.h"
 #include "operations/UpgradeDeviceOps.h"
 #include "support/RecordingMessageSink.h"
@@ -55,7 +56,7 @@ class UpgradeControllerTest : public testing::Test {
       record->modelName = "ZIV-" + std::to_string(i);
       record->deviceIp = "198.18.0." + std::to_string(10 + i);
       record->macAddr = "00-1C-5A-00-00-" + std::to_string(10 + i);
-      manager.upgradeList.push_back(record.get());
+      firmware.upgradeList.push_back(record.get());
       devices.push_back(std::move(record));
     }
     std::ofstream(file) << std::string(fileSize, 'x');
@@ -70,6 +71,7 @@ class UpgradeControllerTest : public testing::Test {
   TempFolder folder{"upgrade-controller"};
   std::filesystem::path file = folder.path() / "image.rom";
   SearchManager manager;
+  FirmwareUpgradeState firmware{manager};
   std::vector<std::unique_ptr<ZIVDevice>> devices;
   RecordingOps ops;
   RecordingMessageSink messages{true};
@@ -77,7 +79,7 @@ class UpgradeControllerTest : public testing::Test {
 
 TEST_F(UpgradeControllerTest, ShowFillsTheListAndAsksTenDevicesForAPort) {
   makeDevices(12);
-  UpgradeController upgrade(manager, file.string(), ops);
+  UpgradeController upgrade(manager, firmware, file.string(), ops);
   ASSERT_TRUE(upgrade.show(messages));
 
   ASSERT_EQ(upgrade.rows().size(), 12u);
@@ -87,8 +89,8 @@ TEST_F(UpgradeControllerTest, ShowFillsTheListAndAsksTenDevicesForAPort) {
   EXPECT_EQ(first.deviceIp, "198.18.0.10");
   EXPECT_EQ(first.status, "Initial");
   EXPECT_EQ(upgrade.rows().back().number, "12");
-  EXPECT_EQ(manager.firmwareSize.load(), 25000u);
-  EXPECT_EQ(manager.firmwarePath, file.string());
+  EXPECT_EQ(firmware.firmwareSize.load(), 25000u);
+  EXPECT_EQ(firmware.firmwarePath, file.string());
   EXPECT_EQ(ops.requestedSize, 25000u);
   for (int i = 0; i < 12; ++i) {
     SCOPED_TRACE(i);
@@ -102,7 +104,7 @@ TEST_F(UpgradeControllerTest, ShowFillsTheListAndAsksTenDevicesForAPort) {
 
 TEST_F(UpgradeControllerTest, TheOtherTwoAreAskedAsSoonAsFewerThanTenTransmit) {
   makeDevices(12);
-  UpgradeController upgrade(manager, file.string(), ops);
+  UpgradeController upgrade(manager, firmware, file.string(), ops);
   ASSERT_TRUE(upgrade.show(messages));
 
   // Unanswered requests are not repeated within their wait, nor do they
@@ -132,7 +134,7 @@ TEST_F(UpgradeControllerTest, TheOtherTwoAreAskedAsSoonAsFewerThanTenTransmit) {
 // requests are sent again; nobody waits for ever.
 TEST_F(UpgradeControllerTest, UnansweredRequestsAreSentAgainAfterTheirWaitTheNeverAskedFirst) {
   makeDevices(12);
-  UpgradeController upgrade(manager, file.string(), ops);
+  UpgradeController upgrade(manager, firmware, file.string(), ops);
   ASSERT_TRUE(upgrade.show(messages));
   const int wait = upgrade.requestRetryTicks();
   for (int tick = 0; tick < wait; ++tick) upgrade.tick();
@@ -156,7 +158,7 @@ TEST_F(UpgradeControllerTest, UnansweredRequestsAreSentAgainAfterTheirWaitTheNev
 TEST_F(UpgradeControllerTest, ANewRoundInheritsNoPendingQuery) {
   makeDevices(1);
   device(0).pendingCommands[77] = PendingCommand{ApCommand::sizeQuery, upgradeClockSeconds() - 3600};
-  UpgradeController upgrade(manager, file.string(), ops);
+  UpgradeController upgrade(manager, firmware, file.string(), ops);
   ASSERT_TRUE(upgrade.show(messages));
   device(0).upgradeState = UpgradeState::transmitting;
   checkUpgradeTimeouts(device(0));
@@ -166,7 +168,7 @@ TEST_F(UpgradeControllerTest, ANewRoundInheritsNoPendingQuery) {
 
 TEST_F(UpgradeControllerTest, TheSentFileIsShownWithItsSizeQuery) {
   makeDevices(1);
-  UpgradeController upgrade(manager, file.string(), ops);
+  UpgradeController upgrade(manager, firmware, file.string(), ops);
   ASSERT_TRUE(upgrade.show(messages));
   device(0).upgradeState = 8;
   device(0).bytesSent = 22500;
@@ -183,7 +185,7 @@ TEST_F(UpgradeControllerTest, TheSentFileIsShownWithItsSizeQuery) {
 
 TEST_F(UpgradeControllerTest, EachStateAsksWhatItNeedsAndShowsItsText) {
   makeDevices(3);
-  UpgradeController upgrade(manager, file.string(), ops);
+  UpgradeController upgrade(manager, firmware, file.string(), ops);
   ASSERT_TRUE(upgrade.show(messages));
   device(0).upgradeState = 8;
   device(0).bytesSent = 12500;
@@ -208,7 +210,7 @@ TEST_F(UpgradeControllerTest, EachStateAsksWhatItNeedsAndShowsItsText) {
 
 TEST_F(UpgradeControllerTest, SuccessIsCheckedOnceAndRebootFollowsTheRule) {
   makeDevices(2);
-  UpgradeController upgrade(manager, file.string(), ops);
+  UpgradeController upgrade(manager, firmware, file.string(), ops);
   ASSERT_TRUE(upgrade.show(messages));
   device(0).upgradeState = 11;
   device(1).upgradeState = 10;
@@ -239,7 +241,7 @@ TEST_F(UpgradeControllerTest, SuccessIsCheckedOnceAndRebootFollowsTheRule) {
 
 TEST_F(UpgradeControllerTest, RebootAsksThenRebootsTheCheckedDevicesOnly) {
   makeDevices(3);
-  UpgradeController upgrade(manager, file.string(), ops);
+  UpgradeController upgrade(manager, firmware, file.string(), ops);
   ASSERT_TRUE(upgrade.show(messages));
   device(0).upgradeState = 11;
   device(1).upgradeState = 11;
@@ -264,7 +266,7 @@ TEST_F(UpgradeControllerTest, RebootAsksThenRebootsTheCheckedDevicesOnly) {
 
 TEST_F(UpgradeControllerTest, CancelWithNoKeepsRunningWithYesCancelsEveryDevice) {
   makeDevices(3);
-  UpgradeController upgrade(manager, file.string(), ops);
+  UpgradeController upgrade(manager, firmware, file.string(), ops);
   ASSERT_TRUE(upgrade.show(messages));
   device(0).upgradeState = 8;
 
@@ -289,7 +291,7 @@ TEST_F(UpgradeControllerTest, AFileBeyondThirtyTwoBitsIsRefusedBeforeAnythingIsS
   makeDevices(2);
   // Sparse: no disk space is used.
   std::filesystem::resize_file(file, std::uintmax_t{0xFFFFFFFFu} + 1);
-  UpgradeController upgrade(manager, file.string(), ops);
+  UpgradeController upgrade(manager, firmware, file.string(), ops);
   EXPECT_FALSE(upgrade.show(messages));
   ASSERT_EQ(messages.warnings.size(), 1u);
   EXPECT_NE(messages.warnings.front().find("too large"), std::string::npos);
@@ -300,7 +302,7 @@ TEST_F(UpgradeControllerTest, AFileBeyondThirtyTwoBitsIsRefusedBeforeAnythingIsS
 TEST_F(UpgradeControllerTest, AMissingFileIsRefused) {
   makeDevices(1);
   std::filesystem::remove(file);
-  UpgradeController upgrade(manager, file.string(), ops);
+  UpgradeController upgrade(manager, firmware, file.string(), ops);
   EXPECT_FALSE(upgrade.show(messages));
   EXPECT_EQ(messages.warnings, std::vector<std::string>{"File does not exist."});
   EXPECT_TRUE(ops.calls.empty());
@@ -315,7 +317,7 @@ TEST(FirmwareTransferStartTest, OnlyADeviceWaitingForItsPortStartsSending) {
     ZIVDevice record;
     record.upgradeState = state;
     record.bytesSent = 1234;
-    startFirmwareTransfer(manager, record);
+    startFirmwareTransfer(manager, "", record);
     EXPECT_EQ(record.firmwareThread, nullptr) << int{state};
     EXPECT_EQ(record.upgradeState, state);
     EXPECT_EQ(record.bytesSent, 1234u);

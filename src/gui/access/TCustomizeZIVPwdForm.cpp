@@ -44,7 +44,7 @@ QTableWidgetItem* readOnlyItem(const std::string& text) {
 
 }  // namespace
 
-TCustomizeZIVPwdForm::TCustomizeZIVPwdForm(SearchManager& manager, DeviceCredentials& credentials,
+TCustomizeZIVPwdForm::TCustomizeZIVPwdForm(DeviceRegistry& manager, DeviceCredentials& credentials,
                                            const std::filesystem::path& file, const ScramblingKey& key,
                                            const std::string& utilityPassword, MessageSink& messages,
                                            QWidget* parent)

@@ -20,7 +20,7 @@ class TCustomizeZIVPwdForm : public QDialog {
  public:
   enum Column { lastIpColumn = 0, macColumn = 1, userNameColumn = 2, passwordColumn = 3 };
 
-  TCustomizeZIVPwdForm(SearchManager& manager, DeviceCredentials& credentials, const std::filesystem::path& file,
+  TCustomizeZIVPwdForm(DeviceRegistry& manager, DeviceCredentials& credentials, const std::filesystem::path& file,
                        const ScramblingKey& key, const std::string& utilityPassword, MessageSink& messages,
                        QWidget* parent = nullptr);
 

@@ -11,7 +11,7 @@
 #include "gui/PlainText.h"
 #include "gui/app/LoginIcons.h"
 
-DeviceListModel::DeviceListModel(SearchManager& manager, QObject* parent)
+DeviceListModel::DeviceListModel(DeviceRegistry& manager, QObject* parent)
     : QAbstractTableModel(parent), rows_(manager) {}
 
 int DeviceListModel::rowCount(const QModelIndex& parent) const {

@@ -17,7 +17,7 @@
 #include "app/DeviceListFilter.h"
 #include "app/DeviceListRows.h"
 
-class SearchManager;
+class DeviceRegistry;
 
 class DeviceListModel : public QAbstractTableModel {
   Q_OBJECT
@@ -31,7 +31,7 @@ class DeviceListModel : public QAbstractTableModel {
   // appeared is drawn bold, a row whose device stopped answering greyed.
   static constexpr int WatchMarkRole = Qt::UserRole + 3;
 
-  explicit DeviceListModel(SearchManager& manager, QObject* parent = nullptr);
+  explicit DeviceListModel(DeviceRegistry& manager, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -5,9 +5,9 @@
 #include <QStatusBar>
 
 #include "common/WindowThreadDispatcher.h"
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 
-void showProblemsInStatusBar(SearchManager& manager, WindowThreadDispatcher& dispatcher, QMainWindow& window) {
+void showProblemsInStatusBar(DeviceRegistry& manager, WindowThreadDispatcher& dispatcher, QMainWindow& window) {
   manager.setProblemListener([&dispatcher, target = QPointer<QMainWindow>(&window)](const std::string& text) {
     dispatcher.post([target, text] {
       if (target) target->statusBar()->showMessage(QString::fromStdString(text));

@@ -4,10 +4,10 @@
 // refused route change): the main window's status bar.
 
 class QMainWindow;
-class SearchManager;
+class DeviceRegistry;
 class WindowThreadDispatcher;
 
 // From now on, every problem the search engine reports, on any thread, is
 // shown in `window`'s status bar (on the window thread, while the window
 // lives). Undo with manager.setProblemListener({}) before `dispatcher` goes.
-void showProblemsInStatusBar(SearchManager& manager, WindowThreadDispatcher& dispatcher, QMainWindow& window);
+void showProblemsInStatusBar(DeviceRegistry& manager, WindowThreadDispatcher& dispatcher, QMainWindow& window);

@@ -38,6 +38,7 @@
 #include "gui/discovery/TSearchRangeForm.h"
 #include "gui/discovery/TSearchingForm.h"
 #include "gui/management/TmanagemantFrom.h"
+#include "discovery/RangeSearchSender.h"
 #include "gui/operations/TAssignIPForm.h"
 #include "gui/operations/TDynaForm.h"
 #include "gui/operations/TLocateForm.h"
@@ -323,7 +324,8 @@ void TAppForm::ManagementToolExecute() {
   bool exitProgram = false;
   {
     TmanagemantFrom console({services_.manager, managementDatabase_, services_.runtime.sending(), services_.messages,
-                             services_.dispatcher, services_.programFolder, &controller_.credentials()},
+                             services_.dispatcher, services_.programFolder, &controller_.credentials(),
+                             rangeSearchSender(services_.manager)},
                             services_.opener, this);
     managementConsole_ = &console;
     console.runModal();

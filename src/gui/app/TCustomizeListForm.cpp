@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "discovery/SearchManager.h"
+#include "registry/DeviceRegistry.h"
 #include "gui/app/DeviceListModel.h"
 
 namespace {
@@ -47,7 +47,7 @@ QListWidget* makeListBox(const char* name, QWidget* parent) {
 }  // namespace
 
 TCustomizeListForm::TCustomizeListForm(const std::filesystem::path& clistPath, MessageSink& sink,
-                                       SearchManager& manager, DeviceListModel& mainList,
+                                       DeviceRegistry& manager, DeviceListModel& mainList,
                                        QWidget* parent)
     : QDialog(parent), manager_(manager), mainList_(mainList), controller_(clistPath, sink) {
   setObjectName("TCustomizeListForm");

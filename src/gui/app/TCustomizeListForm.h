@@ -16,7 +16,7 @@ class MessageSink;
 class QLabel;
 class QListWidget;
 class QPushButton;
-class SearchManager;
+class DeviceRegistry;
 
 class TCustomizeListForm : public QDialog {
   Q_OBJECT
@@ -25,7 +25,7 @@ class TCustomizeListForm : public QDialog {
   // Loads the column set from `clistPath` (CLIST in the program folder), or
   // from `mainList`'s columns when there is no file.
   TCustomizeListForm(const std::filesystem::path& clistPath, MessageSink& sink,
-                     SearchManager& manager, DeviceListModel& mainList,
+                     DeviceRegistry& manager, DeviceListModel& mainList,
                      QWidget* parent = nullptr);
 
   // The chosen column set (lbSel).
@@ -75,7 +75,7 @@ class TCustomizeListForm : public QDialog {
   void takeSelections();
   void showLists();
 
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   DeviceListModel& mainList_;
   CustomizeListController controller_;
 };

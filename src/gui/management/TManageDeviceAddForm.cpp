@@ -10,7 +10,7 @@
 #include "gui/DialogButtons.h"
 #include "gui/IpAddressEdit.h"
 
-TManageDeviceAddForm::TManageDeviceAddForm(SearchManager& manager, const DatabaseManager& database,
+TManageDeviceAddForm::TManageDeviceAddForm(DeviceRegistry& manager, const DatabaseManager& database,
                                            MessageSink& sink, QWidget* parent)
     : QDialog(parent), manager_(manager), sink_(sink) {
   setObjectName("TManageDeviceAddForm");

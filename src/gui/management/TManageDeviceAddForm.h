@@ -14,13 +14,13 @@ class IpAddressEdit;
 class MessageSink;
 class QLineEdit;
 class QPushButton;
-class SearchManager;
+class DeviceRegistry;
 
 class TManageDeviceAddForm : public QDialog {
   Q_OBJECT
 
  public:
-  TManageDeviceAddForm(SearchManager& manager, const DatabaseManager& database, MessageSink& sink,
+  TManageDeviceAddForm(DeviceRegistry& manager, const DatabaseManager& database, MessageSink& sink,
                        QWidget* parent = nullptr);
 
   // Asks for a group on Browse group; opens TGroupSelectForm unless replaced.
@@ -37,7 +37,7 @@ class TManageDeviceAddForm : public QDialog {
   void btnBrowseClick();
   void btnOkClick();
 
-  SearchManager& manager_;
+  DeviceRegistry& manager_;
   MessageSink& sink_;
   AddDeviceController controller_;
 };
