@@ -18,12 +18,12 @@ int widthForCharacters(std::size_t characters) {
 }  // namespace
 
 std::vector<std::string> DeviceListColumns::defaultLabels() {
-  return {"Model name", "IP address", "Device MAC address", "Subnet mask", "Firmware version"};
+  return {"Model name", "IP address", kMacLabel, "Subnet mask", "Firmware version"};
 }
 
 std::vector<DeviceListColumn> DeviceListColumns::defaultColumns() {
   return {{"No.", 50},         {"Model name", 100},  {"IP address", 100},
-          {"Device MAC address", 120}, {"Subnet mask", 100}, {"Firmware version", 120}};
+          {kMacLabel, 120},    {"Subnet mask", 100}, {"Firmware version", 120}};
 }
 
 std::vector<DeviceListColumn> DeviceListColumns::userColumns(

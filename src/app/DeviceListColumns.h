@@ -41,4 +41,6 @@ class DeviceListColumns {
                                const std::map<std::string, std::string>& infoMap);
 
   static constexpr int kMinimumUserWidth = 50;
+  // The label (and caption) under which a device gives its MAC address.
+  static constexpr const char* kMacLabel = "Device MAC address";
 };

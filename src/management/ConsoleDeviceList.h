@@ -17,7 +17,7 @@ struct ConsoleRow {
   // "No", "Model name", "Device name", "IP address", "Mac address",
   // "Signal strength (dBm)", "Tx rate", "Status".
   std::array<std::string, 8> texts;
-  const std::string& macText() const { return texts[4]; }
+  const std::string& macText() const;
 };
 
 // Told before and after each change of the rows, so that a view keeps its
@@ -38,6 +38,7 @@ class ConsoleListObserver {
 class ConsoleDeviceList {
  public:
   static constexpr int kColumnCount = 8;
+  static constexpr int kMacColumn = 4;
   static const std::array<const char*, kColumnCount> kCaptions;
   static const std::array<int, kColumnCount> kWidths;  // the last one fills the rest
 
@@ -64,3 +65,7 @@ class ConsoleDeviceList {
   std::unordered_map<std::string, int> rowOfMac_;
   ConsoleListObserver* observer_ = nullptr;
 };
+
+inline const std::string& ConsoleRow::macText() const {
+  return texts[static_cast<std::size_t>(ConsoleDeviceList::kMacColumn)];
+}

@@ -23,11 +23,7 @@ void DatabaseManager::clearAll() {
     Guard hold(propertiesLock_);
     properties_.clear();
   }
-  {
-    Guard hold(ipPoliciesLock_);
-    ipPolicies_.clear();
-  }
-  Guard hold(namePoliciesLock_);
+  ipPolicies_.clear();
   namePolicies_.clear();
 }
 
@@ -167,8 +163,8 @@ void DatabaseManager::deleteGroupTree(CppSQLite3DB& db, int groupId, std::vector
   }
   for (const int child : children) deleteGroupTree(db, child, visited);
 
-  deleteIpPoliciesOfGroup(db, groupId);
-  deleteNamePoliciesOfGroup(db, groupId);
+  ipPolicies_.removeOfGroup(db, groupId);
+  namePolicies_.removeOfGroup(db, groupId);
   CppSQLite3Statement remove = db.prepare("delete from deviceGroup where group_id = ?");
   remove.bindInt(1, groupId);
   remove.executeUpdate();

@@ -22,6 +22,7 @@
 #include "management/CppSQLite3DB.h"
 #include "management/DatabaseError.h"
 #include "management/LoginColumnProtection.h"
+#include "management/PolicyTable.h"
 #include "management/deviceGroupModel.h"
 #include "management/policyIpModel.h"
 #include "management/policyStrModel.h"
@@ -119,8 +120,17 @@ class DatabaseManager {
   // the connection and becomes false with lastError().
   bool withConnection(const std::function<void(CppSQLite3DB&)>& body);
   void deleteGroupTree(CppSQLite3DB& db, int groupId, std::vector<int>& visited);
-  void deleteIpPoliciesOfGroup(CppSQLite3DB& db, int groupId);
-  void deleteNamePoliciesOfGroup(CppSQLite3DB& db, int groupId);
+  // What both policy kinds do, over the kind's table.
+  template <class Model>
+  bool loadPolicies(PolicyTable<Model>& table);
+  template <class Model>
+  bool addPolicy(PolicyTable<Model>& table, const Model& model);
+  template <class Model>
+  bool savePolicies(const PolicyTable<Model>& table);
+  template <class Model>
+  bool deletePolicy(PolicyTable<Model>& table, int policyId);
+  template <class Model>
+  bool deletePoliciesOfGroup(PolicyTable<Model>& table, int groupId);
   std::string protectedPassword(const std::string& password) const;
 
   // One operation on the file at a time, whatever thread asks.
@@ -134,11 +144,9 @@ class DatabaseManager {
   std::map<int, deviceGroupModel> groups_;
   std::map<int, searchRangeModel> ranges_;
   std::map<std::string, std::string> properties_;
-  std::map<int, policyIpModel> ipPolicies_;
-  std::map<int, policyStrModel> namePolicies_;
+  PolicyTable<policyIpModel> ipPolicies_;
+  PolicyTable<policyStrModel> namePolicies_;
   mutable platform::LockWithEntryCounter groupsLock_;
   mutable platform::LockWithEntryCounter rangesLock_;
   mutable platform::LockWithEntryCounter propertiesLock_;
-  mutable platform::LockWithEntryCounter ipPoliciesLock_;
-  mutable platform::LockWithEntryCounter namePoliciesLock_;
 };

@@ -20,8 +20,7 @@ GroupTree rebuildGroupTree(DatabaseManager& database, MessageSink& messages) {
   return GroupTree::build(database.groups());
 }
 
-bool addChildGroup(DatabaseManager& database, const GroupTree& tree, std::optional<int> selectedGroupId,
-                   const std::string& name, MessageSink& messages) {
+bool mayAddChildGroup(const GroupTree& tree, std::optional<int> selectedGroupId, MessageSink& messages) {
   if (!selectedGroupId || tree.node(*selectedGroupId) == nullptr) {
     messages.warning(ManagementText::selectGroup);
     return false;
@@ -30,6 +29,12 @@ bool addChildGroup(DatabaseManager& database, const GroupTree& tree, std::option
     messages.warning(ManagementText::cannotAddChildGroup);
     return false;
   }
+  return true;
+}
+
+bool addChildGroup(DatabaseManager& database, const GroupTree& tree, std::optional<int> selectedGroupId,
+                   const std::string& name, MessageSink& messages) {
+  if (!mayAddChildGroup(tree, selectedGroupId, messages)) return false;
   const std::unique_ptr<deviceGroupModel> model = tree.childModel(*selectedGroupId, name);
   const deviceGroupModel parent = tree.node(*selectedGroupId)->group;
   if (!model || !database.addGroup(&parent, *model)) {

@@ -17,10 +17,14 @@ class MessageSink;
 // the tree.
 GroupTree rebuildGroupTree(DatabaseManager& database, MessageSink& messages);
 
+// Whether the selected group may take a child; refused with a warning when
+// nothing (or nothing in the tree) is selected or the selection is
+// "Uncategorized".
+bool mayAddChildGroup(const GroupTree& tree, std::optional<int> selectedGroupId, MessageSink& messages);
+
 // Adds a group named `name` (any text, the empty one included) as the last
-// child of the selected group. Refused with a warning when nothing is
-// selected or the selection is "Uncategorized"; a database failure is shown
-// as its message followed by " code:" and the code. True when stored.
+// child of the selected group, after mayAddChildGroup; a database failure is
+// shown as its message followed by " code:" and the code. True when stored.
 bool addChildGroup(DatabaseManager& database, const GroupTree& tree, std::optional<int> selectedGroupId,
                    const std::string& name, MessageSink& messages);
 

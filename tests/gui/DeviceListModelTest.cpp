@@ -153,7 +153,9 @@ TEST_F(DeviceListModelTest, ViewTakesTheWidthsAndReportsSelectionInListOrder) {
   view.setDeviceModel(&model);
   model.rebuildWithDefaultColumns();
   EXPECT_EQ(view.columnWidth(0), 50);
-  EXPECT_EQ(view.columnWidth(3), 120);
+  EXPECT_EQ(view.columnWidth(4), 100);
+  // Wider where a MAC address needs it (ReadableWidthsTest), never narrower.
+  EXPECT_GE(view.columnWidth(3), 120);
 
   model.rebuildWithUserColumns({"Device name"});
   EXPECT_EQ(view.columnWidth(1), 8 * 29 + 5);

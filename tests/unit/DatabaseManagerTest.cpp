@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,6 +211,125 @@ TEST_F(DatabaseManagerTest, APolicyIsEnabledOnlyByAStoredOne) {
   database.forEachNamePolicy([&](const policyStrModel& policy) { nameEnables.push_back(policy.policy_enable); });
   EXPECT_EQ(addressEnables, (std::vector<bool>{false, true, false, false}));
   EXPECT_EQ(nameEnables, (std::vector<bool>{false, true, false, false}));
+}
+
+// Both kinds share one implementation: each is written, saved and deleted
+// column by column as the other, and never touches the other's table.
+TEST_F(DatabaseManagerTest, BothPolicyKindsAreAddedSavedAndDeletedAlike) {
+  const int plant = addGroup(-1, "Plant", 1, 1, 2);
+  const int depot = addGroup(-1, "Depot", 1, 2, 3);
+  // "id:text:group:switch" of every stored row, by id.
+  const auto described = [](const std::string& id, const std::string& text) {
+    return "select group_concat(r, ' ') as v from (select " + id + " || ':' || " + text +
+           " || ':' || group_id || ':' || policy_enable as r from ";
+  };
+  const auto entry = [](int id, const std::string& text, int group, bool on) {
+    return std::to_string(id) + ":" + text + ":" + std::to_string(group) + ":" + (on ? "1" : "0");
+  };
+  const auto joined = [](const std::vector<std::string>& rows) {
+    std::string text;
+    for (const std::string& row : rows) text += (text.empty() ? "" : " ") + row;
+    return text;
+  };
+  struct Kind {
+    std::string table;
+    std::string otherTable;
+    std::string storedRows;  // described() of the table
+    std::function<bool(int n, int group, bool on)> add;
+    std::function<std::string(int n)> text;
+    // The copy in memory, described as the stored rows are.
+    std::function<std::vector<std::string>()> held;
+    std::function<void(int id, bool on)> setEnable;
+    std::function<bool()> save;
+    std::function<bool(int id)> remove;
+    std::function<bool(int group)> removeOfGroup;
+  };
+  const std::vector<Kind> kinds = {
+      {"policy_ip", "policy_str", described("policy_ip_id", "start_ip || '-' || end_ip") + "policy_ip order by 1);",
+       [&](int n, int group, bool on) {
+         policyIpModel model;
+         model.setStart("10.0.0." + std::to_string(n));
+         model.setEnd("10.0.9." + std::to_string(n));
+         model.group_id = group;
+         model.policy_enable = on;
+         return database.addIpPolicy(model);
+       },
+       [](int n) { return "10.0.0." + std::to_string(n) + "-10.0.9." + std::to_string(n); },
+       [&] {
+         std::vector<std::string> rows;
+         for (const auto& [id, p] : database.ipPolicies()) {
+           rows.push_back(entry(id, p.startText + "-" + p.endText, p.group_id, p.policy_enable));
+           EXPECT_EQ(p.policy_ip_id, id);
+           EXPECT_EQ(p.group_name, p.group_id == plant ? "Plant" : "Depot");
+         }
+         return rows;
+       },
+       [&](int id, bool on) { database.setIpPolicyEnable(id, on); }, [&] { return database.saveIpPolicies(); },
+       [&](int id) { return database.deleteIpPolicy(id); },
+       [&](int group) { return database.deleteIpPoliciesOfGroup(group); }},
+      {"policy_str", "policy_ip", described("policy_str_id", "policy_string") + "policy_str order by 1);",
+       [&](int n, int group, bool on) {
+         policyStrModel model;
+         model.policy_string = "AP" + std::to_string(n);
+         model.group_id = group;
+         model.policy_enable = on;
+         return database.addNamePolicy(model);
+       },
+       [](int n) { return "AP" + std::to_string(n); },
+       [&] {
+         std::vector<std::string> rows;
+         for (const auto& [id, p] : database.namePolicies()) {
+           rows.push_back(entry(id, p.policy_string, p.group_id, p.policy_enable));
+           EXPECT_EQ(p.policy_str_id, id);
+           EXPECT_EQ(p.group_name, p.group_id == plant ? "Plant" : "Depot");
+         }
+         return rows;
+       },
+       [&](int id, bool on) { database.setNamePolicyEnable(id, on); }, [&] { return database.saveNamePolicies(); },
+       [&](int id) { return database.deleteNamePolicy(id); },
+       [&](int group) { return database.deleteNamePoliciesOfGroup(group); }},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.table);
+    sql("delete from policy_ip; delete from policy_str;"
+        "insert into " + kind.otherTable + " (group_id, policy_enable) values (" + std::to_string(plant) + ", 1);");
+    // Texts, groups and switches that differ in every column, so that no two
+    // columns can trade places unseen.
+    struct Added {
+      int n;
+      int group;
+      bool on;
+    };
+    const std::vector<Added> added = {{1, plant, true}, {2, depot, false}, {3, plant, false}, {4, depot, true}};
+    for (const Added& row : added) ASSERT_TRUE(kind.add(row.n, row.group, row.on)) << database.lastError().message;
+    const std::vector<std::string> held = kind.held();
+    ASSERT_EQ(held.size(), added.size());
+    const int first = std::stoi(held[0]);
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < added.size(); ++i) {
+      expected.push_back(entry(first + static_cast<int>(i), kind.text(added[i].n), added[i].group, added[i].on));
+    }
+    EXPECT_EQ(held, expected);
+    EXPECT_EQ(scalar(kind.storedRows), joined(expected));
+
+    // Switches change in memory alone until saved; an unknown id changes nothing.
+    kind.setEnable(first, false);
+    kind.setEnable(first + 2, true);
+    kind.setEnable(first + 99, true);
+    EXPECT_EQ(scalar(kind.storedRows), joined(expected));
+    ASSERT_TRUE(kind.save()) << database.lastError().message;
+    expected[0] = entry(first, kind.text(1), plant, false);
+    expected[2] = entry(first + 2, kind.text(3), plant, true);
+    EXPECT_EQ(kind.held(), expected);
+    EXPECT_EQ(scalar(kind.storedRows), joined(expected));
+
+    ASSERT_TRUE(kind.remove(first + 1));
+    ASSERT_TRUE(kind.removeOfGroup(plant));
+    expected = {expected[3]};
+    EXPECT_EQ(kind.held(), expected);
+    EXPECT_EQ(scalar(kind.storedRows), joined(expected));
+    EXPECT_EQ(scalar("select count(*) as v from " + kind.otherTable + ";"), "1");
+  }
 }
 
 TEST_F(DatabaseManagerTest, RangesAreAddedSavedAndDeleted) {

@@ -1,10 +1,13 @@
 #include "gui/app/DeviceListView.h"
 
+#include <QFont>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <algorithm>
 
+#include "app/DeviceListColumns.h"
+#include "gui/ColumnFit.h"
 #include "gui/app/DeviceListModel.h"
 
 DeviceListView::DeviceListView(QWidget* parent) : QTableView(parent) {
@@ -38,8 +41,19 @@ void DeviceListView::setDeviceModel(DeviceListModel* model) {
 
 void DeviceListView::applyColumnWidths() {
   if (model_ == nullptr) return;
+  // The model's widths are the least a column gets: one that would cut its
+  // caption or a MAC address grows to the fonts in use. A row that appeared
+  // is drawn bold, so the MAC is measured bold.
+  QFont rowFont = font();
+  rowFont.setBold(true);
+  const int macWidth = macCellWidth(*this, rowFont);
+  const std::vector<std::string> captions = model_->columnCaptions();
   for (int column = 0; column < model_->columnCount(); ++column) {
-    setColumnWidth(column, model_->columnWidth(column));
+    const std::string& caption = captions[static_cast<std::size_t>(column)];
+    int width = std::max(model_->columnWidth(column),
+                         headerCaptionWidth(*horizontalHeader(), QString::fromStdString(caption)));
+    if (caption == DeviceListColumns::kMacLabel) width = std::max(width, macWidth);
+    setColumnWidth(column, width);
   }
 }
 

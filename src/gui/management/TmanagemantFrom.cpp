@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "common/MessageSink.h"
+#include "gui/ColumnFit.h"
 #include "gui/app/TAboutForm.h"
 #include "gui/management/GroupNameInputBox.h"
 #include "gui/management/GroupTreeModel.h"
@@ -151,10 +152,10 @@ QToolButton* TmanagemantFrom::addToolButton(QAction* action, const QString& capt
   button->setText(caption);
   button->setIcon(action->icon());
   button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  // 82 by 36, taller where the style's caption under the image needs it.
-  button->setFixedWidth(82);
+  // 82 by 36, wider or taller where the style's caption under the image needs it.
   button->setMinimumHeight(36);
   button->setIconSize(QSize(16, 16));
+  fitToolButtonWidth(*button, 82);
   connect(button, &QToolButton::clicked, action, &QAction::trigger);
   toolBar->addWidget(button);
   return button;
@@ -206,8 +207,15 @@ void TmanagemantFrom::createClientArea() {
   DeviceListView->verticalHeader()->setDefaultSectionSize(20);
   DeviceListView->setContextMenuPolicy(Qt::CustomContextMenu);
   QHeaderView* header = DeviceListView->horizontalHeader();
+  // The fixed widths are the least a column gets: one that would cut its
+  // caption or a MAC address grows to the fonts in use.
+  const int macWidth = macCellWidth(*DeviceListView, DeviceListView->font());
   for (int column = 0; column < ConsoleDeviceList::kColumnCount; ++column) {
-    header->resizeSection(column, ConsoleDeviceList::kWidths[static_cast<std::size_t>(column)]);
+    const QString caption = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    int width = std::max(ConsoleDeviceList::kWidths[static_cast<std::size_t>(column)],
+                         headerCaptionWidth(*header, caption));
+    if (column == ConsoleDeviceList::kMacColumn) width = std::max(width, macWidth);
+    header->resizeSection(column, width);
   }
   header->setStretchLastSection(true);
   header->setSectionsClickable(true);
