@@ -102,7 +102,10 @@ TEST_P(ReadableWidthsTest, ConsoleColumnsAndToolButtonsFitTheirTexts) {
   testing_support::RecordingMessageSink messages{true};
   QtDispatcher dispatcher;
   platform::DesktopOpener opener{"true"};
-  TmanagemantFrom form({manager, database, replyServer, messages, dispatcher, data.path(), nullptr}, opener, nullptr);
+  // Nothing is searched: only the window's widths are looked at.
+  TmanagemantFrom form({manager, database, replyServer, messages, dispatcher, data.path(), nullptr,
+                        [](const std::vector<std::string>&) {}},
+                       opener, nullptr);
 
   // "Status", the last column, fills what the others leave.
   expectColumnsFit(*form.DeviceListView,
