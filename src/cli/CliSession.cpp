@@ -9,7 +9,7 @@
 #include "cli/ManagementStart.h"
 #include "cli/PasswordSource.h"
 #include "device/DeviceSettings.h"
-#include "discovery/SearchController.h"
+#include "cli/BroadcastSearchRun.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/LoginController.h"
 #include "platform/StopSignal.h"
@@ -62,30 +62,12 @@ void CliSession::search() {
     printProblems();
     return;
   }
-  SearchController controller(manager_, runtime_->sending(), runtime_->receiving(),
-                              options_.retries.value_or(settings().retryCount),
-                              options_.intervalMs.value_or(settings().retryIntervalMs));
-  controller.beginBroadcastSearch();
-  controller.show();
-  err_ << "ziv-cli: " << controller.parameterText() << std::endl;
-  while (!controller.closed()) {
-    if (!wait(controller.timerIntervalMs())) {
-      controller.stop();
-      break;
-    }
-    controller.tick();
-    manager_.lock();
-    const std::size_t found = manager_.table(DeviceTableId::main).size();
-    manager_.unlock();
-    err_ << "search: " << controller.progress() << "% (tick " << controller.count() << " of "
-         << controller.maxCount() << "), " << found << " devices" << std::endl;
-  }
-  controller.endBroadcastSearch();
-  if (const std::string notice = controller.noReplyNotice(); !notice.empty()) manager_.reportProblem(notice);
-  manager_.lock();
-  const std::size_t found = manager_.table(DeviceTableId::main).size();
-  manager_.unlock();
-  manager_.activityLog().writeRecord("********", "Amount of Search Device: " + std::to_string(found));
+  const BroadcastSearchOutcome outcome =
+      runBroadcastSearch(manager_, *runtime_, options_.retries.value_or(settings().retryCount),
+                         options_.intervalMs.value_or(settings().retryIntervalMs), &err_);
+  if (!outcome.noReplyNotice.empty()) manager_.reportProblem(outcome.noReplyNotice);
+  manager_.activityLog().writeRecord("********", "Amount of Search Device: " +
+                                                     std::to_string(manager_.count(DeviceTableId::main)));
   printProblems();
 }
 

@@ -17,7 +17,7 @@
 #include "cli/WatchCommand.h"
 #include "common/MessageSink.h"
 #include "common/WindowThreadDispatcher.h"
-#include "discovery/SearchController.h"
+#include "cli/BroadcastSearchRun.h"
 #include "discovery/SearchManager.h"
 #include "operations/LoginController.h"
 #include "platform/StopSignal.h"
@@ -138,26 +138,10 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
     if (!runDirectedSearchWithLogin(options, manager, runtime, settings, credentials, sink, problems, err)) return 1;
     return printFoundDevices(options, manager, runtime, problems, out, err);
   }
-  SearchController controller(manager, runtime.sending(), runtime.receiving(),
-                              options.retries.value_or(settings.retryCount),
-                              options.intervalMs.value_or(settings.retryIntervalMs));
-  controller.beginBroadcastSearch();
-  controller.show();
-  err << "ziv-cli: " << controller.parameterText() << std::endl;
-  while (!controller.closed()) {
-    if (!waitInterval(controller.timerIntervalMs())) {
-      controller.stop();
-      break;
-    }
-    controller.tick();
-    manager.lock();
-    const std::size_t found = manager.table(DeviceTableId::main).size();
-    manager.unlock();
-    err << "search: " << controller.progress() << "% (tick " << controller.count() << " of "
-        << controller.maxCount() << "), " << found << " devices" << std::endl;
-  }
-  controller.endBroadcastSearch();
-  if (const std::string notice = controller.noReplyNotice(); !notice.empty()) manager.reportProblem(notice);
+  const BroadcastSearchOutcome outcome =
+      runBroadcastSearch(manager, runtime, options.retries.value_or(settings.retryCount),
+                         options.intervalMs.value_or(settings.retryIntervalMs), &err);
+  if (!outcome.noReplyNotice.empty()) manager.reportProblem(outcome.noReplyNotice);
 
   if (options.login && !platform::stopSignalReceived()) {
     std::string password;
@@ -168,9 +152,7 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
     LoginController login(manager, DeviceTableId::main, loginResolver(password, credentials));
     runLoginLoop(login, problems, err);
   }
-  manager.lock();
-  const std::size_t found = manager.table(DeviceTableId::main).size();
-  manager.unlock();
-  manager.activityLog().writeRecord("********", "Amount of Search Device: " + std::to_string(found));
+  manager.activityLog().writeRecord("********", "Amount of Search Device: " +
+                                                    std::to_string(manager.count(DeviceTableId::main)));
   return printFoundDevices(options, manager, runtime, problems, out, err);
 }

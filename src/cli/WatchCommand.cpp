@@ -4,9 +4,8 @@
 
 #include "app/ProgramRuntime.h"
 #include "cli/DeviceListOutput.h"
-#include "cli/IntervalWait.h"
 #include "discovery/NetworkWatch.h"
-#include "discovery/SearchController.h"
+#include "cli/BroadcastSearchRun.h"
 #include "registry/DeviceRegistry.h"
 
 namespace {
@@ -32,20 +31,7 @@ std::vector<WatchedDevice> foundDevices(DeviceRegistry& manager) {
 // One broadcast search that listens for the whole interval; false when a
 // stop signal cut it short (its results are then incomplete).
 bool searchOnce(DeviceRegistry& manager, ProgramRuntime& runtime, int intervalSeconds) {
-  SearchController controller(manager, runtime.sending(), runtime.receiving(), 1, intervalSeconds * 1000);
-  controller.beginBroadcastSearch();
-  controller.show();
-  bool complete = true;
-  while (!controller.closed()) {
-    if (!waitInterval(controller.timerIntervalMs())) {
-      controller.stop();
-      complete = false;
-      break;
-    }
-    controller.tick();
-  }
-  controller.endBroadcastSearch();
-  return complete;
+  return runBroadcastSearch(manager, runtime, 1, intervalSeconds * 1000, nullptr).complete;
 }
 
 }  // namespace

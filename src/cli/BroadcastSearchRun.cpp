@@ -1,0 +1,29 @@
+#include "cli/BroadcastSearchRun.h"
+
+#include "app/ProgramRuntime.h"
+#include "cli/IntervalWait.h"
+#include "discovery/SearchController.h"
+#include "registry/DeviceRegistry.h"
+
+BroadcastSearchOutcome runBroadcastSearch(DeviceRegistry& registry, ProgramRuntime& runtime, int retries,
+                                          int intervalMs, std::ostream* progress) {
+  BroadcastSearchOutcome outcome;
+  SearchController controller(registry, runtime.sending(), runtime.receiving(), retries, intervalMs);
+  controller.beginBroadcastSearch();
+  controller.show();
+  if (progress != nullptr) *progress << "ziv-cli: " << controller.parameterText() << std::endl;
+  while (!controller.closed()) {
+    if (!waitInterval(controller.timerIntervalMs())) {
+      controller.stop();
+      outcome.complete = false;
+      break;
+    }
+    controller.tick();
+    if (progress == nullptr) continue;
+    *progress << "search: " << controller.progress() << "% (tick " << controller.count() << " of "
+              << controller.maxCount() << "), " << registry.count(DeviceTableId::main) << " devices" << std::endl;
+  }
+  controller.endBroadcastSearch();
+  outcome.noReplyNotice = controller.noReplyNotice();
+  return outcome;
+}
