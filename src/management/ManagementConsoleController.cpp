@@ -5,7 +5,9 @@
 #include "common/MessageSink.h"
 #include "registry/DeviceRegistry.h"
 #include "registry/SearchThreadControl.h"
+#include "management/AddGroupController.h"
 #include "management/DatabaseManager.h"
+#include "management/GroupActions.h"
 #include "management/ManagementSettingKeys.h"
 #include "management/ManagedDeviceEdits.h"
 #include "management/ManagementTexts.h"
@@ -82,6 +84,27 @@ bool ManagementConsoleController::close(const Pump& pump) {
 }
 
 void ManagementConsoleController::rebuildTree() { tree_ = GroupTree::build(parts_.database.groups()); }
+
+void ManagementConsoleController::rebuildTreeWithUpdatesPaused(const Pump& pump) {
+  PausedUpdates paused(session_.updates(), pump);
+  rebuildGroupTree(parts_.database, parts_.messages);
+  rebuildTree();
+  if (updateDeviceInfoThread* updates = session_.updates()) updates->updatePass();
+}
+
+void ManagementConsoleController::addGroup(const NameAsker& askName, const Pump& pump) {
+  addGroupWithName(parts_.database, tree_, selectedGroup_, askName, parts_.messages);
+  rebuildTreeWithUpdatesPaused(pump);
+}
+
+bool ManagementConsoleController::deleteSelectedGroup(const Pump& pump) {
+  const std::optional<int> parent = ::deleteSelectedGroup(parts_.database, selectedGroup_, parts_.messages);
+  if (!parent) return false;
+  selectedGroup_ = *parent;
+  rebuildTreeWithUpdatesPaused(pump);
+  refreshListWithUpdatesPaused(pump);
+  return true;
+}
 
 void ManagementConsoleController::refreshList() {
   {

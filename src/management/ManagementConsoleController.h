@@ -54,6 +54,18 @@ class ManagementConsoleController {
   // --- Group tree ---
   // Builds the tree from the groups the database holds now.
   void rebuildTree();
+  // After a change of the groups: with the update thread paused, the stored
+  // tree is reloaded and repaired and the tree rebuilt; then one update pass
+  // at once, so that the list shows the new groups now, not a period later.
+  void rebuildTreeWithUpdatesPaused(const Pump& pump);
+  // Add Group: a child of the selected group named by `askName` (none: the
+  // user cancelled), then the tree is rebuilt as above.
+  using NameAsker = std::function<std::optional<std::string>()>;
+  void addGroup(const NameAsker& askName, const Pump& pump);
+  // Delete Group: the selected group and everything below it after the
+  // confirmation; its parent is selected, the tree rebuilt and the list
+  // refreshed. False when nothing was deleted.
+  bool deleteSelectedGroup(const Pump& pump);
   const GroupTree& tree() const { return tree_; }
   // The selected node's group; none selected lists as the top node does.
   void selectGroup(std::optional<int> groupId) { selectedGroup_ = groupId; }

@@ -336,3 +336,33 @@ TEST_F(ManagementConsoleControllerTest, ChangeGroupWarnsOfNoSelectionBeforeAskin
     EXPECT_EQ(manager.find("00-90-E8-00-00-02", DeviceTableId::directed)->groupId, 0) << "not selected";
   }
 }
+
+// The console's group commands: Add Group names a child of the selected
+// group and the tree shows it at once; Delete Group asks first, and after a
+// yes the group is gone from the tree and its parent is selected.
+TEST_F(ManagementConsoleControllerTest, AddAndDeleteGroupRebuildTheTreeAndMoveTheSelection) {
+  testing_support::RecordingMessageSink messages(true);
+  ManagementConsoleController console(parts(messages));
+  console.rebuildTree();
+  console.selectGroup(kTopGroupId);
+  console.addGroup([] { return std::optional<std::string>("Plant"); }, {});
+  const auto childNamed = [&](const std::string& name) -> const GroupTreeNode* {
+    for (const auto& child : console.tree().top().children) {
+      if (child->group.group_name == name) return child.get();
+    }
+    return nullptr;
+  };
+  const GroupTreeNode* plant = childNamed("Plant");
+  ASSERT_NE(plant, nullptr) << "the tree is rebuilt after the add";
+  const int plantId = plant->group.group_id;
+
+  for (const bool yes : {false, true}) {
+    testing_support::RecordingMessageSink answers(yes);
+    ManagementConsoleController deleting(parts(answers));
+    deleting.rebuildTree();
+    deleting.selectGroup(plantId);
+    EXPECT_EQ(deleting.deleteSelectedGroup({}), yes);
+    EXPECT_EQ(deleting.selectedGroup(), yes ? std::optional<int>(kTopGroupId) : std::optional<int>(plantId));
+    EXPECT_EQ(deleting.tree().node(plantId) == nullptr, yes);
+  }
+}

@@ -366,21 +366,11 @@ void TmanagemantFrom::selectGroupNode(int groupId) {
   TreeViewGroup->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
 }
 
-void TmanagemantFrom::rebuildTree() {
+void TmanagemantFrom::withTimerPaused(const std::function<void()>& act) {
   const bool running = autoRefreshTimer->isActive();
   autoRefreshTimer->stop();
-  updateDeviceInfoThread* updates = controller_.session().updates();
-  if (updates) pauseUpdates(*updates, [this] { pump(); });
-  rebuildGroupTree(controller_.database(), messages_);
-  controller_.rebuildTree();
-  fillTree();
-  if (updates) {
-    // At once, as when the console opens: the list shows the new groups now,
-    // not at the next period.
-    updates->updatePass();
-    updates->resume();
-  }
-  if (running) autoRefreshTimer->start();
+  act();
+  if (running && !closed_) autoRefreshTimer->start();
 }
 
 bool TmanagemantFrom::eventFilter(QObject* watched, QEvent* event) {
@@ -400,11 +390,10 @@ bool TmanagemantFrom::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TmanagemantFrom::refreshListWithUpdatesPaused() {
-  const bool running = autoRefreshTimer->isActive();
-  autoRefreshTimer->stop();
-  controller_.refreshListWithUpdatesPaused([this] { pump(); });
-  showStatus();
-  if (running) autoRefreshTimer->start();
+  withTimerPaused([this] {
+    controller_.refreshListWithUpdatesPaused([this] { pump(); });
+    showStatus();
+  });
 }
 
 // --- Timer, alarm bar, status ----------------------------------------------------
@@ -453,26 +442,25 @@ std::vector<int> TmanagemantFrom::selectedRows() const {
 }
 
 void TmanagemantFrom::DelDeviceActionExecute() {
-  const bool running = autoRefreshTimer->isActive();
-  autoRefreshTimer->stop();
-  controller_.deleteDevices(selectedRows(), [this] { pump(); });
-  showStatus();
-  if (running) autoRefreshTimer->start();
+  withTimerPaused([this] {
+    controller_.deleteDevices(selectedRows(), [this] { pump(); });
+    showStatus();
+  });
 }
 
 void TmanagemantFrom::DeleteGroupActionExecute() {
-  const std::optional<int> parent =
-      deleteSelectedGroup(controller_.database(), controller_.selectedGroup(), messages_);
-  if (!parent) return;
-  controller_.selectGroup(*parent);
-  rebuildTree();
-  refreshListWithUpdatesPaused();
+  withTimerPaused([this] {
+    if (!controller_.deleteSelectedGroup([this] { pump(); })) return;
+    fillTree();
+    showStatus();
+  });
 }
 
 void TmanagemantFrom::AddGroupActionExecute() {
-  addGroupWithName(controller_.database(), controller_.tree(), controller_.selectedGroup(),
-                   [this] { return GroupNameInputBox::ask(this); }, messages_);
-  rebuildTree();
+  withTimerPaused([this] {
+    controller_.addGroup([this] { return GroupNameInputBox::ask(this); }, [this] { pump(); });
+    fillTree();
+  });
 }
 
 void TmanagemantFrom::ChangeGroupActionExecute() {

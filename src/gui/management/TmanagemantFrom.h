@@ -7,6 +7,7 @@
 // ManagementConsoleController, which the window ticks on its timer.
 
 #include <QMainWindow>
+#include <functional>
 #include <QPointer>
 
 #include "management/ManagementConsoleController.h"
@@ -120,8 +121,9 @@ class TmanagemantFrom : public QMainWindow {
   // The node clicked or selected becomes the group the list shows.
   void takeSelectedGroup();
   void refreshListWithUpdatesPaused();
-  // The tree again from the database, with the update thread paused.
-  void rebuildTree();
+  // `act` with the refresh timer stopped; the timer runs again afterwards
+  // when it ran before and the window is still open.
+  void withTimerPaused(const std::function<void()>& act);
   // Runs a dialog of the range search (Auto Refresh, Policy) with the
   // timer stopped and the replies held.
   void runRangeDialog(QDialog& dialog);
