@@ -28,17 +28,18 @@ constexpr auto kLoopStep = std::chrono::milliseconds(100);
 
 // A service's log wants each device's state when it changes: "Active",
 // "Unreachable". "Initial" is where every device starts, not news.
-void printStatusChanges(updateDeviceInfoThread& updates, std::map<std::string, std::string>& shown,
+void printStatusChanges(updateDeviceInfoThread& updates, std::map<std::string, ManagedDeviceStatus>& shown,
                         std::ostream& err) {
-  updates.lockViews();
-  for (const auto& [mac, view] : updates.views()) {
-    std::string& last = shown[mac];
-    if (view->statusText == last) continue;
-    last = view->statusText;
-    if (last.empty() || last == stringResource(StringId::deviceInitial)) continue;
-    err << "manage: " << mac << " " << view->ipText << " " << last << std::endl;
+  const std::shared_ptr<const ManagementSnapshot> snapshot = updates.latestSnapshot();
+  if (!snapshot) return;
+  for (const ManagedDeviceState& device : snapshot->devices) {
+    ManagedDeviceStatus& last = shown.try_emplace(device.macAddr, ManagedDeviceStatus::none).first->second;
+    if (device.status == last) continue;
+    last = device.status;
+    if (device.status == ManagedDeviceStatus::none || device.status == ManagedDeviceStatus::initial) continue;
+    err << "manage: " << device.macAddr << " " << device.deviceIp << " " << managedDeviceStatusText(device.status)
+        << std::endl;
   }
-  updates.unlockViews();
 }
 
 std::size_t managedCount(SearchManager& manager) {
@@ -46,35 +47,6 @@ std::size_t managedCount(SearchManager& manager) {
   return manager.table(DeviceTableId::directed).size();
 }
 
-// The page of `--metrics`: the views the update pass made, with each
-// record's group and firmware.
-std::string metricsPage(ManagementSession& session, SearchManager& manager) {
-  std::vector<ManagedDeviceMetrics> devices;
-  updateDeviceInfoThread& updates = *session.updates();
-  updates.lockViews();
-  for (const auto& [mac, view] : updates.views()) {
-    devices.push_back({view->macText, view->ipText, view->modelText, "", "", view->statusText, view->signalDbmText,
-                       view->txRateText});
-  }
-  updates.unlockViews();
-  {
-    std::lock_guard table(manager);
-    const DeviceTable& managed = manager.table(DeviceTableId::directed);
-    for (ManagedDeviceMetrics& device : devices) {
-      const auto record = managed.find(device.macAddr);
-      if (record == managed.end()) continue;
-      std::lock_guard info(record->second->infoLock);
-      device.groupName = record->second->groupName;
-      device.firmwareVersion = record->second->firmwareVersion;
-    }
-  }
-  ManagementServiceCounters counters;
-  counters.pollingCycles = session.pollingCycles();
-  counters.rangePasses = session.rangeSearches();
-  counters.devicesFound = manager.devicesFoundByReplies(DeviceTableId::directed);
-  counters.statusLogWriteFailures = updates.statusLogWriteFailures();
-  return metricsExposition(devices, counters);
-}
 
 }  // namespace
 
@@ -108,7 +80,9 @@ int runManagementService(const ManageOptions& options, ProgramStartup& startup, 
   ManagementSession session({manager, database, runtime.sending(), sink, window, startup.programFolder(),
                              &login->credentials, rangeSearchSender(manager)});
   const bool opened = session.open();
-  MetricsServer metrics([&session, &manager] { return metricsPage(session, manager); });
+  MetricsServer metrics([&session, &manager] {
+    return session.metricsPage(manager.devicesFoundByReplies(DeviceTableId::directed));
+  });
   if (opened && options.metricsAddress) {
     std::string address;
     int port = 0;
@@ -130,7 +104,7 @@ int runManagementService(const ManageOptions& options, ProgramStartup& startup, 
     const std::uint64_t firstPass = session.updatePasses();
     std::uint64_t shown = firstPass;
     const auto started = std::chrono::steady_clock::now();
-    std::map<std::string, std::string> shownStatus;
+    std::map<std::string, ManagedDeviceStatus> shownStatus;
     while (!platform::stopSignalReceived()) {
       window.runPending();
       problems.printTo(err);

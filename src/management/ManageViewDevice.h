@@ -1,7 +1,7 @@
 #pragma once
 
-// What the console's device list shows of one managed device, copied from
-// its record by the update pass.
+// What the console's device list shows of one managed device, filled from
+// the update pass's snapshot.
 
 #include <cstdint>
 #include <string>
@@ -17,7 +17,3 @@ struct ManageViewDevice {
   std::string statusText;
   int groupId = -1;  // -1 until the first pass fills it
 };
-
-// The status word of a record's linkResult: "Initial", "Active",
-// "Unreachable" (2 and 3), otherwise empty.
-std::string deviceStatusText(std::uint8_t linkResult);

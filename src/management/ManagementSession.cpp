@@ -8,6 +8,7 @@
 #include "registry/SearchThreadControl.h"
 #include "management/DatabaseManager.h"
 #include "management/GroupActions.h"
+#include "management/MetricsExposition.h"
 #include "management/queryManageDeviceInfoThread.h"
 #include "management/searchRangeThread.h"
 #include "management/updateDeviceInfoThread.h"
@@ -119,5 +120,15 @@ bool ManagementSession::close(const std::function<void()>& pump) {
 }
 
 std::uint64_t ManagementSession::updatePasses() const { return updates_ ? updates_->passes() : 0; }
+
+std::string ManagementSession::metricsPage(std::optional<std::uint64_t> devicesFound) const {
+  std::shared_ptr<const ManagementSnapshot> snapshot = updates_ ? updates_->latestSnapshot() : nullptr;
+  ManagementServiceCounters counters;
+  counters.pollingCycles = pollingCycles();
+  counters.rangePasses = rangeSearches();
+  counters.devicesFound = devicesFound;
+  if (updates_) counters.statusLogWriteFailures = updates_->statusLogWriteFailures();
+  return metricsExposition(snapshot ? snapshot->devices : std::vector<ManagedDeviceState>{}, counters);
+}
 std::uint64_t ManagementSession::pollingCycles() const { return polling_ ? polling_->cycles() : 0; }
 std::uint64_t ManagementSession::rangeSearches() const { return rangeSearch_ ? rangeSearch_->searchesSent() : 0; }

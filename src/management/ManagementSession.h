@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ class ManagementSession {
   std::uint64_t updatePasses() const;
   std::uint64_t pollingCycles() const;
   std::uint64_t rangeSearches() const;
+  // The metrics page: the devices of the last update pass and the session's
+  // counters; `devicesFound`, the managed devices the search engine's
+  // replies found.
+  std::string metricsPage(std::optional<std::uint64_t> devicesFound) const;
 
  private:
   bool failed(const std::string& what);

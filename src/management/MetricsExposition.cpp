@@ -40,7 +40,7 @@ std::string escapeLabelValue(const std::string& value) {
 // The device's identity: the same labels whatever its status, so that a
 // change of status continues its series instead of starting a new one.
 // `status`, when given, is one more label (of ziv_device_status).
-std::string deviceLabels(const ManagedDeviceMetrics& device, const char* status = nullptr) {
+std::string deviceLabels(const ManagedDeviceState& device, const char* status = nullptr) {
   const std::pair<const char*, const std::string*> labels[] = {
       {"mac", &device.macAddr},     {"ip", &device.deviceIp},           {"model", &device.modelName},
       {"group", &device.groupName}, {"firmware", &device.firmwareVersion}};
@@ -54,7 +54,8 @@ std::string deviceLabels(const ManagedDeviceMetrics& device, const char* status 
 }
 
 // Every status a managed device can have, each a series of its own.
-constexpr const char* kDeviceStatuses[] = {"Initial", "Active", "Unreachable"};
+constexpr ManagedDeviceStatus kDeviceStatuses[] = {ManagedDeviceStatus::initial, ManagedDeviceStatus::active,
+                                                   ManagedDeviceStatus::unreachable};
 
 std::string number(double value) {
   char text[32];
@@ -68,38 +69,30 @@ void family(std::string& out, const char* name, const char* type, const char* he
 
 }  // namespace
 
-std::optional<double> leadingNumber(const std::string& text) {
-  std::size_t start = text.find_first_not_of(' ');
-  if (start == std::string::npos) return std::nullopt;
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value);
-  if (error != std::errc()) return std::nullopt;
-  return value;
-}
-
-std::string metricsExposition(const std::vector<ManagedDeviceMetrics>& devices,
+std::string metricsExposition(const std::vector<ManagedDeviceState>& devices,
                               const ManagementServiceCounters& counters) {
   std::string out;
   family(out, "ziv_device_up", "gauge", "1 while the managed device answers its polling, else 0.");
-  for (const ManagedDeviceMetrics& device : devices) {
-    out += "ziv_device_up" + deviceLabels(device) + (device.status == "Active" ? " 1\n" : " 0\n");
+  for (const ManagedDeviceState& device : devices) {
+    out += "ziv_device_up" + deviceLabels(device) + (device.status == ManagedDeviceStatus::active ? " 1\n" : " 0\n");
   }
   family(out, "ziv_device_status", "gauge", "1 for the status the managed device has (Initial, Active, Unreachable), else 0.");
-  for (const ManagedDeviceMetrics& device : devices) {
-    for (const char* status : kDeviceStatuses) {
-      out += "ziv_device_status" + deviceLabels(device, status) + (device.status == status ? " 1\n" : " 0\n");
+  for (const ManagedDeviceState& device : devices) {
+    for (const ManagedDeviceStatus status : kDeviceStatuses) {
+      const std::string text = managedDeviceStatusText(status);
+      out += "ziv_device_status" + deviceLabels(device, text.c_str()) + (device.status == status ? " 1\n" : " 0\n");
     }
   }
   family(out, "ziv_device_signal_strength_dbm", "gauge", "Signal strength the managed device reports, in dBm.");
-  for (const ManagedDeviceMetrics& device : devices) {
-    if (const auto dbm = leadingNumber(device.signalDbmText)) {
-      out += "ziv_device_signal_strength_dbm" + deviceLabels(device) + " " + number(*dbm) + "\n";
+  for (const ManagedDeviceState& device : devices) {
+    if (device.signalDbm) {
+      out += "ziv_device_signal_strength_dbm" + deviceLabels(device) + " " + number(*device.signalDbm) + "\n";
     }
   }
   family(out, "ziv_device_transmission_rate_mbps", "gauge", "Transmission rate the managed device reports, in Mbit/s.");
-  for (const ManagedDeviceMetrics& device : devices) {
-    if (const auto rate = leadingNumber(device.transmissionRateText)) {
-      out += "ziv_device_transmission_rate_mbps" + deviceLabels(device) + " " + number(*rate) + "\n";
+  for (const ManagedDeviceState& device : devices) {
+    if (device.transmissionRate) {
+      out += "ziv_device_transmission_rate_mbps" + deviceLabels(device) + " " + number(*device.transmissionRate) + "\n";
     }
   }
   const struct {

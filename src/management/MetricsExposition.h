@@ -9,16 +9,7 @@
 #include <string>
 #include <vector>
 
-struct ManagedDeviceMetrics {
-  std::string macAddr;
-  std::string deviceIp;
-  std::string modelName;
-  std::string groupName;
-  std::string firmwareVersion;
-  std::string status;              // "Initial", "Active", "Unreachable"
-  std::string signalDbmText;       // as the device reports it, e.g. "-52"
-  std::string transmissionRateText;  // e.g. "54 Mbps"
-};
+#include "management/ManagementSnapshot.h"
 
 struct ManagementServiceCounters {
   std::uint64_t pollingCycles = 0;
@@ -29,9 +20,6 @@ struct ManagementServiceCounters {
   std::optional<std::uint64_t> statusLogWriteFailures;
 };
 
-std::string metricsExposition(const std::vector<ManagedDeviceMetrics>& devices,
+// The page of the devices of one update pass and the service's counters.
+std::string metricsExposition(const std::vector<ManagedDeviceState>& devices,
                               const ManagementServiceCounters& counters);
-
-// The number a device text starts with ("-52 dBm" gives -52); none when it
-// does not start with one.
-std::optional<double> leadingNumber(const std::string& text);

@@ -19,20 +19,16 @@ std::int64_t wholeSecondsNow() {
       .count();
 }
 
-// Fills `view` from `record`; the caller holds the record's info lock.
-// Reading a missing label adds it empty, as everywhere in the console.
-void fillView(ManageViewDevice& view, ZIVDevice& record) {
-  std::string& reportedModel = record.infoMap["Model name"];
-  if (record.modelName.empty() && !reportedModel.empty()) record.modelName = reportedModel;
-  view.modelText = record.modelName;
-  view.deviceName = record.infoMap["Device name"];
-  view.ipText = record.deviceIp;
-  view.macText = record.macAddr;
-  view.signalText = record.infoMap["Signal strength"];
-  view.signalDbmText = record.infoMap["Signal strength (dBm)"];
-  view.txRateText = record.infoMap["Transmission rate"];
-  view.statusText = deviceStatusText(record.linkResult);
-  view.groupId = record.groupId;
+void fillView(ManageViewDevice& view, const ManagedDeviceState& device) {
+  view.modelText = device.modelName;
+  view.deviceName = device.deviceName;
+  view.ipText = device.deviceIp;
+  view.macText = device.macAddr;
+  view.signalText = device.signalText;
+  view.signalDbmText = device.signalDbmText;
+  view.txRateText = device.transmissionRateText;
+  view.statusText = managedDeviceStatusText(device.status);
+  view.groupId = device.groupId;
 }
 
 }  // namespace
@@ -90,35 +86,45 @@ void updateDeviceInfoThread::Execute() {
     const std::int64_t now = wholeSecondsNow();
     if (!pausedNow && now - lastPass > period) {
       lastPass = now;
-      dispatcher->runAndWait([this] { updatePass(); });
+      std::shared_ptr<const ManagementSnapshot> taken;
+      dispatcher->runAndWait([this, &taken] { taken = takeSnapshot(); });
+      writeStatusLogs(*taken);
     }
     std::this_thread::sleep_for(kStep);
   }
 }
 
-void updateDeviceInfoThread::updatePass() {
-  const std::string stamp = statusLogStamp(platform::localTimeNow());
-  std::lock_guard table(manager_);
-  for (const auto& [mac, owned] : manager_.table(DeviceTableId::directed)) {
-    ZIVDevice& record = *owned;
-    // The record's texts are copied under its info lock: the range search's
-    // replies rewrite them on the UDP thread. The table's key is its MAC.
-    std::string ip;
-    std::string signalDbm;
-    std::string txRate;
-    {
-      platform::LockWithEntryCounter::Guard views(viewLock_);
-      std::unique_ptr<ManageViewDevice>& view = views_[mac];
+void updateDeviceInfoThread::updatePass() { writeStatusLogs(*takeSnapshot()); }
+
+std::shared_ptr<const ManagementSnapshot> updateDeviceInfoThread::takeSnapshot() {
+  auto snapshot = std::make_shared<const ManagementSnapshot>(
+      takeManagementSnapshot(manager_, statusLogStamp(platform::localTimeNow())));
+  {
+    platform::LockWithEntryCounter::Guard views(viewLock_);
+    for (const ManagedDeviceState& device : snapshot->devices) {
+      std::unique_ptr<ManageViewDevice>& view = views_[device.macAddr];
       if (!view) view = std::make_unique<ManageViewDevice>();
-      platform::LockWithEntryCounter::Guard info(record.infoLock);
-      fillView(*view, record);
-      ip = view->ipText;
-      signalDbm = view->signalDbmText;
-      txRate = view->txRateText;
+      fillView(*view, device);
     }
-    if (!logs_.append(mac, ip, statusLogLine(stamp, signalDbm, txRate))) ++statusLogWriteFailures_;
   }
-  ++passes_;
+  {
+    std::lock_guard hold(snapshotLock_);
+    latest_ = snapshot;
+  }
+  return snapshot;
+}
+
+void updateDeviceInfoThread::writeStatusLogs(const ManagementSnapshot& snapshot) {
+  for (const ManagedDeviceState& device : snapshot.devices) {
+    const std::string line = statusLogLine(snapshot.stamp, device.signalDbmText, device.transmissionRateText);
+    if (!logs_.append(device.macAddr, device.deviceIp, line)) ++statusLogWriteFailures_;
+  }
+  ++passes_;  // a pass ends with its lines written
+}
+
+std::shared_ptr<const ManagementSnapshot> updateDeviceInfoThread::latestSnapshot() const {
+  std::lock_guard hold(snapshotLock_);
+  return latest_;
 }
 
 void pauseUpdates(updateDeviceInfoThread& thread, const std::function<void()>& pump) {

@@ -1,9 +1,10 @@
 #pragma once
 
 // The update thread of the management console: every INT_REFRESH_TIME
-// seconds it has the window thread copy the managed device records into
-// the view records the device list is drawn from, and append one line per
-// device to its status log.
+// seconds it has the window thread take the management snapshot (one short
+// copy of the managed records) and fill the view records the device list is
+// drawn from; then, back on its own thread, it appends one line per device
+// to its status log, so that the window never waits on those writes.
 
 #include <atomic>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "management/ManageViewDevice.h"
+#include "management/ManagementSnapshot.h"
 #include "management/StatusLog.h"
 #include "platform/LockWithEntryCounter.h"
 #include "platform/WorkerThread.h"
@@ -53,8 +55,11 @@ class updateDeviceInfoThread : public platform::WorkerThread {
 
   void closeLogs();
 
-  // One update pass; on the window thread (or with the thread paused).
+  // One update pass, the status logs included; on the window thread, with
+  // the thread paused or not yet started.
   void updatePass();
+  // The snapshot of the last pass; none before the first.
+  std::shared_ptr<const ManagementSnapshot> latestSnapshot() const;
 
   std::uint64_t passes() const { return passes_; }
   // Status log lines that could not be written (no usable file, or a write
@@ -66,6 +71,11 @@ class updateDeviceInfoThread : public platform::WorkerThread {
 
  private:
   bool stopping() const { return stopRequest || terminated(); }
+  // The snapshot and the views from it, on the window thread.
+  std::shared_ptr<const ManagementSnapshot> takeSnapshot();
+  // One status-log line per device of `snapshot`; only one thread at a
+  // time (the pause handshake sees to it).
+  void writeStatusLogs(const ManagementSnapshot& snapshot);
 
   DeviceRegistry& manager_;
   DatabaseManager& database_;
@@ -77,7 +87,10 @@ class updateDeviceInfoThread : public platform::WorkerThread {
 
   platform::LockWithEntryCounter viewLock_;  // views_
   ViewMap views_;
-  // Touched only by the pass, on the window thread, and by closeLogs there.
+  mutable std::mutex snapshotLock_;  // latest_
+  std::shared_ptr<const ManagementSnapshot> latest_;
+  // Written by the thread after each pass, or by updatePass while the
+  // thread is paused, not started or ended; closed by closeLogs then.
   StatusLogs logs_;
   std::atomic<std::uint64_t> passes_{0};
   std::atomic<std::uint64_t> statusLogWriteFailures_{0};

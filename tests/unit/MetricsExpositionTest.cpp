@@ -1,10 +1,15 @@
 // The management service's metrics page: every line acceptable to the text
-// exposition format, one series per device, device texts escaped.
+// exposition format, one series per device, device texts escaped; and the
+// update pass's snapshot it is made from.
 
 #include "management/MetricsExposition.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "management/ManagementSnapshot.h"
+#include "registry/DeviceRegistry.h"
 #include "support/ExpositionFormatCheck.h"
 
 namespace {
@@ -12,9 +17,21 @@ namespace {
 using testing_support::ExpositionSample;
 using testing_support::expositionProblems;
 
-ManagedDeviceMetrics device(const std::string& mac, const std::string& status, const std::string& dbm,
-                            const std::string& rate) {
-  return {mac, "198.18.1.10", "ZIV-AP100", "Plant 1", "V1.0", status, dbm, rate};
+// A device of an update pass's snapshot, its numbers read as the pass reads them.
+ManagedDeviceState device(const std::string& mac, ManagedDeviceStatus status, const std::string& dbm,
+                          const std::string& rate) {
+  ManagedDeviceState state;
+  state.macAddr = mac;
+  state.deviceIp = "198.18.1.10";
+  state.modelName = "ZIV-AP100";
+  state.groupName = "Plant 1";
+  state.firmwareVersion = "V1.0";
+  state.status = status;
+  state.signalDbmText = dbm;
+  state.transmissionRateText = rate;
+  state.signalDbm = leadingNumber(dbm);
+  state.transmissionRate = leadingNumber(rate);
+  return state;
 }
 
 std::vector<ExpositionSample> samplesOf(const std::string& page, const std::string& name) {
@@ -29,7 +46,7 @@ std::vector<ExpositionSample> samplesOf(const std::string& page, const std::stri
 
 TEST(MetricsExpositionTest, OneSeriesPerDeviceWithItsNumbersAndLabels) {
   const std::string page = metricsExposition(
-      {device("00-1C-5A-00-00-01", "Active", "-52", "54 Mbps"), device("00-1C-5A-00-00-02", "Unreachable", "", "")},
+      {device("00-1C-5A-00-00-01", ManagedDeviceStatus::active, "-52", "54 Mbps"), device("00-1C-5A-00-00-02", ManagedDeviceStatus::unreachable, "", "")},
       {7, 3, 12, 1});
   const auto up = samplesOf(page, "ziv_device_up");
   ASSERT_EQ(up.size(), 2u);
@@ -68,7 +85,7 @@ TEST(MetricsExpositionTest, OneSeriesPerDeviceWithItsNumbersAndLabels) {
 }
 
 TEST(MetricsExpositionTest, DeviceTextsCannotBreakALine) {
-  ManagedDeviceMetrics hostile = device("00-1C-5A-00-00-01", "Active", "-60.5 dBm", "1e2");
+  ManagedDeviceState hostile = device("00-1C-5A-00-00-01", ManagedDeviceStatus::active, "-60.5 dBm", "1e2");
   hostile.groupName = "a \"quoted\"\nname \\ here";
   hostile.firmwareVersion = "} 1\nziv_device_up 5";
   const std::string page = metricsExposition({hostile}, {});
@@ -81,7 +98,7 @@ TEST(MetricsExpositionTest, DeviceTextsCannotBreakALine) {
 // Bytes that are not UTF-8 would make Prometheus refuse every scrape: they
 // become U+FFFD, and good UTF-8 stays as it is.
 TEST(MetricsExpositionTest, DeviceBytesThatAreNotUtf8BecomeReplacementCharacters) {
-  ManagedDeviceMetrics odd = device("00-1C-5A-00-00-01", "Active", "-60", "54");
+  ManagedDeviceState odd = device("00-1C-5A-00-00-01", ManagedDeviceStatus::active, "-60", "54");
   odd.modelName = "AP\xFF\xC0\x80-5200";  // a stray byte and an overlong NUL
   odd.groupName = "Halle S\xC3\xBC" "d";     // UTF-8 as it should be
   const std::string page = metricsExposition({odd}, {});
@@ -161,3 +178,52 @@ TEST(MetricsListenAddressTest, LoopbackUnlessAnAddressIsGiven) {
 }
 
 }  // namespace
+
+// The update pass's copy of the managed records: texts as the devices report
+// them, their numbers and the status read once, group and firmware beside
+// them, and only the managed (directed) table.
+TEST(ManagementSnapshotTest, OneCopyOfTheManagedRecordsWithNumbersAndStatus) {
+  DeviceRegistry registry;
+  const struct {
+    const char* mac;
+    std::uint8_t linkResult;
+    const char* dbm;
+    ManagedDeviceStatus status;
+    std::optional<double> number;
+  } cases[] = {{"00-1C-5A-00-00-01", 1, "-52 dBm", ManagedDeviceStatus::active, -52},
+               {"00-1C-5A-00-00-02", 3, "N/A", ManagedDeviceStatus::unreachable, std::nullopt},
+               {"00-1C-5A-00-00-03", 0, "", ManagedDeviceStatus::initial, std::nullopt}};
+  for (const auto& c : cases) {
+    auto record = std::make_unique<ZIVDevice>();
+    record->macAddr = c.mac;
+    record->deviceIp = "198.18.1.10";
+    record->linkResult = c.linkResult;
+    record->groupId = 4;
+    record->groupName = "Plant 1";
+    record->firmwareVersion = "V1.0";
+    record->infoMap["Model name"] = "ZIV-AP100";
+    if (*c.dbm != '\0') record->infoMap["Signal strength (dBm)"] = c.dbm;
+    registry.addRecord(std::move(record), DeviceTableId::directed);
+  }
+  auto listed = std::make_unique<ZIVDevice>();
+  listed->macAddr = "00-1C-5A-00-00-09";
+  registry.addRecord(std::move(listed), DeviceTableId::main);
+
+  const ManagementSnapshot snapshot = takeManagementSnapshot(registry, "2026-12-17 10:00:00,");
+  EXPECT_EQ(snapshot.stamp, "2026-12-17 10:00:00,");
+  ASSERT_EQ(snapshot.devices.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const ManagedDeviceState& device = snapshot.devices[i];
+    SCOPED_TRACE(cases[i].mac);
+    EXPECT_EQ(device.macAddr, cases[i].mac);
+    EXPECT_EQ(device.status, cases[i].status);
+    EXPECT_EQ(device.signalDbmText, cases[i].dbm);
+    EXPECT_EQ(device.signalDbm, cases[i].number);
+    EXPECT_EQ(device.modelName, "ZIV-AP100") << "the model the information reports";
+    EXPECT_EQ(device.groupId, 4);
+    EXPECT_EQ(device.groupName, "Plant 1");
+    EXPECT_EQ(device.firmwareVersion, "V1.0");
+  }
+  EXPECT_EQ(managedDeviceStatusText(ManagedDeviceStatus::unreachable), "Unreachable");
+  EXPECT_EQ(managedDeviceStatusText(ManagedDeviceStatus::none), "");
+}
