@@ -43,11 +43,6 @@ std::string addressOf(const ZIVDevice& record) {
   return record.deviceIp;
 }
 
-std::size_t mainTableSize(DeviceRegistry& manager) {
-  std::lock_guard hold(manager);
-  return manager.table(DeviceTableId::main).size();
-}
-
 }  // namespace
 
 MainWindowController::MainWindowController(DesktopServices services, MainWindowView& view)
@@ -89,7 +84,7 @@ void MainWindowController::search() {
   // To the log and the status line (the problem listener).
   if (const std::string notice = search.noReplyNotice(); !notice.empty()) services_.manager.reportProblem(notice);
 
-  if (mainTableSize(services_.manager) > 0) {
+  if (services_.manager.count(DeviceTableId::main) > 0) {
     LoginController login(services_.manager, DeviceTableId::main, passwordResolver());
     view_.runLogin(login);
   }
@@ -103,7 +98,7 @@ LoginController::PasswordResolver MainWindowController::passwordResolver() {
 }
 
 void MainWindowController::updateList() {
-  const std::size_t count = mainTableSize(services_.manager);
+  const std::size_t count = services_.manager.count(DeviceTableId::main);
   services_.manager.activityLog().writeRecord("********", "Amount of Search Device: " + std::to_string(count));
   if (count == 0) {
     view_.clearList();

@@ -45,19 +45,12 @@ class CommandLineView : public DirectedSearchView {
   void appendRow(const std::string& macText) override { rows_.appendRow(macText); }
   void clearList() override { rows_.clear(); }
   void updateList() override {
-    std::size_t count = 0;
-    {
-      std::lock_guard hold(manager_);
-      count = manager_.table(DeviceTableId::main).size();
-    }
-    manager_.activityLog().writeRecord("********", "Amount of Search Device: " + std::to_string(count));
+    manager_.activityLog().writeRecord("********", "Amount of Search Device: " +
+                                                       std::to_string(manager_.count(DeviceTableId::main)));
   }
 
  private:
-  std::size_t foundSoFar() {
-    std::lock_guard hold(manager_);
-    return manager_.table(DeviceTableId::directed).size();
-  }
+  std::size_t foundSoFar() { return manager_.count(DeviceTableId::directed); }
 
   DeviceRegistry& manager_;
   DeviceListRows rows_;

@@ -42,12 +42,6 @@ void printStatusChanges(updateDeviceInfoThread& updates, std::map<std::string, M
   }
 }
 
-std::size_t managedCount(SearchManager& manager) {
-  std::lock_guard table(manager);
-  return manager.table(DeviceTableId::directed).size();
-}
-
-
 }  // namespace
 
 int runManagementService(const ManageOptions& options, ProgramStartup& startup, DatabaseManager& database,
@@ -112,7 +106,7 @@ int runManagementService(const ManageOptions& options, ProgramStartup& startup, 
       if (passes + firstPass > shown) {
         shown = passes + firstPass;
         printStatusChanges(*session.updates(), shownStatus, err);
-        err << "manage: update pass " << passes << ": " << managedCount(manager) << " managed devices, "
+        err << "manage: update pass " << passes << ": " << manager.count(DeviceTableId::directed) << " managed devices, "
             << session.pollingCycles() << " polling cycles, " << session.rangeSearches() << " range searches"
             << std::endl;
       }

@@ -107,10 +107,7 @@ bool ManagementConsoleController::deleteSelectedGroup(const Pump& pump) {
 }
 
 void ManagementConsoleController::refreshList() {
-  {
-    std::lock_guard table(parts_.manager);
-    statusText_ = "Number of entries = (" + std::to_string(parts_.manager.table(DeviceTableId::directed).size()) + ")";
-  }
+  statusText_ = "Number of entries = (" + std::to_string(parts_.manager.count(DeviceTableId::directed)) + ")";
   updateDeviceInfoThread* updates = session_.updates();
   if (updates == nullptr) return;
   ViewHold hold(*updates);

@@ -106,10 +106,7 @@ bool ManagementSession::close(const std::function<void()>& pump) {
   }
   database.clearRanges();
   if (!database.saveProperties()) stored = failed("Cannot store the settings");
-  {
-    std::lock_guard table(manager);
-    storedDevices_ = manager.table(DeviceTableId::directed).size();
-  }
+  storedDevices_ = manager.count(DeviceTableId::directed);
   if (!database.saveDevices(manager)) stored = failed("Cannot store the managed devices");
 
   manager.clear(DeviceTableId::directed);

@@ -61,7 +61,7 @@ std::vector<platform::LocalAddressEntry> DeviceRegistry::addressTable() const {
 
 std::size_t DeviceRegistry::count(DeviceTableId id) const {
   std::lock_guard hold(tableLock_);
-  return (id == DeviceTableId::main ? mainTable_ : directedTable_).size();
+  return table(id).size();
 }
 
 ZIVDevice* DeviceRegistry::find(std::string_view macText, DeviceTableId id) {
@@ -72,7 +72,7 @@ ZIVDevice* DeviceRegistry::find(std::string_view macText, DeviceTableId id) {
 
 std::vector<ZIVDevice*> DeviceRegistry::snapshot(DeviceTableId id) const {
   std::lock_guard hold(tableLock_);
-  const DeviceTable& records = id == DeviceTableId::main ? mainTable_ : directedTable_;
+  const DeviceTable& records = table(id);
   std::vector<ZIVDevice*> result;
   result.reserve(records.size());
   for (const auto& entry : records) result.push_back(entry.second.get());

@@ -75,6 +75,7 @@ class DeviceRegistry {
   // Not locked: callers that walk a table bracket the walk with lock() and
   // unlock().
   DeviceTable& table(DeviceTableId id) { return id == DeviceTableId::main ? mainTable_ : directedTable_; }
+  const DeviceTable& table(DeviceTableId id) const { return id == DeviceTableId::main ? mainTable_ : directedTable_; }
   // Records in the table, under the table lock.
   std::size_t count(DeviceTableId id) const;
   // The record or none; never adds an entry. Not locked.
