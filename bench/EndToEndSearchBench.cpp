@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -44,7 +45,7 @@ void BM_SearchUntilLastDeviceIsInTheTable(benchmark::State& state) {
   testing_support::TempFolder data("bench-search");
   SearchManager manager;
   ProgramRuntime runtime(manager);
-  runtime.start(data.path());
+  if (!runtime.start(data.path())) std::abort();
 
   double slowestMs = 0;
   std::size_t missing = 0;

@@ -91,8 +91,8 @@ void BM_IdleMainWindowCpuShare(benchmark::State& state) {
   SearchManager manager;
   testing_support::RecordingMessageSink messages;
   ProgramRuntime runtime(manager);
-  if (!runtime.start(folder.path())) {
-    state.SkipWithError(runtime.startError().c_str());
+  if (const platform::Result started = runtime.start(folder.path()); !started) {
+    state.SkipWithError(started.reason().c_str());
     return;
   }
   platform::SettingsStore store(folder.path() / "ZIVSearch.ini");

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -58,7 +59,7 @@ void BM_LoginPassOverAThousandDevices(benchmark::State& state) {
   for (auto _ : state) {
     auto manager = std::make_unique<SearchManager>();
     ProgramRuntime runtime(*manager);
-    runtime.start(data.path());
+    if (!runtime.start(data.path())) std::abort();
     SearchController search(*manager, runtime.sending(), runtime.receiving(), 1, 100);
     search.beginBroadcastSearch();
     const auto searchDeadline = std::chrono::steady_clock::now() + 10s;

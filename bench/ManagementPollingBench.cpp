@@ -50,13 +50,12 @@ void fillManagedTable(SearchManager& manager) {
 
 struct BenchDatabase {
   BenchDatabase() {
-    std::filesystem::path file;
-    std::string error;
-    if (!prepareManagementDatabase(folder.path(), ZIV_DELIVERED_MANAGEMENT_DATABASE, file, error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
+    const auto prepared = prepareManagementDatabase(folder.path(), ZIV_DELIVERED_MANAGEMENT_DATABASE);
+    if (!prepared) {
+      std::fprintf(stderr, "%s\n", prepared.reason().c_str());
       std::abort();
     }
-    database.setPath(file.string());
+    database.setPath(prepared.value().file.string());
     database.loadProperties();
     database.loadGroups();
   }

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "discovery/TUdpServer.h"
 #include "support/NetnsLab.h"
@@ -50,7 +51,7 @@ void BM_PeriodicSearchStartsAndResends(benchmark::State& state) {
     std::vector<platform::AdapterInfo> adapters;
     platform::readAdapterList(adapters);
     sending.open(ApPort::utilitySending, "sending", adapters);
-    sending.start();
+    if (!sending.start()) std::abort();
   }
 
   double slowestStartMs = 0;

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -86,7 +87,7 @@ void runRangeSearch(benchmark::State& state, int retryCount, int retryIntervalMs
   testing_support::TempFolder data("bench-range");
   SearchManager manager;
   ProgramRuntime runtime(manager);
-  runtime.start(data.path());
+  if (!runtime.start(data.path())) std::abort();
   AppSettings settings;
   settings.retryCount = retryCount;
   settings.retryIntervalMs = retryIntervalMs;

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -35,7 +36,7 @@ struct ReceiveLab {
     receiving.open(ApPort::utilityReceiving, "receiving", adapters);
     receiving.role = 0;
     receiving.receiveEnabled = 1;
-    receiving.start();
+    if (!receiving.start()) std::abort();
     requester.open(0, "198.18.0.1");
     request = buildSearchRequest("198.18.0.1", ApPort::utilityReceiving, adapters.front().hardwareAddress);
   }

@@ -76,8 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::IniDocument document;
   if (document.load(file.path()) != platform::IniDocument::LoadStatus::loaded) __builtin_trap();
 
-  std::string text;
-  if (!document.format(text)) __builtin_trap();
+  platform::ResultOf<std::string> formatted = document.format();
+  if (!formatted) __builtin_trap();
+  const std::string text = std::move(formatted).value();
   const MemoryFile written(text);
   platform::IniDocument reread;
   if (reread.load(written.path()) != platform::IniDocument::LoadStatus::loaded) __builtin_trap();

@@ -96,9 +96,9 @@ std::optional<std::string> formatCredentialEntries(const ScramblingKey& key, con
       return std::nullopt;
     }
   }
-  std::string text;
-  if (!document.format(text)) return std::nullopt;
-  return text;
+  platform::ResultOf<std::string> text = document.format();
+  if (!text) return std::nullopt;
+  return std::move(text).value();
 }
 
 CredentialWriteStatus writeCredentialEntries(const std::filesystem::path& file, const ScramblingKey& key,
@@ -106,7 +106,6 @@ CredentialWriteStatus writeCredentialEntries(const std::filesystem::path& file, 
                                              const std::vector<DeviceCredentialEntry>& entries) {
   const std::optional<std::string> text = formatCredentialEntries(key, utilityPassword, entries);
   if (!text) return CredentialWriteStatus::rejected;
-  std::string error;
-  return platform::replaceFileContents(file, *text, error) ? CredentialWriteStatus::written
-                                                           : CredentialWriteStatus::replaceFailed;
+  return platform::replaceFileContents(file, *text) ? CredentialWriteStatus::written
+                                                    : CredentialWriteStatus::replaceFailed;
 }

@@ -5,34 +5,30 @@
 #include "access/DeviceCredentials.h"
 #include "access/UtilityPasswordFile.h"
 
-PasswordFilesRewrite rewritePasswordFiles(const UtilityPasswordFile& passwordFile,
-                                          const std::filesystem::path& credentialFile, const std::string& oldPassword,
-                                          const std::string& newPassword, const platform::RenameStep& rename) {
-  PasswordFilesRewrite rewrite;
+platform::ResultOf<EntriesNotKept> rewritePasswordFiles(const UtilityPasswordFile& passwordFile,
+                                                        const std::filesystem::path& credentialFile,
+                                                        const std::string& oldPassword, const std::string& newPassword,
+                                                        const platform::RenameStep& rename) {
+  using Rewrite = platform::ResultOf<EntriesNotKept>;
   const std::optional<std::string> keyContent = passwordFile.contentFor(newPassword);
   if (!keyContent) {
-    rewrite.error = "A password has at most 32 characters.";
-    return rewrite;
+    return Rewrite::failure("A password has at most 32 characters.");
   }
   std::vector<platform::FileReplacement> files{{passwordFile.path(), *keyContent}};
 
   CarriedCredentials carried = readCredentialsToCarry(credentialFile, passwordFile.key(), oldPassword);
   if (!carried.readable) {
-    rewrite.error = "cannot read " + credentialFile.string();
-    return rewrite;
+    return Rewrite::failure("cannot read " + credentialFile.string());
   }
   if (carried.fileExists) {
     const std::optional<std::string> listContent =
         formatCredentialEntries(passwordFile.key(), newPassword, carried.entries);
     if (!listContent) {
-      rewrite.error = "cannot format " + credentialFile.string();
-      return rewrite;
+      return Rewrite::failure("cannot format " + credentialFile.string());
     }
     files.push_back({credentialFile, *listContent});
   }
 
-  if (!platform::replaceFilesTogether(files, rewrite.error, rename)) return rewrite;
-  rewrite.replaced = true;
-  rewrite.entriesNotKept = std::move(carried.notCarried);
-  return rewrite;
+  if (const platform::Result replaced = platform::replaceFilesTogether(files, rename); !replaced) return replaced;
+  return std::move(carried.notCarried);
 }

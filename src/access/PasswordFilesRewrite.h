@@ -15,16 +15,15 @@
 
 class UtilityPasswordFile;
 
-struct PasswordFilesRewrite {
-  bool replaced = false;  // both files now hold the new password's scrambling
-  std::string error;      // why not; both old files then stand
-  // The credential list's entries that could not be carried over, each
-  // named with why (see readCredentialsToCarry); the others were.
-  std::vector<std::string> entriesNotKept;
-};
+// The credential list's entries that could not be carried over, each named
+// with why (see readCredentialsToCarry); the others were.
+using EntriesNotKept = std::vector<std::string>;
 
-// `credentialFile` is read under `oldPassword`; when it does not exist it
-// is not created. `rename` as for platform::replaceFilesTogether.
-PasswordFilesRewrite rewritePasswordFiles(const UtilityPasswordFile& passwordFile,
-                                          const std::filesystem::path& credentialFile, const std::string& oldPassword,
-                                          const std::string& newPassword, const platform::RenameStep& rename = {});
+// On success both files hold the new password's scrambling; on a failure
+// both old files stand. `credentialFile` is read under `oldPassword`; when
+// it does not exist it is not created. `rename` as for
+// platform::replaceFilesTogether.
+platform::ResultOf<EntriesNotKept> rewritePasswordFiles(const UtilityPasswordFile& passwordFile,
+                                                        const std::filesystem::path& credentialFile,
+                                                        const std::string& oldPassword, const std::string& newPassword,
+                                                        const platform::RenameStep& rename = {});

@@ -24,40 +24,36 @@ bool ScramblingKeyFile::exists() const {
   return std::filesystem::symlink_status(path_, code).type() != std::filesystem::file_type::not_found;
 }
 
-bool ScramblingKeyFile::loadOrCreate() { return exists() ? load() : create(); }
+platform::Result ScramblingKeyFile::loadOrCreate() { return exists() ? load() : create(); }
 
 bool ScramblingKeyFile::isValidKeyText(const std::string& text) {
   return text.size() == kScrambleKeyLength &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
 }
 
-bool ScramblingKeyFile::load() {
+platform::Result ScramblingKeyFile::load() {
   // One byte more than a key, so that a longer file is seen as damaged.
   const auto bytes = platform::readFileStart(path_, kScrambleKeyLength + 1);
   if (!bytes) {
-    error_ = "The scrambling key " + path_.string() + " cannot be read.";
-    return false;
+    return platform::Result::failure("The scrambling key " + path_.string() + " cannot be read.");
   }
   const std::string text(bytes->begin(), bytes->end());
   if (!isValidKeyText(text)) {
-    error_ = "The scrambling key " + path_.string() +
+    return platform::Result::failure("The scrambling key " + path_.string() +
              " is damaged (it must hold exactly 32 printable characters). The stored passwords cannot be read "
-             "without it; restore the file from a backup.";
-    return false;
+             "without it; restore the file from a backup.");
   }
   std::copy(bytes->begin(), bytes->end(), key_.begin());
-  error_.clear();
-  return true;
+  return platform::Result::success();
 }
 
-bool ScramblingKeyFile::create() {
+platform::Result ScramblingKeyFile::create() {
   ScramblingKey key{};
   std::size_t filled = 0;
   while (filled < key.size()) {
     std::array<std::uint8_t, 64> random{};
     if (!platform::fillRandomBytes(random)) {
-      error_ = "No random bytes for a new scrambling key.";
-      return false;
+      return platform::Result::failure("No random bytes for a new scrambling key.");
     }
     // Rejection keeps every character equally likely: 188 is 2 * 94.
     for (std::uint8_t byte : random) {
@@ -65,13 +61,11 @@ bool ScramblingKeyFile::create() {
       key[filled++] = static_cast<std::uint8_t>(kFirstGenerated + byte % kGeneratedRange);
     }
   }
-  std::string reason;
-  if (!platform::replaceFileContents(
-          path_, std::string_view(reinterpret_cast<const char*>(key.data()), key.size()), reason)) {
-    error_ = "The scrambling key cannot be stored: " + reason;
-    return false;
+  if (const platform::Result stored =
+          platform::replaceFileContents(path_, std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
+      !stored) {
+    return platform::Result::failure("The scrambling key cannot be stored: " + stored.reason());
   }
   key_ = key;
-  error_.clear();
-  return true;
+  return platform::Result::success();
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "access/Scrambler.h"
+#include "platform/Result.h"
 
 class ScramblingKeyFile {
  public:
@@ -18,24 +19,21 @@ class ScramblingKeyFile {
   explicit ScramblingKeyFile(std::filesystem::path programFolder);
 
   // Reads the key; when the file does not exist, generates and stores a new
-  // one first. False with the reason in error() when the file cannot be
-  // read, is damaged (not exactly 32 printable characters) or cannot be
-  // written.
-  bool loadOrCreate();
+  // one first. A failure when the file cannot be read, is damaged (not
+  // exactly 32 printable characters) or cannot be written.
+  platform::Result loadOrCreate();
 
   bool exists() const;
   const ScramblingKey& key() const { return key_; }
-  const std::string& error() const { return error_; }
   const std::filesystem::path& path() const { return path_; }
 
   // A key is exactly 32 characters from ' ' to '~'.
   static bool isValidKeyText(const std::string& text);
 
  private:
-  bool load();
-  bool create();
+  platform::Result load();
+  platform::Result create();
 
   std::filesystem::path path_;
   ScramblingKey key_{};
-  std::string error_;
 };

@@ -7,22 +7,18 @@
 
 StartupGate::StartupGate(std::filesystem::path programFolder) : folder_(std::move(programFolder)) {}
 
-bool StartupGate::prepareKey() {
+platform::Result StartupGate::prepareKey() {
   ScramblingKeyFile keyFile(folder_);
   // A key.dat that cannot be read may still hold a password: no new key either.
   if (!keyFile.exists() && UtilityPasswordFile(folder_, key_).state() != UtilityPasswordFile::State::absent) {
-    error_ = "The scrambling key " + keyFile.path().string() + " is missing, so " + UtilityPasswordFile::kFileName +
-             " cannot be read. Restore the key from a backup, or delete " + UtilityPasswordFile::kFileName +
-             " to create a new password.";
-    return false;
+    return platform::Result::failure("The scrambling key " + keyFile.path().string() + " is missing, so " +
+                                     UtilityPasswordFile::kFileName +
+                                     " cannot be read. Restore the key from a backup, or delete " +
+                                     UtilityPasswordFile::kFileName + " to create a new password.");
   }
-  if (!keyFile.loadOrCreate()) {
-    error_ = keyFile.error();
-    return false;
-  }
+  if (platform::Result loaded = keyFile.loadOrCreate(); !loaded) return loaded;
   key_ = keyFile.key();
-  error_.clear();
-  return true;
+  return platform::Result::success();
 }
 
 StartupGateOutcome StartupGate::run(const StartupGateDialogs& dialogs) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "access/Scrambler.h"
+#include "platform/Result.h"
 
 struct StartupGateOutcome {
   bool quit = true;
@@ -35,12 +36,11 @@ class StartupGate {
 
   explicit StartupGate(std::filesystem::path programFolder);
 
-  // Loads (or on the first run creates) the scrambling key. False with the
-  // reason in error(): a damaged key, or a missing key while key.dat exists
-  // (a new key could never read it).
-  bool prepareKey();
+  // Loads (or on the first run creates) the scrambling key. A failure for a
+  // damaged key, or a missing key while key.dat exists (a new key could
+  // never read it).
+  platform::Result prepareKey();
   const ScramblingKey& key() const { return key_; }
-  const std::string& error() const { return error_; }
   const std::filesystem::path& programFolder() const { return folder_; }
 
   StartupGateOutcome run(const StartupGateDialogs& dialogs);
@@ -48,5 +48,4 @@ class StartupGate {
  private:
   std::filesystem::path folder_;
   ScramblingKey key_{};
-  std::string error_;
 };

@@ -40,18 +40,18 @@ bool UtilityPasswordChangeController::confirm(const std::string& current, const 
 
   // custom.dat is scrambled under the password key.dat holds, which
   // `current` has just been proven to be.
-  const PasswordFilesRewrite rewrite =
+  const platform::ResultOf<EntriesNotKept> rewrite =
       rewritePasswordFiles(file_, file_.path().parent_path() / kDeviceCredentialFileName, current, newPassword);
-  if (!rewrite.replaced) {
-    writeError_ = rewrite.error;
-    sink_.warning("Password is not updated: " + rewrite.error + ".");
+  if (!rewrite) {
+    writeError_ = rewrite.reason();
+    sink_.warning("Password is not updated: " + rewrite.reason() + ".");
     return true;
   }
   utilityPassword_ = newPassword;
   sink_.information(stringResource(StringId::passwordUpdated));
-  if (!rewrite.entriesNotKept.empty()) {
+  if (!rewrite.value().empty()) {
     std::string text = "These entries of the device password list could not be kept:";
-    for (const std::string& entry : rewrite.entriesNotKept) text += "\n" + entry;
+    for (const std::string& entry : rewrite.value()) text += "\n" + entry;
     sink_.warning(text);
   }
   if (onChanged_) onChanged_(newPassword);

@@ -24,8 +24,8 @@ bool UtilityPasswordCreationController::confirm(const std::string& password, con
     return false;
   }
   writeError_.clear();
-  if (!file_.write(password)) {
-    writeError_ = file_.error();
+  if (const platform::Result written = file_.write(password); !written) {
+    writeError_ = written.reason();
     sink_.warning("The password cannot be stored: " + writeError_);
   }
   return true;

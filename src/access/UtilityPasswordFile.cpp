@@ -45,11 +45,8 @@ std::optional<std::string> UtilityPasswordFile::contentFor(std::string_view pass
   return std::string(scrambled.begin(), scrambled.end());
 }
 
-bool UtilityPasswordFile::write(std::string_view password) {
+platform::Result UtilityPasswordFile::write(std::string_view password) {
   const std::optional<std::string> content = contentFor(password);
-  if (!content) {
-    error_ = "A password has at most 32 characters.";
-    return false;
-  }
-  return platform::replaceFileContents(path_, *content, error_);
+  if (!content) return platform::Result::failure("A password has at most 32 characters.");
+  return platform::replaceFileContents(path_, *content);
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "access/Scrambler.h"
+#include "platform/Result.h"
 
 class UtilityPasswordFile {
  public:
@@ -32,20 +33,18 @@ class UtilityPasswordFile {
   bool readable() const;
 
   // Replaces the file with the scrambled password (owner-only, through a
-  // temporary file). False with the reason in error() when it cannot be
-  // written or the password is longer than 32 bytes; the old file then stays.
-  bool write(std::string_view password);
+  // temporary file). A failure when it cannot be written or the password is
+  // longer than 32 bytes; the old file then stays.
+  platform::Result write(std::string_view password);
 
   // The bytes write() would store for `password`; none when it is longer
   // than 32 bytes.
   std::optional<std::string> contentFor(std::string_view password) const;
 
-  const std::string& error() const { return error_; }
   const std::filesystem::path& path() const { return path_; }
   const ScramblingKey& key() const { return key_; }
 
  private:
   std::filesystem::path path_;
   ScramblingKey key_;
-  std::string error_;
 };

@@ -66,7 +66,7 @@ std::string Xrd07::failureReason() const {
   return reason;
 }
 
-bool Xrd07::haveBufferFolder() { return buffers_.create("ziv-xrd07"); }
+platform::Result Xrd07::haveBufferFolder() { return buffers_.create("ziv-xrd07"); }
 
 void Xrd07::closePort() { link_->close(); }
 
@@ -148,7 +148,9 @@ int Xrd07::readConfig(const std::filesystem::path& file) {
 }
 
 int Xrd07::takeFrame(const std::vector<std::uint8_t>& received, const std::filesystem::path& file) {
-  if (!haveBufferFolder()) return recordFailure(Xrd07Failure::openFile, "Open receive file fail!", buffers_.errorText());
+  if (const platform::Result buffers = haveBufferFolder(); !buffers) {
+    return recordFailure(Xrd07Failure::openFile, "Open receive file fail!", buffers.reason());
+  }
   if (received.empty()) return recordFailure(Xrd07Failure::openFile, "File size is zero!");
   const xrd07::ParsedFrame frame = xrd07::parseFrame(received.data(), received.size());
   switch (frame.check) {
@@ -179,10 +181,10 @@ int Xrd07::takeFrame(const std::vector<std::uint8_t>& received, const std::files
   }
   // A configuration holds the device's secrets: the owner's only, and never
   // half written over an earlier one.
-  std::string error;
   const std::string_view content(reinterpret_cast<const char*>(plain.data()), static_cast<std::size_t>(got));
-  if (!platform::replaceFileContents(file, content, error, platform::FileSync::untilBoot)) {
-    return recordFailure(Xrd07Failure::writeFile, "Write file fail!", error);
+  if (const platform::Result written = platform::replaceFileContents(file, content, platform::FileSync::untilBoot);
+      !written) {
+    return recordFailure(Xrd07Failure::writeFile, "Write file fail!", written.reason());
   }
   return 0;
 }
@@ -195,7 +197,9 @@ int Xrd07::writeConfig(const std::filesystem::path& file) {
                   : recordFailure(Xrd07Failure::openFile, "Open receive file fail!");
   }
   if (plain.empty()) return recordFailure(Xrd07Failure::openFile, "Incorrect file size !");
-  if (!haveBufferFolder()) return recordFailure(Xrd07Failure::compress, "Compress fail!", buffers_.errorText());
+  if (const platform::Result buffers = haveBufferFolder(); !buffers) {
+    return recordFailure(Xrd07Failure::compress, "Compress fail!", buffers.reason());
+  }
   gzFile out = gzopen(writeBuffer().c_str(), "wb9");
   if (out == nullptr) return recordFailure(Xrd07Failure::compress, "Compress fail!");
   const int written = gzwrite(out, plain.data(), static_cast<unsigned>(plain.size()));
@@ -220,7 +224,9 @@ int Xrd07::sendFrame(const std::vector<std::uint8_t>& compressed) {
   if (compressed.size() > xrd07::kMaxCompressedSize) return recordFailure(Xrd07Failure::frameTooLarge, "File size error!");
   if (prepare() != 0) return -1;
   const std::vector<std::uint8_t> frame = xrd07::buildFrame(compressed);
-  if (!haveBufferFolder()) return recordFailure(Xrd07Failure::openFile, "Open receive file fail!", buffers_.errorText());
+  if (const platform::Result buffers = haveBufferFolder(); !buffers) {
+    return recordFailure(Xrd07Failure::openFile, "Open receive file fail!", buffers.reason());
+  }
   if (!writeWhole(writeBuffer(), frame.data(), frame.size())) return recordFailure(Xrd07Failure::writeFile, "Write file fail!");
   if (link_->write(kWriteRequest, sizeof kWriteRequest) <= 0) {
     return portFailure(Xrd07Failure::sendDataTag, "Send data tag error!");

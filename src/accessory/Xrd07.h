@@ -18,6 +18,7 @@
 
 #include "accessory/Xrd07Settings.h"
 #include "platform/PrivateFolder.h"
+#include "platform/Result.h"
 #include "platform/SerialLink.h"
 
 class Xrd07 {
@@ -63,7 +64,7 @@ class Xrd07 {
  private:
   int recordFailure(int id, std::string text, std::string systemReason = {});
   int portFailure(int id, std::string text) { return recordFailure(id, std::move(text), link_->errorText()); }
-  bool haveBufferFolder();
+  platform::Result haveBufferFolder();
   std::filesystem::path fileBuffer() const { return buffers_.path() / "xrd07FileBuf"; }
   std::filesystem::path writeBuffer() const { return buffers_.path() / "xrd07WriteBuf"; }
 

@@ -48,8 +48,8 @@ AdvancedOptionsController::Outcome AdvancedOptionsController::accept() {
 
   outcome.close = true;
   saveError_.clear();
-  if (!store_.openForWriting()) {
-    saveError_ = store_.lastError();
+  if (const platform::Result opened = store_.openForWriting(); !opened) {
+    saveError_ = opened.reason();
     outcome.warning = kSaveFailedText + saveError_;
     return outcome;
   }
@@ -59,10 +59,10 @@ AdvancedOptionsController::Outcome AdvancedOptionsController::accept() {
   store_.writeInteger(AppSettings::kUpgradeTimeoutName, values[upgradeTimeoutEdit]);
   store_.writeBool(AppSettings::kSearchOnStartName, searchOnStart_);
   store_.writeInteger(AppSettings::kProtocolTimeoutName, values[protocolTimeoutEdit]);
-  const bool written = store_.save();
-  if (!written) saveError_ = store_.lastError();
+  const platform::Result written = store_.save();
   store_.close();
   if (!written) {
+    saveError_ = written.reason();
     outcome.warning = kSaveFailedText + saveError_;
     return outcome;
   }

@@ -55,6 +55,5 @@ std::optional<std::vector<std::string>> ColumnSetFile::load(const std::filesyste
 bool ColumnSetFile::save(const std::filesystem::path& path, const std::vector<std::string>& labels) {
   std::string content;
   for (const std::string& label : labels) content += escapeLabel(label) + "\r\n";
-  std::string error;
-  return platform::replaceFileContents(path, content, error);
+  return platform::replaceFileContents(path, content).ok();
 }

@@ -56,13 +56,9 @@ std::string DeviceListExport::toJson(const ShownDeviceList& list) {
   return rows.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-bool DeviceListExport::writeFile(const std::filesystem::path& file, const ShownDeviceList& list,
-                                 std::string& error) {
+platform::Result DeviceListExport::writeFile(const std::filesystem::path& file, const ShownDeviceList& list) {
   const std::optional<ListExportFormat> format = formatOf(file);
-  if (!format) {
-    error = "Choose a file name ending in .csv or .json.";
-    return false;
-  }
+  if (!format) return platform::Result::failure("Choose a file name ending in .csv or .json.");
   const std::string content = *format == ListExportFormat::csv ? toCsv(list) : toJson(list);
-  return platform::replaceFileContents(file, content, error);
+  return platform::replaceFileContents(file, content);
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 class DeviceListRows;
 
 struct ShownDeviceList {
@@ -36,7 +38,7 @@ class DeviceListExport {
   static std::string toJson(const ShownDeviceList& list);
 
   // Writes the list in the format of the file's extension, replacing the
-  // file whole. False with the reason in `error`: an unknown extension or a
-  // file that could not be written (an old file is then left as it was).
-  static bool writeFile(const std::filesystem::path& file, const ShownDeviceList& list, std::string& error);
+  // file whole. A failure for an unknown extension or a file that could not
+  // be written (an old file is then left as it was).
+  static platform::Result writeFile(const std::filesystem::path& file, const ShownDeviceList& list);
 };

@@ -16,15 +16,11 @@ std::string deviceUrl(DeviceUrlKind kind, const std::string& deviceIp) {
   return {};
 }
 
-bool openDeviceUrl(platform::DesktopOpener& opener, DeviceUrlKind kind, const std::string& deviceIp,
-                   std::string* failure) {
+platform::Result openDeviceUrl(platform::DesktopOpener& opener, DeviceUrlKind kind, const std::string& deviceIp) {
   const std::string url = deviceUrl(kind, deviceIp);
-  std::string why;
-  if (url.empty()) {
-    why = "The device's address is not an IPv4 address: nothing was opened.";
-  } else if (!opener.open(url)) {
-    why = "Cannot open " + url + ": " + opener.lastError();
+  if (url.empty()) return platform::Result::failure("The device's address is not an IPv4 address: nothing was opened.");
+  if (const platform::Result opened = opener.open(url); !opened) {
+    return platform::Result::failure("Cannot open " + url + ": " + opened.reason());
   }
-  if (failure != nullptr) *failure = why;
-  return why.empty();
+  return platform::Result::success();
 }

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/Result.h"
+
 namespace platform {
 class DesktopOpener;
 }
@@ -17,8 +19,7 @@ enum class DeviceUrlKind { web, https, telnet };
 // `deviceIp` is not dotted IPv4.
 std::string deviceUrl(DeviceUrlKind kind, const std::string& deviceIp);
 
-// Opens deviceUrl() with the desktop. False when the address is not dotted
-// IPv4 (nothing is started) or the opener could not start; then `failure`,
-// when given, says so in words for the user (without the device's text).
-bool openDeviceUrl(platform::DesktopOpener& opener, DeviceUrlKind kind, const std::string& deviceIp,
-                   std::string* failure = nullptr);
+// Opens deviceUrl() with the desktop. A failure when the address is not
+// dotted IPv4 (nothing is started) or the opener could not start; its
+// reason is for the user and does not repeat the device's text.
+platform::Result openDeviceUrl(platform::DesktopOpener& opener, DeviceUrlKind kind, const std::string& deviceIp);

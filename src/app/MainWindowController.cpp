@@ -5,15 +5,14 @@
 #include "app/DirectedSearchController.h"
 #include "app/ImportExportChoice.h"
 #include "app/MainWindowView.h"
-#include "app/WatchNetworkController.h"
 #include "app/ProgramRuntime.h"
+#include "app/WatchNetworkController.h"
 #include "common/MessageSink.h"
 #include "common/StringTable.h"
 #include "config_transfer/ConfigBufferFiles.h"
 #include "config_transfer/TransferSteps.h"
 #include "device/ZIVDevice.h"
 #include "discovery/SearchController.h"
-#include "registry/DeviceRegistry.h"
 #include "operations/AssignIpController.h"
 #include "operations/ChannelUpgradeOps.h"
 #include "operations/ConfigTransferRun.h"
@@ -21,13 +20,14 @@
 #include "operations/HttpServiceController.h"
 #include "operations/LocateController.h"
 #include "operations/MultiAssignIpController.h"
-#include "operations/RebootWaitController.h"
 #include "operations/QueryWaitWindow.h"
+#include "operations/RebootWaitController.h"
 #include "operations/RefreshAction.h"
 #include "operations/SingleExport.h"
 #include "operations/UnlockController.h"
 #include "operations/UpgradeController.h"
 #include "platform/DesktopOpener.h"
+#include "registry/DeviceRegistry.h"
 
 namespace {
 
@@ -173,8 +173,9 @@ void MainWindowController::openSelected(DeviceUrlKind kind) {
   // The connection must reach this device even when its address is shared.
   removeEntries(*record, services_.manager);
   installEntries(*record, services_.manager);
-  std::string failure;
-  if (!openDeviceUrl(services_.opener, kind, addressOf(*record), &failure)) services_.messages.warning(failure);
+  if (const platform::Result opened = openDeviceUrl(services_.opener, kind, addressOf(*record)); !opened) {
+    services_.messages.warning(opened.reason());
+  }
 }
 
 void MainWindowController::openWeb(DeviceUrlKind kind) {
@@ -361,9 +362,8 @@ std::optional<std::string> MainWindowController::chooseFolder() {
 void MainWindowController::runTransfers(const std::vector<ZIVDevice*>& devices, std::uint16_t op,
                                         const std::string& path, bool routeMode) {
   ConfigTransferRun run(services_.manager, webClientContext());
-  std::string error;
-  if (!run.start(devices, op, path, routeMode, error)) {
-    services_.messages.warning("The transfer could not start: " + error);
+  if (const platform::Result started = run.start(devices, op, path, routeMode); !started) {
+    services_.messages.warning("The transfer could not start: " + started.reason());
     return;
   }
   HttpServiceController progress(run.jobs(), op == TransferOp::exportConfig

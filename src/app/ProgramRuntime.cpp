@@ -36,15 +36,25 @@ ProgramRuntime::ProgramRuntime(SearchManager& manager)
 
 ProgramRuntime::~ProgramRuntime() { close(); }
 
-bool ProgramRuntime::start(const std::filesystem::path& programFolder, const AppSettings& settings) {
+namespace {
+
+platform::Result startThread(TUdpServer& server) {
+  platform::Result started = server.start();
+  if (!started) return platform::Result::failure("Cannot start the " + server.threadName + " thread: " + started.reason());
+  return started;
+}
+
+}  // namespace
+
+platform::Result ProgramRuntime::start(const std::filesystem::path& programFolder, const AppSettings& settings) {
   const std::filesystem::path logFolder = programFolder / kLogFolderName;
   std::error_code error;
   std::filesystem::create_directories(logFolder, error);
   std::error_code ignored;
   if (!std::filesystem::is_directory(logFolder, ignored)) {
-    startError_ = "Cannot create LogFile Folder. " + logFolder.string();
-    if (error) startError_ += ": " + error.message();
-    return false;
+    std::string reason = "Cannot create LogFile Folder. " + logFolder.string();
+    if (error) reason += ": " + error.message();
+    return platform::Result::failure(reason);
   }
   ActivityLog& log = manager_.activityLog();
   log.setFolder(logFolder);
@@ -55,12 +65,12 @@ bool ProgramRuntime::start(const std::filesystem::path& programFolder, const App
   receiving_->open(ApPort::utilityReceiving, "receiving", adapters);
   receiving_->role = 0;
   receiving_->receiveEnabled = 1;
-  receiving_->start();
+  if (platform::Result started = startThread(*receiving_); !started) return started;
 
   sending_->open(ApPort::utilitySending, "sending", adapters);
   sending_->role = 0;
   sending_->receiveEnabled = 0;
-  sending_->start();
+  if (platform::Result started = startThread(*sending_); !started) return started;
 
   platform::NetAdminClient& helper = manager_.netAdmin();
   logging_->privilegedOpener = [&helper](const platform::AdapterInfo& adapter, std::uint16_t,
@@ -73,8 +83,7 @@ bool ProgramRuntime::start(const std::filesystem::path& programFolder, const App
   logging_->open(ApPort::utilityLog, "logging", adapters);
   logging_->role = 1;
   logging_->receiveEnabled = 1;
-  logging_->start();
-  return true;
+  return startThread(*logging_);
 }
 
 void ProgramRuntime::close() {

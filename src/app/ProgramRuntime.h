@@ -13,6 +13,7 @@
 #include "app/AppSettings.h"
 #include "discovery/TUdpServer.h"
 #include "operations/FirmwareUpgradeState.h"
+#include "platform/Result.h"
 
 class SearchManager;
 
@@ -28,10 +29,11 @@ class ProgramRuntime {
   // Creates `programFolder`/LOGFILES/ when absent, writes the start record,
   // starts the helper in the calling thread's network namespace with the
   // host entry settings (it removes what a helper killed earlier left),
-  // then opens and starts the three UDP threads. False, with startError()
-  // "Cannot create LogFile Folder. " followed by the folder and why, when
-  // the log folder cannot be made; then nothing else is started.
-  bool start(const std::filesystem::path& programFolder, const AppSettings& settings = AppSettings{});
+  // then opens and starts the three UDP threads. A failure, "Cannot create
+  // LogFile Folder. " followed by the folder and why, when the log folder
+  // cannot be made (then nothing else is started), or naming the UDP thread
+  // the system would not create.
+  platform::Result start(const std::filesystem::path& programFolder, const AppSettings& settings = AppSettings{});
   // The helper to start instead of the one beside the executable (tests).
   void setNetAdminProgram(std::filesystem::path program) { netAdminProgram_ = std::move(program); }
 
@@ -46,7 +48,6 @@ class ProgramRuntime {
   // The firmware upgrade the upgrade window runs.
   FirmwareUpgradeState& firmwareUpgrade() { return *firmwareUpgrade_; }
 
-  const std::string& startError() const { return startError_; }
 
   // One line for every socket that could not be opened and why, with what
   // it means for the user (a busy port, a missing privilege).
@@ -64,7 +65,6 @@ class ProgramRuntime {
   std::unique_ptr<TUdpServer> sending_;
   std::unique_ptr<TUdpServer> logging_;
   std::unique_ptr<FirmwareUpgradeState> firmwareUpgrade_;
-  std::string startError_;
   std::filesystem::path netAdminProgram_;
   bool closed_ = false;
 };

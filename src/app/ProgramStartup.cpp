@@ -22,7 +22,10 @@ ProgramStartup::ProgramStartup(const std::optional<std::filesystem::path>& dataD
   }
   std::error_code missing;
   const bool firstStart = !std::filesystem::exists(programFolder_, missing);
-  if (!platform::createPrivateFolder(programFolder_, folderError_)) return;
+  if (const platform::Result created = platform::createPrivateFolder(programFolder_); !created) {
+    folderError_ = created.reason();
+    return;
+  }
   if (firstStart) {
     firstStartNotice_ = "Program folder: " + programFolder_.string() +
                         " (passwords, device credentials, activity log and column set are kept here)";
@@ -36,38 +39,30 @@ void ProgramStartup::loadSettings(DeviceSettings& running) {
   settings_.apply(running);
 }
 
-bool ProgramStartup::prepareKey() {
-  if (!folderError_.empty()) return refuse(folderError_);
-  if (!gate_.prepareKey()) return refuse(gate_.error());
-  error_.clear();
-  return true;
+platform::Result ProgramStartup::prepareKey() {
+  if (!folderError_.empty()) return platform::Result::failure(folderError_);
+  return gate_.prepareKey();
 }
 
-bool ProgramStartup::managementLogin(const std::string& utilityPassword, DeviceCredentials& credentials) {
+platform::Result ProgramStartup::managementLogin(const std::string& utilityPassword, DeviceCredentials& credentials) {
   // key.dat's state needs no key: look before a first-run key is made.
   switch (UtilityPasswordFile(programFolder_, gate_.key()).state()) {
     case UtilityPasswordFile::State::absent:
-      return refuse("no utility password has been created in " + programFolder_.string() +
+      return platform::Result::failure("no utility password has been created in " + programFolder_.string() +
                     ": start ziv-search once to create it, then start the management again");
     case UtilityPasswordFile::State::unreadable:
-      return refuse("cannot read " + (programFolder_ / UtilityPasswordFile::kFileName).string());
+      return platform::Result::failure("cannot read " + (programFolder_ / UtilityPasswordFile::kFileName).string());
     case UtilityPasswordFile::State::present:
       break;
   }
   if (utilityPassword.size() < UtilityPasswordFile::kMinimumLength) {
-    return refuse(stringResource(StringId::passwordTooShort));
+    return platform::Result::failure(stringResource(StringId::passwordTooShort));
   }
-  if (utilityPassword.size() > kScrambleMaxLength) return refuse(stringResource(StringId::passwordTooLong));
-  if (!prepareKey()) return false;
+  if (utilityPassword.size() > kScrambleMaxLength) return platform::Result::failure(stringResource(StringId::passwordTooLong));
+  if (platform::Result prepared = prepareKey(); !prepared) return prepared;
   if (!UtilityPasswordFile(programFolder_, gate_.key()).matches(utilityPassword)) {
-    return refuse(stringResource(StringId::passwordIncorrect));
+    return platform::Result::failure(stringResource(StringId::passwordIncorrect));
   }
   loadDeviceCredentials(programFolder_ / kDeviceCredentialFileName, gate_.key(), utilityPassword, credentials);
-  error_.clear();
-  return true;
-}
-
-bool ProgramStartup::refuse(std::string reason) {
-  error_ = std::move(reason);
-  return false;
+  return platform::Result::success();
 }

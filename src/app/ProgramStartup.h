@@ -14,6 +14,7 @@
 
 #include "access/StartupGate.h"
 #include "app/AppSettings.h"
+#include "platform/Result.h"
 #include "platform/SettingsStore.h"
 
 struct DeviceCredentials;
@@ -50,9 +51,9 @@ class ProgramStartup {
   void loadSettings(DeviceSettings& running);
 
   // Loads the installation's scrambling key, creating it on a first run
-  // only: never while key.dat exists, which a new key could not read. False
-  // with the reason in error(), also when there is no program folder.
-  bool prepareKey();
+  // only: never while key.dat exists, which a new key could not read. A
+  // failure also when there is no program folder.
+  platform::Result prepareKey();
   const ScramblingKey& key() const { return gate_.key(); }
   // The start-up gate over this program folder, for the desktop dialogs.
   StartupGate& gate() { return gate_; }
@@ -60,15 +61,10 @@ class ProgramStartup {
   // A management start without the login dialog: refused while no utility
   // password has been created, when key.dat cannot be read, when the key
   // cannot be prepared, or when `utilityPassword` is not the stored one.
-  // Otherwise loads custom.dat under it into `credentials`. False with the
-  // reason in error().
-  bool managementLogin(const std::string& utilityPassword, DeviceCredentials& credentials);
-
-  const std::string& error() const { return error_; }
+  // Otherwise loads custom.dat under it into `credentials`.
+  platform::Result managementLogin(const std::string& utilityPassword, DeviceCredentials& credentials);
 
  private:
-  bool refuse(std::string reason);
-
   std::filesystem::path programFolder_;
   platform::SettingsStore settingsStore_;
   AppSettings settings_;
@@ -76,5 +72,4 @@ class ProgramStartup {
   std::string folderError_;
   std::string movedFilesRecord_;
   std::string firstStartNotice_;
-  std::string error_;
 };

@@ -17,14 +17,10 @@ ThemeChoice readThemeChoice(platform::SettingsStore& store) {
   }
 }
 
-bool saveThemeChoice(platform::SettingsStore& store, ThemeChoice choice, std::string& error) {
-  if (!store.openForWriting()) {
-    error = store.lastError();
-    return false;
-  }
+platform::Result saveThemeChoice(platform::SettingsStore& store, ThemeChoice choice) {
+  if (platform::Result opened = store.openForWriting(); !opened) return opened;
   store.writeInteger(kThemeChoiceName, static_cast<int>(choice));
-  const bool written = store.save();
-  if (!written) error = store.lastError();
+  platform::Result written = store.save();
   store.close();
   return written;
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/Result.h"
+
 namespace platform {
 class SettingsStore;
 }
@@ -18,6 +20,6 @@ constexpr const char* kThemeChoiceName = "ColorTheme";
 // cannot be read or the stored number is no choice.
 ThemeChoice readThemeChoice(platform::SettingsStore& store);
 
-// Stores `choice`, keeping every other value. False with `error` set when
-// the settings cannot be written.
-bool saveThemeChoice(platform::SettingsStore& store, ThemeChoice choice, std::string& error);
+// Stores `choice`, keeping every other value. A failure when the settings
+// cannot be written.
+platform::Result saveThemeChoice(platform::SettingsStore& store, ThemeChoice choice);

@@ -30,8 +30,8 @@ std::optional<int> CliSession::start() {
   manager_.setProblemListener([this](const std::string& text) { problems_.add(text); });
   runtime_ = std::make_unique<ProgramRuntime>(manager_);
   startup_.loadSettings(manager_.deviceSettings());
-  if (!runtime_->start(startup_.programFolder(), startup_.settings())) {
-    err_ << "ziv-cli: " << runtime_->startError() << std::endl;
+  if (const platform::Result started = runtime_->start(startup_.programFolder(), startup_.settings()); !started) {
+    err_ << "ziv-cli: " << started.reason() << std::endl;
     return 1;
   }
   for (const std::string& record : {startup_.movedFilesRecord(), startup_.firstStartNotice()}) {

@@ -50,9 +50,8 @@ std::vector<CliDeviceResult> runJobs(CliSession& session, const std::vector<ZIVD
   std::vector<CliDeviceResult> rows;
   for (const ZIVDevice* device : devices) rows.push_back(resultRowOf(*device));
   ConfigTransferRun run(session.manager(), webClientContext(session));
-  std::string error;
-  if (!run.start(devices, op, path, shareAnAddress(devices), error)) {
-    for (CliDeviceResult& row : rows) row.detail = "the transfer could not start: " + error;
+  if (const platform::Result started = run.start(devices, op, path, shareAnAddress(devices)); !started) {
+    for (CliDeviceResult& row : rows) row.detail = "the transfer could not start: " + started.reason();
     return rows;
   }
   HttpServiceController progress(run.jobs(), op == TransferOp::exportConfig ? HttpServiceController::kExportMode
@@ -116,9 +115,10 @@ int runExportCommand(const DeviceCommandOptions& options, std::ostream& out, std
       rows[i].detail = "exported, but the file cannot be read back";
     }
   }
-  std::string error;
-  if (!entries.empty() && !updateExportManifest(folder, entries, error)) {
-    err << "export: " << kManifestFileName << " not written: " << error << std::endl;
+  if (const platform::Result written = entries.empty() ? platform::Result::success()
+                                                        : updateExportManifest(folder, entries);
+      !written) {
+    err << "export: " << kManifestFileName << " not written: " << written.reason() << std::endl;
     for (CliDeviceResult& row : rows) {
       if (row.ok) row.detail += "; not in " + std::string(kManifestFileName);
       row.ok = false;

@@ -78,16 +78,15 @@ std::optional<ManifestEntry> manifestEntryOf(const ZIVDevice& device, const std:
   return entry;
 }
 
-bool updateExportManifest(const std::filesystem::path& folder, const std::vector<ManifestEntry>& entries,
-                          std::string& error) {
+platform::Result updateExportManifest(const std::filesystem::path& folder, const std::vector<ManifestEntry>& entries) {
   const std::filesystem::path manifest = folder / kManifestFileName;
   std::map<std::string, ordered_json> byMac;
   if (!readEarlier(manifest, byMac)) {
     std::error_code renameError;
     std::filesystem::rename(manifest, folder / (std::string(kManifestFileName) + ".unreadable"), renameError);
     if (renameError) {
-      error = "manifest.json cannot be read and cannot be kept aside: " + renameError.message();
-      return false;
+      return platform::Result::failure("manifest.json cannot be read and cannot be kept aside: " +
+                                       renameError.message());
     }
     byMac.clear();
   }
@@ -95,6 +94,6 @@ bool updateExportManifest(const std::filesystem::path& folder, const std::vector
   ordered_json devices = ordered_json::array();
   for (auto& [mac, entry] : byMac) devices.push_back(std::move(entry));
   const ordered_json document = {{"devices", std::move(devices)}};
-  return platform::replaceFileContents(
-      manifest, document.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n", error);
+  return platform::replaceFileContents(manifest,
+                                      document.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n");
 }

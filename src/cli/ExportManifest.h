@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 class ZIVDevice;
 
 struct ManifestEntry {
@@ -32,7 +34,5 @@ std::optional<ManifestEntry> manifestEntryOf(const ZIVDevice& device, const std:
 
 // Merges `entries` into the folder's manifest (an entry per MAC, sorted by
 // MAC) and writes it whole, owner-only. A manifest that cannot be parsed is
-// kept as manifest.json.unreadable, never overwritten. False with the
-// reason in `error`.
-bool updateExportManifest(const std::filesystem::path& folder, const std::vector<ManifestEntry>& entries,
-                          std::string& error);
+// kept as manifest.json.unreadable, never overwritten.
+platform::Result updateExportManifest(const std::filesystem::path& folder, const std::vector<ManifestEntry>& entries);

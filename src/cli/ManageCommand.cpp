@@ -16,13 +16,12 @@ int runManageCommand(const std::vector<std::string>& args, std::ostream& out, st
     err << "ziv-cli: " << startup.folderError() << std::endl;
     return 1;
   }
+  if (options.subject == "run") return runManagementService(options, startup, out, err);
   DatabaseManager database;
-  std::string error;
-  if (!openManagementDatabase(database, startup.programFolder(), error)) {
-    err << "ziv-cli: " << error << std::endl;
+  if (const platform::Result opened = openManagementDatabase(database, startup.programFolder()); !opened) {
+    err << "ziv-cli: " << opened.reason() << std::endl;
     return 1;
   }
-  if (options.subject == "run") return runManagementService(options, startup, database, out, err);
   return runManageEdit(options, startup, database, out, err);
 }
 
@@ -39,8 +38,8 @@ std::optional<ManageLogin> manageLogin(const ManageOptions& options, ProgramStar
     return std::nullopt;
   }
   login.credentials.defaultDevicePassword = defaultDevicePassword;
-  if (!startup.managementLogin(login.utilityPassword, login.credentials)) {
-    err << "ziv-cli: management start refused: " << startup.error() << std::endl;
+  if (const platform::Result refused = startup.managementLogin(login.utilityPassword, login.credentials); !refused) {
+    err << "ziv-cli: management start refused: " << refused.reason() << std::endl;
     return std::nullopt;
   }
   return login;

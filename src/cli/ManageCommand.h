@@ -29,8 +29,7 @@ std::optional<ManageLogin> manageLogin(const ManageOptions& options, ProgramStar
                                        const std::string& defaultDevicePassword, std::ostream& err);
 
 // The headless console (ManageRun.cpp).
-int runManagementService(const ManageOptions& options, ProgramStartup& startup, DatabaseManager& database,
-                         std::ostream& out, std::ostream& err);
+int runManagementService(const ManageOptions& options, ProgramStartup& startup, std::ostream& out, std::ostream& err);
 // Lists and edits (ManageEdits.cpp).
 int runManageEdit(const ManageOptions& options, ProgramStartup& startup, DatabaseManager& database,
                   std::ostream& out, std::ostream& err);

@@ -72,10 +72,7 @@ std::string parseManageOptions(const std::vector<std::string>& args, ManageOptio
   if (options.metricsAddress && options.subject != "run") return "--metrics belongs to manage run";
   if (options.metricsAddress) {
     // Refused before the run opens anything.
-    std::string address;
-    int port = 0;
-    std::string error;
-    if (!parseListenAddress(*options.metricsAddress, address, port, error)) return error;
+    if (const auto listen = parseListenAddress(*options.metricsAddress); !listen) return listen.reason();
   }
   if ((options.cycles || options.durationSeconds) && options.subject != "run") {
     return "--cycles and --duration belong to manage run";

@@ -15,7 +15,7 @@
 #include "discovery/RangeSearchSender.h"
 #include "discovery/SearchManager.h"
 #include "management/DatabaseManager.h"
-#include "management/LoginColumnProtection.h"
+#include "management/ManagementDatabaseFile.h"
 #include "management/ManagementSession.h"
 #include "management/MetricsExposition.h"
 #include "management/updateDeviceInfoThread.h"
@@ -44,12 +44,18 @@ void printStatusChanges(updateDeviceInfoThread& updates, std::map<std::string, M
 
 }  // namespace
 
-int runManagementService(const ManageOptions& options, ProgramStartup& startup, DatabaseManager& database,
-                         std::ostream& /*out*/, std::ostream& err) {
+int runManagementService(const ManageOptions& options, ProgramStartup& startup, std::ostream& /*out*/,
+                         std::ostream& err) {
   SearchManager manager;
   const std::optional<ManageLogin> login = manageLogin(options, startup, manager.defaultDevicePassword(), err);
   if (!login) return 1;
-  database.setLoginProtection(LoginColumnProtection(startup.key(), login->utilityPassword));
+  DatabaseManager database;
+  if (const platform::Result opened =
+          openManagementConsoleDatabase(database, startup.programFolder(), startup.key(), login->utilityPassword);
+      !opened) {
+    err << "ziv-cli: " << opened.reason() << std::endl;
+    return 1;
+  }
 
   StderrMessageSink sink(err);
   CliWindowThread window;
@@ -58,8 +64,8 @@ int runManagementService(const ManageOptions& options, ProgramStartup& startup, 
   manager.setProblemListener([&problems](const std::string& text) { problems.add(text); });
   ProgramRuntime runtime(manager);
   startup.loadSettings(manager.deviceSettings());
-  if (!runtime.start(startup.programFolder(), startup.settings())) {
-    err << "ziv-cli: " << runtime.startError() << std::endl;
+  if (const platform::Result started = runtime.start(startup.programFolder(), startup.settings()); !started) {
+    err << "ziv-cli: " << started.reason() << std::endl;
     return 1;
   }
   for (const std::string& problem : runtime.socketProblems()) err << "ziv-cli: " << problem << std::endl;
@@ -73,26 +79,23 @@ int runManagementService(const ManageOptions& options, ProgramStartup& startup, 
 
   ManagementSession session({manager, database, runtime.sending(), sink, window, startup.programFolder(),
                              &login->credentials, rangeSearchSender(manager)});
-  const bool opened = session.open();
+  const platform::Result opened = session.open();
   MetricsServer metrics([&session, &manager] {
     return session.metricsPage(manager.devicesFoundByReplies(DeviceTableId::directed));
   });
   if (opened && options.metricsAddress) {
-    std::string address;
-    int port = 0;
-    std::string error;
-    // The text was checked with the command line: what fails here is the bind.
-    parseListenAddress(*options.metricsAddress, address, port, error);
-    if (!metrics.start(address, port)) {
-      err << "ziv-cli: " << metrics.error() << std::endl;
-      session.close([&window] { window.runPending(); });
+    // The text was checked with the command line: what can fail here is the bind.
+    const auto [address, port] = parseListenAddress(*options.metricsAddress).value();
+    if (const platform::Result started = metrics.start(address, port); !started) {
+      err << "ziv-cli: " << started.reason() << std::endl;
+      static_cast<void>(session.close([&window] { window.runPending(); }));
       runtime.close();
       return 1;
     }
     err << "manage: metrics on http://" << address << ":" << port << "/metrics" << std::endl;
   }
   if (!opened) {
-    err << "ziv-cli: " << session.error() << std::endl;
+    err << "ziv-cli: " << opened.reason() << std::endl;
   } else {
     err << "manage: running; status logs in " << (startup.programFolder() / "Signal").string() << std::endl;
     const std::uint64_t firstPass = session.updatePasses();
@@ -119,8 +122,8 @@ int runManagementService(const ManageOptions& options, ProgramStartup& startup, 
     }
   }
   metrics.stop();
-  const bool stored = session.close([&window] { window.runPending(); });
-  if (!stored) err << "ziv-cli: " << session.error() << std::endl;
+  const platform::Result stored = session.close([&window] { window.runPending(); });
+  if (!stored) err << "ziv-cli: " << stored.reason() << std::endl;
   if (opened && stored) err << "manage: stored " << session.storedDevices() << " managed devices" << std::endl;
   problems.printTo(err);
   runtime.close();

@@ -16,8 +16,8 @@ bool loadManagementCredentials(const std::optional<std::filesystem::path>& utili
   if (utilityPassword.empty() && !utilityPasswordFile) return true;
   DeviceCredentials loaded;
   loaded.defaultDevicePassword = manager.defaultDevicePassword();
-  if (!startup.managementLogin(utilityPassword, loaded)) {
-    err << "ziv-cli: management start refused: " << startup.error() << std::endl;
+  if (const platform::Result login = startup.managementLogin(utilityPassword, loaded); !login) {
+    err << "ziv-cli: management start refused: " << login.reason() << std::endl;
     return false;
   }
   credentials = std::move(loaded);

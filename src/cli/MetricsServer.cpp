@@ -8,17 +8,17 @@
 #include <cstring>
 #include <memory>
 
-bool parseListenAddress(const std::string& text, std::string& address, int& port, std::string& error) {
+platform::ResultOf<ListenAddress> parseListenAddress(const std::string& text) {
   const std::size_t colon = text.rfind(':');
-  address = colon == std::string::npos ? "127.0.0.1" : text.substr(0, colon);
+  ListenAddress listen;
+  listen.address = colon == std::string::npos ? "127.0.0.1" : text.substr(0, colon);
   const std::string portText = colon == std::string::npos ? text : text.substr(colon + 1);
-  const auto [end, result] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-  if (address.empty() || result != std::errc() || end != portText.data() + portText.size() || port < 1 ||
-      port > 65535) {
-    error = "--metrics takes ADDR:PORT or PORT, not '" + text + "'";
-    return false;
+  const auto [end, result] = std::from_chars(portText.data(), portText.data() + portText.size(), listen.port);
+  if (listen.address.empty() || result != std::errc() || end != portText.data() + portText.size() ||
+      listen.port < 1 || listen.port > 65535) {
+    return platform::ResultOf<ListenAddress>::failure("--metrics takes ADDR:PORT or PORT, not '" + text + "'");
   }
-  return true;
+  return listen;
 }
 
 namespace {
@@ -76,15 +76,14 @@ MetricsServer::MetricsServer(std::function<std::string()> page) : page_(std::mov
 
 MetricsServer::~MetricsServer() { stop(); }
 
-bool MetricsServer::start(const std::string& address, int port) {
+platform::Result MetricsServer::start(const std::string& address, int port) {
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
   addrinfo* found = nullptr;
   const std::string portText = std::to_string(port);
   if (const int code = getaddrinfo(address.c_str(), portText.c_str(), &hints, &found); code != 0) {
-    error_ = "cannot listen on " + address + ":" + portText + ": " + gai_strerror(code);
-    return false;
+    return platform::Result::failure("cannot listen on " + address + ":" + portText + ": " + gai_strerror(code));
   }
   const std::unique_ptr<addrinfo, AddressInfoDeleter> resolved(found);
   unsigned flags = MHD_USE_EPOLL | MHD_USE_SUPPRESS_DATE_NO_CLOCK;
@@ -96,12 +95,11 @@ bool MetricsServer::start(const std::string& address, int port) {
       static_cast<unsigned>(kConnectionLimit.count()), MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::noteConnection, this,
       MHD_OPTION_END);
   if (daemon_ == nullptr) {
-    error_ = "cannot listen on " + address + ":" + portText;
-    return false;
+    return platform::Result::failure("cannot listen on " + address + ":" + portText);
   }
   stopping_ = false;
   thread_ = std::thread([this] { serve(); });
-  return true;
+  return platform::Result::success();
 }
 
 int MetricsServer::port() const {

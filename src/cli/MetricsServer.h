@@ -17,11 +17,18 @@
 #include <string>
 #include <thread>
 
+#include "platform/Result.h"
+
 struct MHD_Daemon;
 struct MHD_Connection;
 
-// "ADDR:PORT" or "PORT" (then 127.0.0.1): false, with `error`, when not valid.
-bool parseListenAddress(const std::string& text, std::string& address, int& port, std::string& error);
+struct ListenAddress {
+  std::string address;
+  int port = 0;
+};
+
+// "ADDR:PORT" or "PORT" (then 127.0.0.1).
+platform::ResultOf<ListenAddress> parseListenAddress(const std::string& text);
 
 class MetricsServer {
  public:
@@ -34,12 +41,11 @@ class MetricsServer {
   MetricsServer(const MetricsServer&) = delete;
   MetricsServer& operator=(const MetricsServer&) = delete;
 
-  // Binds and starts serving; false, with error(), when the address cannot
-  // be used or bound. Port 0 takes a free one, which port() then tells.
-  bool start(const std::string& address, int port);
+  // Binds and starts serving; a failure when the address cannot be used or
+  // bound. Port 0 takes a free one, which port() then tells.
+  platform::Result start(const std::string& address, int port);
   int port() const;
   void stop();
-  const std::string& error() const { return error_; }
 
  private:
   struct Held {
@@ -61,5 +67,4 @@ class MetricsServer {
   std::thread thread_;
   std::atomic<bool> stopping_{false};
   std::map<MHD_Connection*, Held> held_;  // the serving thread's only
-  std::string error_;
 };

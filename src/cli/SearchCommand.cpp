@@ -103,8 +103,8 @@ int runSearchCommand(const SearchOptions& options, std::ostream& out, std::ostre
   manager.setProblemListener([&problems](const std::string& text) { problems.add(text); });
   ProgramRuntime runtime(manager);
   startup.loadSettings(manager.deviceSettings());
-  if (!runtime.start(programFolder, startup.settings())) {
-    err << "ziv-cli: " << runtime.startError() << std::endl;
+  if (const platform::Result started = runtime.start(programFolder, startup.settings()); !started) {
+    err << "ziv-cli: " << started.reason() << std::endl;
     return 1;
   }
   if (const std::string& moved = startup.movedFilesRecord(); !moved.empty()) {

@@ -159,9 +159,8 @@ bool HttpClient::downloadConfig(const std::filesystem::path& file) {
     setError("download failed", reply.status);
     return false;
   }
-  std::string why;
-  if (!platform::replaceFileContents(file, reply.body, why)) {
-    setError("write file failed: " + why, errno);
+  if (const platform::Result written = platform::replaceFileContents(file, reply.body); !written) {
+    setError("write file failed: " + written.reason(), errno);
     return false;
   }
   return true;

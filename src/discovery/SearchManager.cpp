@@ -54,7 +54,9 @@ void SearchManager::searchReply(const AP_MSG_HEADER& header, const AP_SEARCH_DAT
 }
 
 void SearchManager::logDatagram(std::string_view text) {
-  if (!activityLog().datagramIntake(text)) reportLogWriteFailure(activityLog().lastError());
+  if (const platform::Result written = activityLog().datagramIntake(text); !written) {
+    reportLogWriteFailure(written.reason());
+  }
 }
 
 void SearchManager::receiveProblem(std::string_view text) { activityLog().writeRecord("000", text); }

@@ -3,18 +3,18 @@
 #include <mutex>
 
 #include "common/MessageSink.h"
-#include "registry/DeviceRegistry.h"
-#include "registry/SearchThreadControl.h"
 #include "management/AddGroupController.h"
 #include "management/DatabaseManager.h"
 #include "management/GroupActions.h"
-#include "management/ManagementSettingKeys.h"
 #include "management/ManagedDeviceEdits.h"
+#include "management/ManagementSettingKeys.h"
 #include "management/ManagementTexts.h"
 #include "management/queryManageDeviceInfoThread.h"
 #include "management/searchRangeThread.h"
 #include "operations/DeviceTCPThread.h"
 #include "platform/DesktopOpener.h"
+#include "registry/DeviceRegistry.h"
+#include "registry/SearchThreadControl.h"
 
 namespace {
 
@@ -55,13 +55,12 @@ ManagementConsoleController::ManagementConsoleController(ManagementSessionParts 
 
 ManagementConsoleController::~ManagementConsoleController() = default;
 
-bool ManagementConsoleController::open(const Pump& pump) {
-  if (!session_.open()) {
+platform::Result ManagementConsoleController::open(const Pump& pump) {
+  if (platform::Result opened = session_.open(); !opened) {
     // A console that never opened sends the user back to the main window,
     // not out of the program.
     exitFlag_ = false;
-    error_ = session_.error();
-    return false;
+    return opened;
   }
   exitFlag_ = true;
   // The session's opening loaded the groups with the tree's fixed entries.
@@ -73,12 +72,11 @@ bool ManagementConsoleController::open(const Pump& pump) {
     alarmBar_.setVisible(false);
   }
   refreshListWithUpdatesPaused(pump);
-  return true;
+  return platform::Result::success();
 }
 
-bool ManagementConsoleController::close(const Pump& pump) {
-  const bool stored = session_.close(pump);
-  if (!stored) error_ = session_.error();
+platform::Result ManagementConsoleController::close(const Pump& pump) {
+  platform::Result stored = session_.close(pump);
   tree_ = GroupTree::build({});
   return stored;
 }
@@ -183,7 +181,7 @@ void ManagementConsoleController::rangeDialogClosed() {
   if (searchRangeThread* search = session_.rangeSearch()) search->reloadTargets = true;
 }
 
-bool ManagementConsoleController::openLogFolder(platform::DesktopOpener& opener) {
+platform::Result ManagementConsoleController::openLogFolder(platform::DesktopOpener& opener) {
   return opener.open(parts_.manager.activityLog().folder().string());
 }
 

@@ -39,14 +39,13 @@ class ManagementConsoleController {
   // ranges, policies, devices), the alarm bar is updated when the system
   // alert is on and otherwise emptied and hidden, and the list of the
   // selected group is refreshed with the updates paused. The exit flag is
-  // set. False, with error() and the exit flag clear (back to the main
-  // window), when the database could not be read; close() is still due.
-  bool open(const Pump& pump);
+  // set. A failure, with the exit flag clear (back to the main window),
+  // when the database could not be read; close() is still due.
+  platform::Result open(const Pump& pump);
   // The closing, whatever closed the window: the session's threads end in
-  // order, the settings and devices are stored, the tree is emptied. False,
-  // with error(), when storing failed.
-  bool close(const Pump& pump);
-  const std::string& error() const { return error_; }
+  // order, the settings and devices are stored, the tree is emptied. A
+  // failure when storing failed.
+  platform::Result close(const Pump& pump);
   ManagementSession& session() { return session_; }
   DatabaseManager& database() { return parts_.database; }
   DeviceRegistry& manager() { return parts_.manager; }
@@ -108,7 +107,7 @@ class ManagementConsoleController {
   void rangeDialogOpening();
   void rangeDialogClosed();
   // Open Folder: the activity log's folder in the file manager.
-  bool openLogFolder(platform::DesktopOpener& opener);
+  platform::Result openLogFolder(platform::DesktopOpener& opener);
   // Utility clears the exit flag; Exit sets it. Either then closes the window.
   void utility() { exitFlag_ = false; }
   void exit() { exitFlag_ = true; }
@@ -126,6 +125,5 @@ class ManagementConsoleController {
   ConsoleDeviceList list_;
   ConsoleAlarmBar alarmBar_;
   std::string statusText_;
-  std::string error_;
   bool exitFlag_ = true;
 };

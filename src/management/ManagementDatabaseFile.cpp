@@ -7,6 +7,7 @@
 #include "management/CppSQLite3DB.h"
 #include "management/CppSQLite3Exception.h"
 #include "management/DatabaseManager.h"
+#include "management/LoginColumnProtection.h"
 #include "platform/ProgramFolder.h"
 
 namespace {
@@ -18,23 +19,21 @@ constexpr std::array<const char*, 9> kRequiredObjects = {
 // Copies under a temporary name and links it into place, so that two
 // programs starting together cannot both copy, and a copy cut short never
 // looks like a database.
-bool copyOnce(const std::filesystem::path& delivered, const std::filesystem::path& target, bool& copied,
-              std::string& error) {
-  copied = false;
+platform::ResultOf<DatabaseCopy> copyOnce(const std::filesystem::path& delivered,
+                                          const std::filesystem::path& target) {
+  using Copy = platform::ResultOf<DatabaseCopy>;
   std::error_code status;
-  if (std::filesystem::exists(target, status)) return true;
+  if (std::filesystem::exists(target, status)) return DatabaseCopy::alreadyThere;
   if (!std::filesystem::is_regular_file(delivered, status)) {
-    error = "The management database " + target.string() + " does not exist, and the delivered database " +
-            delivered.string() + " to copy it from is missing.";
-    return false;
+    return Copy::failure("The management database " + target.string() + " does not exist, and the delivered database " +
+                         delivered.string() + " to copy it from is missing.");
   }
   std::filesystem::path partial = target;
   partial += ".part";
   std::filesystem::remove(partial, status);
   if (!std::filesystem::copy_file(delivered, partial, std::filesystem::copy_options::overwrite_existing, status)) {
-    error = "Cannot copy the delivered management database " + delivered.string() + " to " + target.string() +
-            ": " + status.message();
-    return false;
+    return Copy::failure("Cannot copy the delivered management database " + delivered.string() + " to " +
+                         target.string() + ": " + status.message());
   }
   std::filesystem::permissions(partial, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                status);
@@ -44,18 +43,15 @@ bool copyOnce(const std::filesystem::path& delivered, const std::filesystem::pat
   const std::string reason = status.message();
   std::filesystem::remove(partial, status);
   if (!linked && !lostRace) {
-    error = "Cannot create the management database " + target.string() + ": " + reason;
-    return false;
+    return Copy::failure("Cannot create the management database " + target.string() + ": " + reason);
   }
-  copied = linked;
-  return true;
+  return linked ? DatabaseCopy::copied : DatabaseCopy::alreadyThere;
 }
 
-bool checkReadable(const std::filesystem::path& file, std::string& error) {
+platform::Result checkReadable(const std::filesystem::path& file) {
   std::error_code status;
   if (!std::filesystem::is_regular_file(file, status)) {
-    error = "The management database " + file.string() + " is not a file.";
-    return false;
+    return platform::Result::failure("The management database " + file.string() + " is not a file.");
   }
   try {
     CppSQLite3DB db;
@@ -66,16 +62,15 @@ bool checkReadable(const std::filesystem::path& file, std::string& error) {
     rows.finish();
     for (const char* name : kRequiredObjects) {
       if (!present.contains(name)) {
-        error = "The management database " + file.string() + " cannot be used: it has no table or view \"" +
-                name + "\".";
-        return false;
+        return platform::Result::failure("The management database " + file.string() +
+                                         " cannot be used: it has no table or view \"" + name + "\".");
       }
     }
   } catch (const CppSQLite3Exception& failure) {
-    error = "The management database " + file.string() + " cannot be read: " + failure.errorMessage();
-    return false;
+    return platform::Result::failure("The management database " + file.string() +
+                                     " cannot be read: " + failure.errorMessage());
   }
-  return true;
+  return platform::Result::success();
 }
 
 }  // namespace
@@ -88,19 +83,26 @@ std::filesystem::path deliveredManagementDatabase() {
   return folder.parent_path() / "share" / "ziv-search" / kManagementDatabaseName;
 }
 
-bool prepareManagementDatabase(const std::filesystem::path& programFolder, const std::filesystem::path& delivered,
-                               std::filesystem::path& databaseFile, std::string& error, DatabaseCopy* copy) {
-  databaseFile = programFolder / kManagementDatabaseName;
-  bool copied = false;
-  if (!copyOnce(delivered, databaseFile, copied, error)) return false;
-  if (copy != nullptr) *copy = copied ? DatabaseCopy::copied : DatabaseCopy::alreadyThere;
-  return checkReadable(databaseFile, error);
+platform::ResultOf<PreparedDatabase> prepareManagementDatabase(const std::filesystem::path& programFolder,
+                                                               const std::filesystem::path& delivered) {
+  const std::filesystem::path file = programFolder / kManagementDatabaseName;
+  const platform::ResultOf<DatabaseCopy> copy = copyOnce(delivered, file);
+  if (!copy) return platform::ResultOf<PreparedDatabase>::failure(copy.reason());
+  if (platform::Result readable = checkReadable(file); !readable) return readable;
+  return PreparedDatabase{file, copy.value()};
 }
 
-bool openManagementDatabase(DatabaseManager& database, const std::filesystem::path& programFolder,
-                            std::string& error) {
-  std::filesystem::path file;
-  if (!prepareManagementDatabase(programFolder, deliveredManagementDatabase(), file, error)) return false;
-  database.setPath(file.string());
-  return true;
+platform::Result openManagementDatabase(DatabaseManager& database, const std::filesystem::path& programFolder) {
+  const platform::ResultOf<PreparedDatabase> prepared =
+      prepareManagementDatabase(programFolder, deliveredManagementDatabase());
+  if (!prepared) return platform::Result::failure(prepared.reason());
+  database.setPath(prepared.value().file.string());
+  return platform::Result::success();
+}
+
+platform::Result openManagementConsoleDatabase(DatabaseManager& database, const std::filesystem::path& programFolder,
+                                               const ScramblingKey& key, const std::string& utilityPassword) {
+  if (platform::Result opened = openManagementDatabase(database, programFolder); !opened) return opened;
+  database.setLoginProtection(LoginColumnProtection(key, utilityPassword));
+  return platform::Result::success();
 }

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "access/Scrambler.h"
+#include "platform/Result.h"
+
 class DatabaseManager;
 
 constexpr const char* kManagementDatabaseName = "ZIVManagement.sqlite";
@@ -19,16 +22,26 @@ std::filesystem::path deliveredManagementDatabase();
 // What becoming ready took.
 enum class DatabaseCopy { alreadyThere, copied };
 
+struct PreparedDatabase {
+  std::filesystem::path file;  // programFolder/ZIVManagement.sqlite
+  DatabaseCopy copy;
+};
+
 // Copies `delivered` to programFolder/ZIVManagement.sqlite unless a file of
 // that name exists, then checks that the program folder's file opens and
-// holds every table and view the console reads. False with a message that
-// names the file when the delivered file is missing, the copy fails, or the
-// database cannot be read.
-bool prepareManagementDatabase(const std::filesystem::path& programFolder, const std::filesystem::path& delivered,
-                               std::filesystem::path& databaseFile, std::string& error,
-                               DatabaseCopy* copy = nullptr);
+// holds every table and view the console reads. A failure, naming the file,
+// when the delivered file is missing, the copy fails, or the database
+// cannot be read.
+platform::ResultOf<PreparedDatabase> prepareManagementDatabase(const std::filesystem::path& programFolder,
+                                                               const std::filesystem::path& delivered);
 
 // At start: prepareManagementDatabase with the delivered file, then the
 // database manager is pointed at the program folder's file.
-bool openManagementDatabase(DatabaseManager& database, const std::filesystem::path& programFolder,
-                            std::string& error);
+platform::Result openManagementDatabase(DatabaseManager& database, const std::filesystem::path& programFolder);
+
+// Opening the management console, the same for the window and for the
+// headless run: the database opened as above, its login column protected
+// under the installation's key and the utility password of this management
+// start.
+platform::Result openManagementConsoleDatabase(DatabaseManager& database, const std::filesystem::path& programFolder,
+                                               const ScramblingKey& key, const std::string& utilityPassword);

@@ -4,8 +4,6 @@
 #include <mutex>
 #include <thread>
 
-#include "registry/DeviceRegistry.h"
-#include "registry/SearchThreadControl.h"
 #include "management/DatabaseManager.h"
 #include "management/GroupActions.h"
 #include "management/MetricsExposition.h"
@@ -13,6 +11,8 @@
 #include "management/searchRangeThread.h"
 #include "management/updateDeviceInfoThread.h"
 #include "operations/DeviceTCPThread.h"
+#include "registry/DeviceRegistry.h"
+#include "registry/SearchThreadControl.h"
 
 namespace {
 
@@ -30,17 +30,17 @@ void waitUntilFinished(platform::WorkerThread& thread, const std::function<void(
 ManagementSession::ManagementSession(ManagementSessionParts parts) : parts_(std::move(parts)) {}
 
 ManagementSession::~ManagementSession() {
-  if (open_ || updates_) close({});
+  // Nothing is left to tell a failure of storing to.
+  if (open_ || updates_) static_cast<void>(close({}));
 }
 
-bool ManagementSession::failed(const std::string& what) {
+platform::Result ManagementSession::failed(const std::string& what) const {
   const DatabaseError error = parts_.database.lastError();
-  error_ = what + ": " + error.message + " (code " + std::to_string(error.code) + ")";
-  return false;
+  return platform::Result::failure(what + ": " + error.message + " (code " + std::to_string(error.code) + ")");
 }
 
-bool ManagementSession::open() {
-  if (open_) return true;
+platform::Result ManagementSession::open() {
+  if (open_) return platform::Result::success();
   DatabaseManager& database = parts_.database;
   DeviceRegistry& manager = parts_.manager;
   if (!database.loadProperties()) return failed("Cannot read the settings");
@@ -61,13 +61,17 @@ bool ManagementSession::open() {
   rangeSearch_ = std::make_unique<searchRangeThread>(manager, database, parts_.replyServer, parts_.messages,
                                                      parts_.dispatcher, parts_.rangeSearchSender);
   polling_ = std::make_unique<queryManageDeviceInfoThread>(manager, database, parts_.credentials);
-  rangeSearch_->start();
-  polling_->start();
+  if (platform::Result started = rangeSearch_->start(); !started) {
+    return platform::Result::failure("Cannot start the range search: " + started.reason());
+  }
+  if (platform::Result started = polling_->start(); !started) {
+    return platform::Result::failure("Cannot start the polling: " + started.reason());
+  }
   open_ = true;
-  return true;
+  return platform::Result::success();
 }
 
-bool ManagementSession::close(const std::function<void()>& pump) {
+platform::Result ManagementSession::close(const std::function<void()>& pump) {
   DeviceRegistry& manager = parts_.manager;
   DatabaseManager& database = parts_.database;
   parts_.replyServer.setReceiveEnabled(false);
@@ -95,7 +99,7 @@ bool ManagementSession::close(const std::function<void()>& pump) {
   }
   manager.stopDeviceWorkOfAllRecords();
 
-  bool stored = true;
+  platform::Result stored = platform::Result::success();
   // An opening that failed half way has nothing whole to store: the device
   // table in the file would lose what could not be read.
   if (!open_) {

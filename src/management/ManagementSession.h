@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 class DatabaseManager;
 class MessageSink;
 class DeviceRegistry;
@@ -47,17 +49,16 @@ class ManagementSession {
   ManagementSession(const ManagementSession&) = delete;
   ManagementSession& operator=(const ManagementSession&) = delete;
 
-  // The opening sequence. False, with error(), when the database could not
-  // be read; close() must still be called (it then stores nothing).
-  bool open();
+  // The opening sequence. A failure when the database could not be read;
+  // close() must still be called (it then stores nothing).
+  platform::Result open();
   // The closing sequence: the threads end (running `pump`, the caller's
   // pending window-thread calls, while it waits), the device work stops,
   // the settings and devices are stored (after a whole opening only) and
-  // the managed table is emptied. False, with error(), when storing failed.
-  bool close(const std::function<void()>& pump);
+  // the managed table is emptied. A failure when storing failed.
+  platform::Result close(const std::function<void()>& pump);
 
   bool isOpen() const { return open_; }
-  const std::string& error() const { return error_; }
   // The number of devices that close() stored.
   std::size_t storedDevices() const { return storedDevices_; }
 
@@ -73,13 +74,12 @@ class ManagementSession {
   std::string metricsPage(std::optional<std::uint64_t> devicesFound) const;
 
  private:
-  bool failed(const std::string& what);
+  platform::Result failed(const std::string& what) const;
 
   ManagementSessionParts parts_;
   std::unique_ptr<updateDeviceInfoThread> updates_;
   std::unique_ptr<queryManageDeviceInfoThread> polling_;
   std::unique_ptr<searchRangeThread> rangeSearch_;
   bool open_ = false;
-  std::string error_;
   std::size_t storedDevices_ = 0;
 };

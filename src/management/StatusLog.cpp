@@ -60,8 +60,9 @@ StatusLogs::StatusLogs(std::filesystem::path programFolder, ProblemReport report
 bool StatusLogs::append(const std::string& macText, const std::string& ipText, std::string_view line) {
   platform::ExclusiveAppendFile* file = fileOf(macText, ipText);
   if (file == nullptr) return false;
-  if (file->append(line)) return true;
-  report("Cannot write the status log of " + macText + ": " + file->lastError());
+  const platform::Result appended = file->append(line);
+  if (appended) return true;
+  report("Cannot write the status log of " + macText + ": " + appended.reason());
   files_.erase(macText);
   refused_.insert(macText);
   return false;
@@ -77,9 +78,8 @@ platform::ExclusiveAppendFile* StatusLogs::fileOf(const std::string& macText, co
   if (const auto found = files_.find(macText); found != files_.end()) return &found->second;
   if (refused_.contains(macText)) return nullptr;
   if (!folderReady_) {
-    std::string error;
-    if (!platform::ensureFolder(folder_, error)) {
-      report("No status logs: " + error);
+    if (const platform::Result made = platform::ensureFolder(folder_); !made) {
+      report("No status logs: " + made.reason());
       refused_.insert(macText);
       return nullptr;
     }
@@ -94,8 +94,8 @@ platform::ExclusiveAppendFile* StatusLogs::fileOf(const std::string& macText, co
     return nullptr;
   }
   platform::ExclusiveAppendFile file;
-  if (!file.open(folder_ / *name)) {
-    report("No status log for the device " + macText + ": " + file.lastError());
+  if (const platform::Result opened = file.open(folder_ / *name); !opened) {
+    report("No status log for the device " + macText + ": " + opened.reason());
     refused_.insert(macText);
     return nullptr;
   }

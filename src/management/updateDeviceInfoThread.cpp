@@ -46,7 +46,13 @@ updateDeviceInfoThread::~updateDeviceInfoThread() { stopAndWait(); }
 void updateDeviceInfoThread::startUpdates(WindowThreadDispatcher& dispatcher) {
   dispatcher_ = &dispatcher;
   updatePass();
-  if (!started()) start();
+  // Without the thread the console still shows the pass just made; the
+  // window thread's tick makes no further ones, so say why.
+  if (!started()) {
+    if (const platform::Result running = start(); !running) {
+      manager_.reportProblem("The status updates cannot start: " + running.reason());
+    }
+  }
 }
 
 void updateDeviceInfoThread::requestPause() {

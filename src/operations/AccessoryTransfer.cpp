@@ -13,9 +13,9 @@ AccessoryTransfer::AccessoryTransfer(std::unique_ptr<Xrd07> link, std::filesyste
 AccessoryTransfer::~AccessoryTransfer() { worker_.waitFor(); }
 
 bool AccessoryTransfer::start() {
-  if (worker_.start()) return true;
-  failureMessage_ = std::string(stringResource(StringId::xrd07Fail)) + worker_.startErrorText();
-  return false;
+  const platform::Result started = worker_.start();
+  if (!started) failureMessage_ = std::string(stringResource(StringId::xrd07Fail)) + started.reason();
+  return started.ok();
 }
 
 bool AccessoryTransfer::succeeded() {

@@ -60,7 +60,9 @@ void AssignmentRun::start(std::vector<AssignTarget> targets) {
   worker_ = std::make_unique<AssignSameIPThread>(duplicates_, std::move(duplicateIds), manager_, startOrWake_);
   // A worker that cannot start leaves its devices unanswered: they fail
   // when the wait is given up.
-  worker_->start();
+  if (const platform::Result started = worker_->start(); !started) {
+    manager_.reportProblem("The devices that share an address cannot be assigned: " + started.reason());
+  }
 }
 
 bool AssignmentRun::collect() {

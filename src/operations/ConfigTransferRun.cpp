@@ -9,8 +9,8 @@ ConfigTransferRun::ConfigTransferRun(DeviceRegistry& manager, WebClientContext c
 
 ConfigTransferRun::~ConfigTransferRun() { finish(); }
 
-bool ConfigTransferRun::start(const std::vector<ZIVDevice*>& devices, std::uint16_t op, const std::string& path,
-                              bool routeMode, std::string& error) {
+platform::Result ConfigTransferRun::start(const std::vector<ZIVDevice*>& devices, std::uint16_t op,
+                                          const std::string& path, bool routeMode) {
   finish();
   for (ZIVDevice* device : devices) {
     device->transferOp = op;
@@ -23,14 +23,14 @@ bool ConfigTransferRun::start(const std::vector<ZIVDevice*>& devices, std::uint1
   }
   worker_ = std::make_unique<THttpClientThread>(manager_, jobs_, context_);
   worker_->routeMode = routeMode;
-  if (worker_->start()) return true;
-  error = worker_->startErrorText();
+  platform::Result started = worker_->start();
+  if (started) return started;
   worker_.reset();
   for (ZIVDevice* device : devices) {
     device->transferOp = TransferOp::none;
     device->transferStatus = TransferStatus::failed;
   }
-  return false;
+  return started;
 }
 
 void ConfigTransferRun::stop() {

@@ -13,6 +13,7 @@
 
 #include "config_transfer/HttpClient.h"
 #include "operations/ConfigTransferJobs.h"
+#include "platform/Result.h"
 
 class DeviceRegistry;
 class THttpClientThread;
@@ -32,11 +33,11 @@ class ConfigTransferRun {
   ConfigTransferRun& operator=(const ConfigTransferRun&) = delete;
 
   // `path` is the folder of an export or the file of an import. `routeMode`:
-  // two of the selected devices share one IP address. False, with the
-  // system's reason in `error`, when the worker could not start; the jobs
-  // then end as "Failed".
-  bool start(const std::vector<ZIVDevice*>& devices, std::uint16_t op, const std::string& path, bool routeMode,
-             std::string& error);
+  // two of the selected devices share one IP address. A failure, with the
+  // system's reason, when the worker could not start; the jobs then end as
+  // "Failed".
+  platform::Result start(const std::vector<ZIVDevice*>& devices, std::uint16_t op, const std::string& path,
+                         bool routeMode);
   // Ends the running job's exchange within a second (that job fails) and
   // cancels the queued ones. Returns at once.
   void stop();

@@ -135,12 +135,12 @@ void startOrWakeDeviceThread(ZIVDevice& record, DeviceRegistry& manager) {
   clearStop(record);
   auto created = std::make_unique<DeviceTCPThread>(record, manager);
   created->setStackSize(manager.deviceSettings().deviceThreadStackBytes);
-  if (!created->start()) {
+  if (const platform::Result started = created->start(); !started) {
     // No thread runs the channel: the device counts as not reached (the
     // login pass and the refresh see it as locked instead of waiting), and
     // the next start-or-wake tries again.
     record.loginState = 2;
-    reportNotStarted(record, manager, created->startErrorText());
+    reportNotStarted(record, manager, started.reason());
     return;
   }
   record.deviceThread = std::move(created);

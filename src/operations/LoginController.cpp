@@ -92,7 +92,10 @@ void LoginController::prepareRecords() {
 
   if (!duplicates.empty()) {
     sameIpThread_ = std::make_unique<SameIPThread>(duplicates, manager_);
-    sameIpThread_->start();
+    // Its devices then stay locked when the pass ends.
+    if (const platform::Result started = sameIpThread_->start(); !started) {
+      manager_.reportProblem("The devices that share an address cannot log in: " + started.reason());
+    }
   }
 }
 

@@ -56,7 +56,7 @@ SingleExportOutcome runSingleExport(ZIVDevice& device, const std::filesystem::pa
   {
     SingleExportThread worker(device, file, context, ref, dispatcher);
     // A worker that could not start would never close the window.
-    const bool started = worker.start();
+    const bool started = worker.start().ok();
     if (started) window.showModal();
     // A window closed before the export ended ends its exchange within a second.
     worker.stopAndWait();

@@ -104,30 +104,29 @@ int systemRename(const std::filesystem::path& from, const std::filesystem::path&
 
 }  // namespace
 
-bool replaceFileContents(const std::filesystem::path& file, std::string_view content, std::string& error,
-                         FileSync sync) {
+Result replaceFileContents(const std::filesystem::path& file, std::string_view content, FileSync sync) {
   std::string temporary;
-  if (!writeTemporary(file, content, temporary, error, sync)) return false;
+  std::string error;
+  if (!writeTemporary(file, content, temporary, error, sync)) return Result::failure(error);
   if (::rename(temporary.c_str(), file.c_str()) != 0) {
     const int failure = errno;
-    error = systemReason("cannot replace " + file.string(), failure);
     ::unlink(temporary.c_str());
-    return false;
+    return Result::failure(systemReason("cannot replace " + file.string(), failure));
   }
   if (sync == FileSync::toDisk) syncFolder(folderOf(file));
-  error.clear();
-  return true;
+  return Result::success();
 }
 
-bool replaceFilesTogether(const std::vector<FileReplacement>& files, std::string& error, const RenameStep& rename) {
+Result replaceFilesTogether(const std::vector<FileReplacement>& files, const RenameStep& rename) {
   const RenameStep& putInPlace = rename ? rename : RenameStep(systemRename);
+  std::string error;
   std::vector<PreparedFile> prepared;
   for (const FileReplacement& replacement : files) {
     PreparedFile file;
     file.target = replacement.file;
     if (!writeTemporary(file.target, replacement.content, file.temporary, error)) {
       discard(prepared);
-      return false;
+      return Result::failure(error);
     }
     std::error_code code;
     if (std::filesystem::symlink_status(file.target, code).type() != std::filesystem::file_type::not_found) {
@@ -138,7 +137,7 @@ bool replaceFilesTogether(const std::vector<FileReplacement>& files, std::string
         file.previous.clear();
         prepared.push_back(file);
         discard(prepared);
-        return false;
+        return Result::failure(error);
       }
     }
     prepared.push_back(file);
@@ -150,7 +149,7 @@ bool replaceFilesTogether(const std::vector<FileReplacement>& files, std::string
       error = systemReason("cannot replace " + file.target.string(), failure);
       rollBack(prepared, error);
       discard(prepared);
-      return false;
+      return Result::failure(error);
     }
     file.replaced = true;
   }
@@ -158,8 +157,7 @@ bool replaceFilesTogether(const std::vector<FileReplacement>& files, std::string
   std::set<std::filesystem::path> folders;
   for (const PreparedFile& file : prepared) folders.insert(folderOf(file.target));
   for (const std::filesystem::path& folder : folders) syncFolder(folder);
-  error.clear();
-  return true;
+  return Result::success();
 }
 
 }  // namespace platform

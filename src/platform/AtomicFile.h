@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Result.h"
+
 namespace platform {
 
 // How far the new content must have gone before the call returns.
@@ -20,10 +22,10 @@ enum class FileSync {
               // for content that a restart of the machine makes void anyway
 };
 
-// False with the reason in `error` when the new content could not be put in
-// place; the old file is then untouched. The file ends up with mode 0600.
-bool replaceFileContents(const std::filesystem::path& file, std::string_view content, std::string& error,
-                         FileSync sync = FileSync::toDisk);
+// A failure when the new content could not be put in place; the old file
+// is then untouched. The file ends up with mode 0600.
+Result replaceFileContents(const std::filesystem::path& file, std::string_view content,
+                           FileSync sync = FileSync::toDisk);
 
 struct FileReplacement {
   std::filesystem::path file;
@@ -39,10 +41,9 @@ using RenameStep = std::function<int(const std::filesystem::path& from, const st
 // temporary file first, then they are renamed in place in the given order.
 // When one cannot be put in place, those already replaced get their old
 // content back (a file that did not exist is removed again), so that all of
-// them stay as they were. False with the reason in `error` then. Only a
-// crash between two renames can leave the files apart. An empty `rename`
-// is the system's.
-bool replaceFilesTogether(const std::vector<FileReplacement>& files, std::string& error,
-                          const RenameStep& rename = {});
+// them stay as they were, and the result is a failure. Only a crash
+// between two renames can leave the files apart. An empty `rename` is the
+// system's.
+Result replaceFilesTogether(const std::vector<FileReplacement>& files, const RenameStep& rename = {});
 
 }  // namespace platform

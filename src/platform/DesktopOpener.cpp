@@ -111,25 +111,19 @@ class SpawnSettings {
 
 DesktopOpener::DesktopOpener(std::string program) : program_(std::move(program)) {}
 
-bool DesktopOpener::open(const std::string& target) {
+Result DesktopOpener::open(const std::string& target) {
   // A leading "-" would be read as an option of the program.
-  if (target.empty() || target.front() == '-') {
-    lastError_ = "not a target to open: \"" + target + "\"";
-    return false;
-  }
+  if (target.empty() || target.front() == '-') return Result::failure("not a target to open: \"" + target + "\"");
   std::string program = program_;
   std::string argument = target;
   char* arguments[] = {program.data(), argument.data(), nullptr};
   const SpawnSettings settings;
   pid_t child = 0;
   const int error = ::posix_spawnp(&child, program.c_str(), settings.actions(), settings.attributes(), arguments, environ);
-  if (error != 0) {
-    lastError_ = "cannot start " + program_ + ": " + std::strerror(error);
-    return false;
-  }
+  if (error != 0) return Result::failure("cannot start " + program_ + ": " + std::strerror(error));
   lastChildId_ = child;
   reapWhenDone(child, failures_, program_, target);
-  return true;
+  return Result::success();
 }
 
 std::vector<std::string> DesktopOpener::takeFailures() {

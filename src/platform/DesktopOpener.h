@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 namespace platform {
 
 class DesktopOpener {
@@ -21,9 +23,9 @@ class DesktopOpener {
   explicit DesktopOpener(std::string program = kDefaultProgram);
 
   // Starts the program with `target` and returns without waiting for it;
-  // the child is reaped when it ends. False, with lastError(), when it could
-  // not be started.
-  bool open(const std::string& target);
+  // the child is reaped when it ends. A failure when it could not be
+  // started.
+  Result open(const std::string& target);
 
   // What went wrong with programs started earlier that have since ended with
   // a failure status (xdg-open with no application for the URL, say), one
@@ -32,7 +34,6 @@ class DesktopOpener {
 
   // The process id of the last program started; 0 before the first.
   pid_t lastChildId() const { return lastChildId_; }
-  const std::string& lastError() const { return lastError_; }
 
  private:
   // Shared with the threads that reap the children: they may end after
@@ -44,7 +45,6 @@ class DesktopOpener {
 
   std::string program_;
   pid_t lastChildId_ = 0;
-  std::string lastError_;
   std::shared_ptr<Failures> failures_ = std::make_shared<Failures>();
 };
 

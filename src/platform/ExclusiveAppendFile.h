@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Result.h"
+
 namespace platform {
 
 class ExclusiveAppendFile {
@@ -20,23 +22,21 @@ class ExclusiveAppendFile {
   ExclusiveAppendFile& operator=(ExclusiveAppendFile&& other) noexcept;
 
   // Opens (or creates) `file` for reading and writing at its end and takes
-  // an exclusive lock without waiting. False, with lastError(), when the
-  // file cannot be opened or another holder has the lock.
-  bool open(const std::filesystem::path& file);
-  // Writes all of `text` at the end of the file; false with lastError().
-  bool append(std::string_view text);
+  // an exclusive lock without waiting. A failure when the file cannot be
+  // opened or another holder has the lock.
+  Result open(const std::filesystem::path& file);
+  // Writes all of `text` at the end of the file.
+  Result append(std::string_view text);
   void close();
 
   bool isOpen() const { return descriptor_ >= 0; }
-  const std::string& lastError() const { return lastError_; }
 
  private:
   int descriptor_ = -1;
-  std::string lastError_;
 };
 
-// Creates `folder` (and its parents) when it is missing; false, with the
-// reason in `error`, when that fails or the path is not a folder.
-bool ensureFolder(const std::filesystem::path& folder, std::string& error);
+// Creates `folder` (and its parents) when it is missing; a failure when
+// that fails or the path is not a folder.
+Result ensureFolder(const std::filesystem::path& folder);
 
 }  // namespace platform

@@ -1,16 +1,9 @@
 #include "platform/IniDocument.h"
 
-#include "platform/AtomicFile.h"
-
 // Values are ASCII text written by this program: no conversion is needed.
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <system_error>
 
 namespace platform {
@@ -22,10 +15,6 @@ struct IniDocument::Content {
 namespace {
 
 bool breaksLine(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
-
-std::string systemReason(const std::string& what, int error) { return what + ": " + std::strerror(error); }
-
-
 
 }  // namespace
 
@@ -39,12 +28,8 @@ IniDocument::LoadStatus IniDocument::load(const std::filesystem::path& file) {
   if (!std::filesystem::exists(file, error)) return error ? LoadStatus::unreadable : LoadStatus::absent;
   // A folder or a device at the file's name opens like a file but has no
   // size the reader can use: it is unreadable.
-  if (!std::filesystem::is_regular_file(file, error)) {
-    lastError_ = "cannot read " + file.string() + ": not a regular file";
-    return LoadStatus::unreadable;
-  }
+  if (!std::filesystem::is_regular_file(file, error)) return LoadStatus::unreadable;
   if (content_->ini.LoadFile(file.c_str()) < 0) {
-    lastError_ = systemReason("cannot read " + file.string(), errno);
     content_->ini.Reset();
     return LoadStatus::unreadable;
   }
@@ -61,31 +46,21 @@ std::optional<std::string> IniDocument::value(const std::string& section, const 
   return std::string(text);
 }
 
-bool IniDocument::setValue(const std::string& section, const std::string& key, const std::string& value) {
+Result IniDocument::setValue(const std::string& section, const std::string& key, const std::string& value) {
   if (section.empty() || key.empty() || breaksLine(section) || breaksLine(key) || breaksLine(value) ||
       section.find(']') != std::string::npos || key.find('=') != std::string::npos) {
-    lastError_ = "a name or value would change the structure of the file";
-    return false;
+    return Result::failure("a name or value would change the structure of the file");
   }
-  return content_->ini.SetValue(section.c_str(), key.c_str(), value.c_str()) >= 0;
+  if (content_->ini.SetValue(section.c_str(), key.c_str(), value.c_str()) < 0) {
+    return Result::failure("cannot hold the value of " + key);
+  }
+  return Result::success();
 }
 
-bool IniDocument::format(std::string& text) {
-  text.clear();
-  if (content_->ini.Save(text) < 0) {
-    lastError_ = "cannot format the INI text";
-    return false;
-  }
-  return true;
-}
-
-bool IniDocument::saveReplacing(const std::filesystem::path& file) {
+ResultOf<std::string> IniDocument::format() const {
   std::string text;
-  if (!format(text)) {
-    lastError_ = "cannot format " + file.string();
-    return false;
-  }
-  return replaceFileContents(file, text, lastError_);
+  if (content_->ini.Save(text) < 0) return ResultOf<std::string>::failure("cannot format the INI text");
+  return text;
 }
 
 }  // namespace platform

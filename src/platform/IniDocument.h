@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/Result.h"
+
 namespace platform {
 
 class IniDocument {
@@ -22,33 +24,24 @@ class IniDocument {
   IniDocument& operator=(const IniDocument&) = delete;
 
   // Replaces the content with the file's. An absent file gives an empty
-  // document.
+  // document; one that cannot be read, an empty one and `unreadable`.
   LoadStatus load(const std::filesystem::path& file);
   void clear();
 
   bool hasSection(const std::string& section) const;
   std::optional<std::string> value(const std::string& section, const std::string& key) const;
 
-  // False, and nothing changed, when a name or the value could change the
-  // file's structure: a line break or a NUL anywhere, a "]" in a section
-  // name, a "=" in a key, or an empty section or key name.
-  bool setValue(const std::string& section, const std::string& key, const std::string& value);
+  // A failure, and nothing changed, when a name or the value could change
+  // the file's structure: a line break or a NUL anywhere, a "]" in a
+  // section name, a "=" in a key, or an empty section or key name.
+  Result setValue(const std::string& section, const std::string& key, const std::string& value);
 
-  // The file's text as saveReplacing() would write it. False with
-  // lastError() when it cannot be formatted.
-  bool format(std::string& text);
-
-  // Writes a temporary file in the file's folder (owner read/write only),
-  // syncs it and renames it over `file`. False with lastError() when any
-  // step fails; the old file is then untouched.
-  bool saveReplacing(const std::filesystem::path& file);
-
-  const std::string& lastError() const { return lastError_; }
+  // The file's text; platform::replaceFileContents writes it in place.
+  ResultOf<std::string> format() const;
 
  private:
   struct Content;
   std::unique_ptr<Content> content_;
-  std::string lastError_;
 };
 
 }  // namespace platform

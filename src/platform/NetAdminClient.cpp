@@ -43,14 +43,13 @@ bool NetAdminClient::start(const std::filesystem::path& program) {
     unavailableReason_ = std::string("cannot make the helper's socket pair: ") + std::strerror(errno);
     return false;
   }
-  std::string error;
-  const pid_t pid = spawnNetAdmin(program, theirs.handle(), error);
+  const ResultOf<pid_t> spawned = spawnNetAdmin(program, theirs.handle());
   theirs.close();  // the helper alone holds that end: its closing is our end
-  if (pid < 0) {
-    unavailableReason_ = error;
+  if (!spawned) {
+    unavailableReason_ = spawned.reason();
     return false;
   }
-  pid_ = pid;
+  pid_ = spawned.value();
   channel_ = std::move(ours);
   std::string text;
   const bool sent = channel_.send(formatRequest(makeRequest(Verb::hello)));

@@ -25,7 +25,7 @@ constexpr std::string_view kTokenPrefix = "ziv-netadmin.";
 
 }  // namespace
 
-pid_t spawnNetAdmin(const std::filesystem::path& program, int channelFd, std::string& error) {
+ResultOf<pid_t> spawnNetAdmin(const std::filesystem::path& program, int channelFd) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
@@ -48,11 +48,7 @@ pid_t spawnNetAdmin(const std::filesystem::path& program, int channelFd, std::st
   const int result = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, envp);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (result != 0) {
-    error = "cannot start " + path + ": " + std::strerror(result);
-    errno = result;
-    return -1;
-  }
+  if (result != 0) return ResultOf<pid_t>::failure("cannot start " + path + ": " + std::strerror(result));
   return pid;
 }
 

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/Result.h"
+
 namespace platform {
 
 // The descriptor number at which the helper finds its end of the pair.
@@ -16,9 +18,9 @@ inline constexpr int kNetAdminChannelFd = 3;
 
 // Starts `program` (no shell, an empty environment, its own process group so
 // that a terminal's Ctrl-C reaches only the program that started it) with
-// `channelFd` as its descriptor 3. The child's process id, or -1 with the
-// reason in `error` (EACCES: the caller may not run it).
-pid_t spawnNetAdmin(const std::filesystem::path& program, int channelFd, std::string& error);
+// `channelFd` as its descriptor 3. The child's process id, or why it could
+// not be started (permission denied: the caller may not run it).
+ResultOf<pid_t> spawnNetAdmin(const std::filesystem::path& program, int channelFd);
 
 // Waits until the process has ended and reaps it; false when it has not
 // ended within `timeout` (it is then left running).

@@ -15,8 +15,8 @@ PrivateFolder::~PrivateFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-bool PrivateFolder::create(const std::string& tag) {
-  if (!path_.empty()) return true;
+Result PrivateFolder::create(const std::string& tag) {
+  if (!path_.empty()) return Result::success();
   std::error_code error;
   std::filesystem::path base = std::filesystem::temp_directory_path(error);
   if (error) base = "/tmp";
@@ -25,11 +25,10 @@ bool PrivateFolder::create(const std::string& tag) {
   name.push_back('\0');
   // mkdtemp makes it 0700.
   if (::mkdtemp(name.data()) == nullptr) {
-    errorText_ = "cannot make a private folder in " + base.string() + ": " + std::strerror(errno);
-    return false;
+    return Result::failure("cannot make a private folder in " + base.string() + ": " + std::strerror(errno));
   }
   path_ = name.data();
-  return true;
+  return Result::success();
 }
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/Result.h"
+
 namespace platform {
 
 class PrivateFolder {
@@ -15,16 +17,14 @@ class PrivateFolder {
   PrivateFolder(const PrivateFolder&) = delete;
   PrivateFolder& operator=(const PrivateFolder&) = delete;
 
-  // Makes the folder ("<tag>-XXXXXX") once; false with errorText() when the
-  // system refused.
-  bool create(const std::string& tag);
+  // Makes the folder ("<tag>-XXXXXX") once; a failure when the system
+  // refused.
+  Result create(const std::string& tag);
   bool exists() const { return !path_.empty(); }
   const std::filesystem::path& path() const { return path_; }
-  const std::string& errorText() const { return errorText_; }
 
  private:
   std::filesystem::path path_;
-  std::string errorText_;
 };
 
 }  // namespace platform

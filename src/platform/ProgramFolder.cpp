@@ -54,21 +54,17 @@ std::filesystem::path defaultProgramFolder(const ProgramFolderEnvironment& envir
   return std::filesystem::path(*environment.home) / ".local" / "share" / kFolderName;
 }
 
-bool createPrivateFolder(const std::filesystem::path& folder, std::string& error) {
+Result createPrivateFolder(const std::filesystem::path& folder) {
   std::error_code status;
-  if (std::filesystem::is_directory(folder, status)) return true;
+  if (std::filesystem::is_directory(folder, status)) return Result::success();
   if (folder.has_parent_path()) {
     std::filesystem::create_directories(folder.parent_path(), status);
-    if (status) {
-      error = "cannot create " + folder.parent_path().string() + ": " + status.message();
-      return false;
-    }
+    if (status) return Result::failure("cannot create " + folder.parent_path().string() + ": " + status.message());
   }
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    error = "cannot create " + folder.string() + ": " + std::strerror(errno);
-    return false;
+    return Result::failure("cannot create " + folder.string() + ": " + std::strerror(errno));
   }
-  return true;
+  return Result::success();
 }
 
 }  // namespace platform

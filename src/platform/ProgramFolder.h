@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/Result.h"
+
 namespace platform {
 
 // The folder of the running executable: where the delivered files are, and
@@ -37,7 +39,7 @@ std::filesystem::path defaultProgramFolder(const ProgramFolderEnvironment& envir
 
 // Creates `folder` (and missing parents) when absent, the folder itself
 // readable by its owner only: it holds passwords and logs. An existing
-// folder is left as it is. False with the reason in `error`.
-bool createPrivateFolder(const std::filesystem::path& folder, std::string& error);
+// folder is left as it is.
+Result createPrivateFolder(const std::filesystem::path& folder);
 
 }  // namespace platform

@@ -25,25 +25,19 @@ namespace {
 
 std::string systemReason(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
-// Loads `file` into `ini`; false with the reason when it exists but cannot be read.
-bool loadIni(const std::filesystem::path& file, CSimpleIniA& ini, bool& exists, std::string& reason) {
+// Loads `file` into `ini`; a failure when it exists but cannot be read.
+Result loadIni(const std::filesystem::path& file, CSimpleIniA& ini, bool& exists) {
   ini.Reset();
   std::error_code error;
   exists = std::filesystem::exists(file, error);
-  if (!exists) return true;
+  if (!exists) return Result::success();
   // A folder at the file's name opens like a file but has no usable size.
   if (!std::filesystem::is_regular_file(file, error)) {
-    reason = "cannot read " + file.string() + ": not a regular file";
-    return false;
+    return Result::failure("cannot read " + file.string() + ": not a regular file");
   }
-  if (ini.LoadFile(file.c_str()) < 0) {
-    reason = systemReason("cannot read " + file.string(), errno);
-    return false;
-  }
-  return true;
+  if (ini.LoadFile(file.c_str()) < 0) return Result::failure(systemReason("cannot read " + file.string(), errno));
+  return Result::success();
 }
-
-
 
 }  // namespace
 
@@ -61,23 +55,16 @@ SettingsStore::SettingsStore(std::filesystem::path file)
 
 SettingsStore::~SettingsStore() = default;
 
-bool SettingsStore::load(bool mustHaveSection) {
+Result SettingsStore::load(bool mustHaveSection) {
   close();
   bool exists = false;
-  if (file_.empty()) {
-    lastError_ = "no settings file: neither XDG_CONFIG_HOME nor HOME is set";
-    return false;
-  }
-  if (!loadIni(file_, content_->ini, exists, lastError_)) return false;
-  if (mustHaveSection && !exists) {
-    lastError_ = file_.string() + " does not exist";
-    return false;
-  }
+  if (file_.empty()) return Result::failure("no settings file: neither XDG_CONFIG_HOME nor HOME is set");
+  if (Result loaded = loadIni(file_, content_->ini, exists); !loaded) return loaded;
+  if (mustHaveSection && !exists) return Result::failure(file_.string() + " does not exist");
   if (mustHaveSection && !content_->ini.SectionExists(kSectionName)) {
-    lastError_ = file_.string() + " has no [" + std::string(kSectionName) + "] section";
-    return false;
+    return Result::failure(file_.string() + " has no [" + std::string(kSectionName) + "] section");
   }
-  return true;
+  return Result::success();
 }
 
 bool SettingsStore::openForReading() {
@@ -87,25 +74,24 @@ bool SettingsStore::openForReading() {
   return true;
 }
 
-bool SettingsStore::openForWriting() {
-  if (!load(false)) return false;
+Result SettingsStore::openForWriting() {
+  if (Result loaded = load(false); !loaded) return loaded;
   open_ = true;
   writable_ = true;
   if (!content_->ini.SectionExists(kSectionName)) {
     content_->ini.SetValue(kSectionName, nullptr, nullptr);
-    if (!save()) {
+    if (Result saved = save(); !saved) {
       close();
-      return false;
+      return saved;
     }
   }
-  return true;
+  return Result::success();
 }
 
 bool SettingsStore::keyExists() const {
   CSimpleIniA ini;
   bool exists = false;
-  std::string ignored;
-  return !file_.empty() && loadIni(file_, ini, exists, ignored) && exists && ini.SectionExists(kSectionName);
+  return !file_.empty() && loadIni(file_, ini, exists) && exists && ini.SectionExists(kSectionName);
 }
 
 void SettingsStore::close() {
@@ -156,28 +142,19 @@ bool SettingsStore::writeBool(const std::string& name, bool value) {
   return content_->ini.SetValue(kSectionName, name.c_str(), value ? "true" : "false") >= 0;
 }
 
-bool SettingsStore::save() {
-  if (!writable_) {
-    lastError_ = "the settings are not open for writing";
-    return false;
-  }
+Result SettingsStore::save() {
+  if (!writable_) return Result::failure("the settings are not open for writing");
   std::string text;
-  if (content_->ini.Save(text) < 0) {
-    lastError_ = "cannot format the settings";
-    return false;
-  }
+  if (content_->ini.Save(text) < 0) return Result::failure("cannot format the settings");
   return writeFile(text);
 }
 
-bool SettingsStore::writeFile(const std::string& text) {
+Result SettingsStore::writeFile(const std::string& text) {
   const std::filesystem::path folder = file_.parent_path();
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) {
-    lastError_ = "cannot create " + folder.string() + ": " + error.message();
-    return false;
-  }
-  return replaceFileContents(file_, text, lastError_);
+  if (error) return Result::failure("cannot create " + folder.string() + ": " + error.message());
+  return replaceFileContents(file_, text);
 }
 
 }  // namespace platform

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/Result.h"
+
 namespace platform {
 
 class SettingsStore {
@@ -31,9 +33,9 @@ class SettingsStore {
   // absent, unreadable or has no settings section.
   bool openForReading();
   // Reads the file when it exists and creates the key when absent: the
-  // folder, and the file with an empty section. False when that cannot be
-  // done; nothing is open then.
-  bool openForWriting();
+  // folder, and the file with an empty section. A failure when that cannot
+  // be done; nothing is open then.
+  Result openForWriting();
   // Whether the file holds the settings section; opens nothing.
   bool keyExists() const;
   bool isOpen() const { return open_; }
@@ -54,22 +56,18 @@ class SettingsStore {
   // Writes the key to the file at once: a temporary file in the same folder,
   // owner-only, synced, then renamed over the old file, so that a crash
   // leaves the old or the new settings, never half of them.
-  bool save();
-
-  // Why the last open or save failed.
-  const std::string& lastError() const { return lastError_; }
+  Result save();
 
  private:
   struct Content;
 
-  bool load(bool mustHaveSection);
-  bool writeFile(const std::string& text);
+  Result load(bool mustHaveSection);
+  Result writeFile(const std::string& text);
 
   std::filesystem::path file_;
   std::unique_ptr<Content> content_;
   bool open_ = false;
   bool writable_ = false;
-  std::string lastError_;
 };
 
 }  // namespace platform

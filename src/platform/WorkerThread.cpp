@@ -33,8 +33,8 @@ void* WorkerThread::run(void* self) {
   return nullptr;
 }
 
-bool WorkerThread::start() {
-  if (handle_->joinable) return true;
+Result WorkerThread::start() {
+  if (handle_->joinable) return Result::success();
   terminateRequested_ = false;
   finished_ = false;
   pthread_attr_t attributes;
@@ -45,12 +45,8 @@ bool WorkerThread::start() {
   const int rc = pthread_create(&handle_->thread, &attributes, &WorkerThread::run, this);
   pthread_attr_destroy(&attributes);
   handle_->joinable = rc == 0;
-  startError_ = rc;
-  return rc == 0;
-}
-
-std::string WorkerThread::startErrorText() const {
-  return startError_ == 0 ? std::string() : std::strerror(startError_);
+  if (rc != 0) return Result::failure(std::strerror(rc));
+  return Result::success();
 }
 
 void WorkerThread::waitFor() {

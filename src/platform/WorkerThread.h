@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/Result.h"
+
 namespace platform {
 
 class WorkerThread {
@@ -28,10 +30,8 @@ class WorkerThread {
   static constexpr std::size_t kMaxNameLength = 15;
 
   // Starts Execute() on a new thread (the "resume" of a suspended thread).
-  // False when the system could not create the thread; startErrorText()
-  // then says why.
-  bool start();
-  std::string startErrorText() const;
+  // A failure when the system could not create the thread.
+  Result start();
   // Asks Execute() to end; returns at once.
   void terminate() { terminateRequested_ = true; }
   // Waits for Execute() to return.
@@ -56,7 +56,6 @@ class WorkerThread {
   std::unique_ptr<Handle> handle_;
   std::size_t stackSize_ = 0;
   std::string name_;
-  int startError_ = 0;
   std::atomic<bool> terminateRequested_{false};
   std::atomic<bool> finished_{false};
 };

@@ -67,7 +67,7 @@ std::filesystem::path ActivityLog::filePathFor(const std::tm& localTime) const {
   return logFolder / dayFileName(localTime);
 }
 
-bool ActivityLog::write(std::string_view text) {
+platform::Result ActivityLog::write(std::string_view text) {
   takeInRecord(text);
   std::string line(text);
   line += "\r\n";
@@ -78,25 +78,21 @@ bool ActivityLog::write(std::string_view text) {
   std::lock_guard hold(logLock);
   // A log given no folder keeps its last record and writes nowhere: never
   // into whatever the current folder happens to be.
-  if (logFolder.empty()) return true;
-  openFileFor(logFolder / dayFileName(now));
-  if (logFile == nullptr) return false;
+  if (logFolder.empty()) return platform::Result::success();
+  if (platform::Result opened = openFileFor(logFolder / dayFileName(now)); !opened) return opened;
 
   errno = 0;
   const bool written = std::fwrite(line.data(), 1, line.size(), logFile) == line.size() &&
                        std::fflush(logFile) == 0;
-  if (!written) {
-    lastLogError = "Write log fail-error code:" + std::to_string(errno);
-    return false;
-  }
-  return true;
+  if (!written) return platform::Result::failure("Write log fail-error code:" + std::to_string(errno));
+  return platform::Result::success();
 }
 
 bool ActivityLog::writeRecord(std::string_view code, std::string_view text) {
-  return write(formatRecord(code, text));
+  return write(formatRecord(code, text)).ok();
 }
 
-bool ActivityLog::datagramIntake(std::string_view text) { return write(escapeDatagramText(text)); }
+platform::Result ActivityLog::datagramIntake(std::string_view text) { return write(escapeDatagramText(text)); }
 
 std::string ActivityLog::escapeDatagramText(std::string_view text) {
   static constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -114,11 +110,6 @@ std::string ActivityLog::escapeDatagramText(std::string_view text) {
     escaped += kHexDigits[byte & 0x0F];
   }
   return escaped;
-}
-
-std::string ActivityLog::lastError() const {
-  std::lock_guard hold(logLock);
-  return lastLogError;
 }
 
 ActivityLog::LastRecord ActivityLog::lastRecordParts() const {
@@ -147,20 +138,20 @@ void ActivityLog::takeInRecord(std::string_view text) {
   lastRecordTime += head.substr(close + 1);
 }
 
-void ActivityLog::openFileFor(const std::filesystem::path& path) {
+platform::Result ActivityLog::openFileFor(const std::filesystem::path& path) {
   if (logFile != nullptr && logFilePath == path) {
     // A file whose folder was removed stays writable on Linux, and every
     // record written to it would be lost unseen: open it anew instead.
     std::error_code ignored;
-    if (std::filesystem::exists(path, ignored)) return;
+    if (std::filesystem::exists(path, ignored)) return platform::Result::success();
   }
   closeFile();
   errno = 0;
   logFile = std::fopen(path.c_str(), "ab");
-  if (logFile == nullptr) {
-    lastLogError = "Could not open file-error code:" + std::to_string(errno);
-  }
+  const int openError = errno;
   logFilePath = path;
+  if (logFile == nullptr) return platform::Result::failure("Could not open file-error code:" + std::to_string(openError));
+  return platform::Result::success();
 }
 
 void ActivityLog::closeFile() {

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Result.h"
+
 class ActivityLog {
  public:
   // The current local time; replaceable so that tests can cross midnight.
@@ -31,25 +33,25 @@ class ActivityLog {
 
   // Takes the text in as the last record, then appends it with CR LF to the
   // file of today's date in the folder; without a folder it writes nothing.
-  // False when the file cannot be opened or written; lastError() then tells
-  // why. A failed open is retried at the next write.
-  bool write(std::string_view text);
-  // write(formatRecord(code, text)).
+  // A failure when the file cannot be opened or written. A failed open is
+  // retried at the next write.
+  platform::Result write(std::string_view text);
+  // write(formatRecord(code, text)): whether it was written. The program's
+  // own records go on without one that could not be written; the datagram
+  // intake is where a failing log is reported.
   bool writeRecord(std::string_view code, std::string_view text);
 
   // A datagram of the "logging" thread: written as received, except that
   // its control characters are escaped (see escapeDatagramText), so that a
-  // device cannot end its record and forge others. False when the write
-  // failed; lastError() tells why. The caller reports it.
-  bool datagramIntake(std::string_view text);
+  // device cannot end its record and forge others. The caller reports a
+  // failure.
+  platform::Result datagramIntake(std::string_view text);
 
   // The control bytes (below 0x20 except the tab, and DEL 0x7F) and the
   // backslash each become "\x" and two upper-case hex digits ("\x0D\x0A",
   // "\x1B", "\x5C"); all other bytes stay. So every "\x" in a written
   // datagram is an escape and the text can be told back exactly.
   static std::string escapeDatagramText(std::string_view text);
-
-  std::string lastError() const;
 
   struct LastRecord {
     std::string record;  // lastRecord
@@ -66,16 +68,15 @@ class ActivityLog {
   void takeInRecord(std::string_view text);
   // Opens `path` for appending unless it is the open file and still there;
   // the caller holds logLock.
-  void openFileFor(const std::filesystem::path& path);
+  platform::Result openFileFor(const std::filesystem::path& path);
   void closeFile();
 
   LocalClock clock_;
 
-  mutable std::mutex logLock;  // the folder, the file and lastLogError
+  mutable std::mutex logLock;  // the folder and the file
   std::filesystem::path logFolder;
   std::filesystem::path logFilePath;
   std::FILE* logFile = nullptr;
-  std::string lastLogError;
 
   mutable std::mutex recordLock;  // the three last-record texts
   std::string lastRecord;

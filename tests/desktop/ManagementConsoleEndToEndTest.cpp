@@ -22,6 +22,7 @@
 #include "management/CppSQLite3DB.h"
 #include "management/CppSQLite3Query.h"
 #include "management/ManagementDatabaseFile.h"
+#include "support/ResultAssertions.h"
 #include "support/TempFolder.h"
 #include "support/TwoHostTest.h"
 
@@ -64,9 +65,9 @@ TEST_F(ManagementConsoleEndToEndTest, StartedWithManagementTheConsoleSortsTheDev
     std::ofstream ini(data.path() / "ZIVSearch.ini");
     ini << "[ZIVSearch]\ncnt=2\nrty=400\ncon_t=5\nsearch_start=true\n";
   }
-  std::filesystem::path databaseFile;
-  std::string error;
-  ASSERT_TRUE(prepareManagementDatabase(data.path(), deliveredManagementDatabase(), databaseFile, error)) << error;
+  const auto prepared = prepareManagementDatabase(data.path(), deliveredManagementDatabase());
+  ASSERT_TRUE(succeeded(prepared));
+  const std::filesystem::path databaseFile = prepared.value().file;
   {
     CppSQLite3DB raw;
     raw.open(databaseFile.string());

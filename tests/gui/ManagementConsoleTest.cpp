@@ -29,6 +29,7 @@
 #include "management/ManagementDatabaseFile.h"
 #include "platform/DesktopOpener.h"
 #include "support/RecordingMessageSink.h"
+#include "support/ResultAssertions.h"
 #include "support/TempFolder.h"
 #include "support/TwoHostTest.h"
 
@@ -100,10 +101,9 @@ class ManagementConsoleTest : public testing_support::TwoHostTest {
     TwoHostTest::SetUp();
     if (IsSkipped()) return;
     startSim({"--devices", std::string(ZIV_SOURCE_DIR) + "/resources/demo/devices.json"});
-    std::string error;
-    ASSERT_TRUE(prepareManagementDatabase(data.path(), std::string(ZIV_BIN_DIR) + "/ZIVManagement.sqlite",
-                                          databaseFile, error))
-        << error;
+    const auto prepared = prepareManagementDatabase(data.path(), std::string(ZIV_BIN_DIR) + "/ZIVManagement.sqlite");
+    ASSERT_TRUE(succeeded(prepared));
+    databaseFile = prepared.value().file;
     sql(databaseFile,
         "insert into deviceGroup(group_id, group_name, group_parent) values (4, 'North', -1), (5, 'South', -1),"
         " (6, 'Empty', -1);"

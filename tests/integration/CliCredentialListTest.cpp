@@ -10,6 +10,7 @@
 #include "access/DeviceCredentialFile.h"
 #include "access/ScramblingKeyFile.h"
 #include "access/UtilityPasswordFile.h"
+#include "support/ResultAssertions.h"
 #include "support/TempFolder.h"
 #include "support/TwoHostTest.h"
 
@@ -44,9 +45,9 @@ class CliCredentialListTest : public testing_support::TwoHostTest {
     startSim({"--devices", devices.string()});
 
     ScramblingKeyFile keyFile(data_.path());
-    ASSERT_TRUE(keyFile.loadOrCreate()) << keyFile.error();
+    ASSERT_TRUE(succeeded(keyFile.loadOrCreate()));
     UtilityPasswordFile passwordFile(data_.path(), keyFile.key());
-    ASSERT_TRUE(passwordFile.write(kUtilityPassword)) << passwordFile.error();
+    ASSERT_TRUE(succeeded(passwordFile.write(kUtilityPassword)));
     ASSERT_EQ(writeCredentialEntries(data_.path() / kDeviceCredentialFileName, keyFile.key(), kUtilityPassword,
                                      {{"Default", "admin", "*", "star-pass"}, {"198.18.1.10", "admin", kOwnMac, "own-pass-1"}}),
               CredentialWriteStatus::written);

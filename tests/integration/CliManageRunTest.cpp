@@ -18,6 +18,7 @@
 #include "access/UtilityPasswordFile.h"
 #include "management/CppSQLite3DB.h"
 #include "support/ExpositionFormatCheck.h"
+#include "support/ResultAssertions.h"
 #include "support/TempFolder.h"
 #include "support/TwoHostTest.h"
 #include "support/WaitUntil.h"
@@ -48,9 +49,9 @@ class CliManageRunTest : public testing_support::TwoHostTest {
     TwoHostTest::SetUp();
     if (IsSkipped()) return;
     ScramblingKeyFile keyFile(data_.path());
-    ASSERT_TRUE(keyFile.loadOrCreate()) << keyFile.error();
+    ASSERT_TRUE(succeeded(keyFile.loadOrCreate()));
     UtilityPasswordFile passwordFile(data_.path(), keyFile.key());
-    ASSERT_TRUE(passwordFile.write(kUtilityPassword)) << passwordFile.error();
+    ASSERT_TRUE(succeeded(passwordFile.write(kUtilityPassword)));
     std::ofstream(passwordFileName()) << kUtilityPassword << "\n";
   }
 

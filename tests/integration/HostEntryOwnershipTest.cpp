@@ -79,7 +79,7 @@ class HostEntryOwnershipTest : public testing_support::HostTablesLab {
   bool startRuntime(ProgramRuntime& runtime, SearchManager& manager) {
     NetnsLab::Inside inside(host_);
     manager.refreshAdapters();
-    return runtime.start(data_.path());
+    return runtime.start(data_.path()).ok();
   }
 
   void closeRuntime(ProgramRuntime& runtime) {

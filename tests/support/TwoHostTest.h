@@ -82,7 +82,7 @@ class TwoHostTest : public ::testing::Test {
     server.open(port, name, adapters);
     server.role = role;
     server.receiveEnabled = 1;
-    server.start();
+    ASSERT_TRUE(server.start());
   }
 
   NetnsLab lab_;

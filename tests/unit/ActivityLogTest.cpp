@@ -112,7 +112,7 @@ TEST_F(ActivityLogTest, DatagramWithoutInfoIsWrittenAndKeepsTheParts) {
             "<13>Oct 08 10:00:00 host INFO:link up\r\nhello\r\n");
 
   // The record lock was released on that path: another thread still writes.
-  auto other = std::async(std::launch::async, [this] { return log.write("from another thread"); });
+  auto other = std::async(std::launch::async, [this] { return log.write("from another thread").ok(); });
   ASSERT_EQ(other.wait_for(5s), std::future_status::ready);
   EXPECT_TRUE(other.get());
 }
@@ -131,9 +131,9 @@ TEST_F(ActivityLogTest, RemovedFolderFailsEveryWriteUntilItIsBack) {
   fs::remove_all(folder / "LOGFILES");
 
   EXPECT_FALSE(log.writeRecord("111", "lost"));
-  EXPECT_EQ(log.lastError(), "Could not open file-error code:2");
-  EXPECT_FALSE(log.datagramIntake("<13>Oct 08 10:00:00 host INFO:link up"));
-  EXPECT_EQ(log.lastError(), "Could not open file-error code:2");
+  const platform::Result intake = log.datagramIntake("<13>Oct 08 10:00:00 host INFO:link up");
+  EXPECT_FALSE(intake);
+  EXPECT_EQ(intake.reason(), "Could not open file-error code:2");
   // The record was still taken in for the alarm bar.
   EXPECT_EQ(log.lastRecordParts().info, "INFO:link up");
 

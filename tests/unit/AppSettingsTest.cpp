@@ -11,6 +11,7 @@
 
 #include "device/DeviceSettings.h"
 #include "platform/SettingsStore.h"
+#include "support/ResultAssertions.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -177,11 +178,11 @@ TEST(SettingsStore, OpenForWritingCreatesTheKeyAndSaveRoundTrips) {
   platform::SettingsStore store(file);
   EXPECT_FALSE(store.keyExists());
 
-  ASSERT_TRUE(store.openForWriting()) << store.lastError();
+  ASSERT_TRUE(succeeded(store.openForWriting()));
   EXPECT_TRUE(store.keyExists()) << "opening for writing creates the key at once";
   EXPECT_TRUE(store.writeInteger("cnt", -4));
   EXPECT_TRUE(store.writeBool("search_start", true));
-  ASSERT_TRUE(store.save()) << store.lastError();
+  ASSERT_TRUE(succeeded(store.save()));
   store.close();
 
   struct stat info {};
@@ -224,9 +225,10 @@ TEST(SettingsStore, AKeyThatCannotBeCreatedIsReportedAndNothingIsOpen) {
   // A file where the folder should be: no one, root included, can create it.
   writeText(folder.path() / "BRELLIC", "not a folder");
   platform::SettingsStore store(folder.path() / "BRELLIC" / "ZIVSearch.ini");
-  EXPECT_FALSE(store.openForWriting());
+  const platform::Result opened = store.openForWriting();
+  EXPECT_FALSE(opened);
+  EXPECT_FALSE(opened.reason().empty());
   EXPECT_FALSE(store.isOpen());
-  EXPECT_FALSE(store.lastError().empty());
   EXPECT_FALSE(store.writeInteger("cnt", 1));
   EXPECT_FALSE(store.save());
 }

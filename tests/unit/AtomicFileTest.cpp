@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ResultAssertions.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -53,9 +54,7 @@ class ReplaceFilesTogetherTest : public ::testing::Test {
 };
 
 TEST_F(ReplaceFilesTogetherTest, AllAreReplacedOwnerOnlyAndNothingElseIsLeft) {
-  std::string error = "stale";
-  ASSERT_TRUE(platform::replaceFilesTogether(replacements(), error)) << error;
-  EXPECT_EQ(error, "");
+  ASSERT_TRUE(succeeded(platform::replaceFilesTogether(replacements())));
   EXPECT_EQ(readFile(first), "first, new");
   EXPECT_EQ(readFile(second), "second, new");
   EXPECT_EQ(readFile(third), "third, new");
@@ -66,9 +65,9 @@ TEST_F(ReplaceFilesTogetherTest, AllAreReplacedOwnerOnlyAndNothingElseIsLeft) {
 TEST_F(ReplaceFilesTogetherTest, WhicheverFileCannotBePutInPlaceAllStayAsTheyWere) {
   for (const fs::path& failing : {first, second, third}) {
     SCOPED_TRACE(failing.filename().string());
-    std::string error;
-    EXPECT_FALSE(platform::replaceFilesTogether(replacements(), error, failingFor(failing)));
-    EXPECT_NE(error.find("cannot replace " + failing.string()), std::string::npos) << error;
+    const platform::Result replaced = platform::replaceFilesTogether(replacements(), failingFor(failing));
+    EXPECT_FALSE(replaced);
+    EXPECT_NE(replaced.reason().find("cannot replace " + failing.string()), std::string::npos) << replaced.reason();
     EXPECT_EQ(readFile(first), "first, old");
     EXPECT_EQ(readFile(second), "second, old");
     EXPECT_FALSE(fs::exists(third));  // made by the replacement, removed again
@@ -79,9 +78,9 @@ TEST_F(ReplaceFilesTogetherTest, WhicheverFileCannotBePutInPlaceAllStayAsTheyWer
 TEST_F(ReplaceFilesTogetherTest, AFileThatCannotBePreparedStopsBeforeAnyIsReplaced) {
   // A folder at the third name: the old "file" cannot be kept aside.
   fs::create_directories(third / "inside");
-  std::string error;
-  EXPECT_FALSE(platform::replaceFilesTogether(replacements(), error));
-  EXPECT_NE(error.find(third.string()), std::string::npos) << error;
+  const platform::Result replaced = platform::replaceFilesTogether(replacements());
+  EXPECT_FALSE(replaced);
+  EXPECT_NE(replaced.reason().find(third.string()), std::string::npos) << replaced.reason();
   EXPECT_EQ(readFile(first), "first, old");
   EXPECT_EQ(readFile(second), "second, old");
   EXPECT_TRUE(fs::is_directory(third / "inside"));

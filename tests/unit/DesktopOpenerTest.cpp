@@ -16,6 +16,7 @@
 
 #include "app/DeviceUrl.h"
 #include "platform/SingleInstanceLock.h"
+#include "support/ResultAssertions.h"
 #include "support/TempFolder.h"
 #include "support/WaitUntil.h"
 
@@ -90,7 +91,7 @@ class RecorderTest : public ::testing::Test {
 
 TEST_F(RecorderTest, OpensADeviceUrlAsOneArgumentAndReapsTheChild) {
   platform::DesktopOpener opener(script_.string());
-  ASSERT_TRUE(openDeviceUrl(opener, DeviceUrlKind::web, "198.18.0.5")) << opener.lastError();
+  ASSERT_TRUE(succeeded(openDeviceUrl(opener, DeviceUrlKind::web, "198.18.0.5")));
   waitForRecorder(opener);
   EXPECT_EQ(readFile(argument()), "http://198.18.0.5");
 }
@@ -104,7 +105,7 @@ TEST_F(RecorderTest, AnInvalidAddressStartsNothing) {
 TEST_F(RecorderTest, ShellTextReachesTheProgramUntouched) {
   const std::string target = "http://x/$(touch pwned)`touch pwned`;touch pwned";
   platform::DesktopOpener opener(script_.string());
-  ASSERT_TRUE(opener.open(target)) << opener.lastError();
+  ASSERT_TRUE(succeeded(opener.open(target)));
   waitForRecorder(opener);
   EXPECT_EQ(readFile(argument()), target);
   EXPECT_FALSE(fs::exists("pwned"));
@@ -131,8 +132,9 @@ TEST_F(RecorderTest, TheProgramGetsNoneOfOurDescriptors) {
 TEST(DesktopOpener, RefusesWhatItCannotStartOrWhatLooksLikeAnOption) {
   TempFolder folder("desktop-opener-missing");
   platform::DesktopOpener missing((folder.path() / "no-such-program").string());
-  EXPECT_FALSE(missing.open("http://198.18.0.7"));
-  EXPECT_FALSE(missing.lastError().empty());
+  const platform::Result opened = missing.open("http://198.18.0.7");
+  EXPECT_FALSE(opened);
+  EXPECT_FALSE(opened.reason().empty());
 
   platform::DesktopOpener opener((folder.path() / "no-such-program").string());
   EXPECT_FALSE(opener.open("--help"));
@@ -163,7 +165,7 @@ TEST(DesktopOpener, FailuresAfterTheStartAreKeptForTheCallerToTake) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
     platform::DesktopOpener opener(c.program);
-    ASSERT_TRUE(opener.open("telnet://198.18.0.8")) << opener.lastError();
+    ASSERT_TRUE(succeeded(opener.open("telnet://198.18.0.8")));
     std::vector<std::string> failures;
     // The reaping thread notes the failure once the child has been waited for.
     ASSERT_TRUE(waitUntil([&] { return processGone(opener.lastChildId()); }));
@@ -189,15 +191,16 @@ TEST(DesktopOpener, FailuresAfterTheStartAreKeptForTheCallerToTake) {
 TEST(DesktopOpener, ADeviceUrlThatCannotBeOpenedSaysWhy) {
   TempFolder folder("desktop-opener-why");
   platform::DesktopOpener missing((folder.path() / "no-such-program").string());
-  std::string failure;
-  EXPECT_FALSE(openDeviceUrl(missing, DeviceUrlKind::https, "198.18.0.9", &failure));
-  EXPECT_NE(failure.find("https://198.18.0.9"), std::string::npos) << failure;
-  EXPECT_NE(failure.find("no-such-program"), std::string::npos) << failure;
+  const platform::Result https = openDeviceUrl(missing, DeviceUrlKind::https, "198.18.0.9");
+  EXPECT_FALSE(https);
+  EXPECT_NE(https.reason().find("https://198.18.0.9"), std::string::npos) << https.reason();
+  EXPECT_NE(https.reason().find("no-such-program"), std::string::npos) << https.reason();
 
   // The device's own text is not repeated to the user.
-  EXPECT_FALSE(openDeviceUrl(missing, DeviceUrlKind::web, "<b>evil</b>", &failure));
-  EXPECT_NE(failure.find("not an IPv4 address"), std::string::npos) << failure;
-  EXPECT_EQ(failure.find("evil"), std::string::npos) << failure;
+  const platform::Result evil = openDeviceUrl(missing, DeviceUrlKind::web, "<b>evil</b>");
+  EXPECT_FALSE(evil);
+  EXPECT_NE(evil.reason().find("not an IPv4 address"), std::string::npos) << evil.reason();
+  EXPECT_EQ(evil.reason().find("evil"), std::string::npos) << evil.reason();
 }
 
 }  // namespace

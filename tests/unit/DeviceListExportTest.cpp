@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "support/ResultAssertions.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -59,24 +60,25 @@ TEST(DeviceListExportTest, TheExtensionChoosesTheFormat) {
 
 TEST(DeviceListExportTest, WritesTheFileWholeOrLeavesItAlone) {
   testing_support::TempFolder folder("list-export");
-  std::string error;
   for (const char* name : {"list.csv", "list.json"}) {
     SCOPED_TRACE(name);
     const std::filesystem::path file = folder.path() / name;
-    ASSERT_TRUE(DeviceListExport::writeFile(file, awkwardList(), error)) << error;
+    ASSERT_TRUE(succeeded(DeviceListExport::writeFile(file, awkwardList())));
     const std::string expected = DeviceListExport::formatOf(file) == ListExportFormat::csv
                                      ? DeviceListExport::toCsv(awkwardList())
                                      : DeviceListExport::toJson(awkwardList());
     EXPECT_EQ(testing_support::readFile(file), expected);
   }
   // An unknown extension writes nothing.
-  EXPECT_FALSE(DeviceListExport::writeFile(folder.path() / "list.txt", awkwardList(), error));
-  EXPECT_FALSE(error.empty());
+  const platform::Result unknown = DeviceListExport::writeFile(folder.path() / "list.txt", awkwardList());
+  EXPECT_FALSE(unknown);
+  EXPECT_FALSE(unknown.reason().empty());
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "list.txt"));
   // A folder that cannot be written to: an error, no file.
-  error.clear();
-  EXPECT_FALSE(DeviceListExport::writeFile(folder.path() / "missing" / "list.csv", awkwardList(), error));
-  EXPECT_FALSE(error.empty());
+  const platform::Result unwritable =
+      DeviceListExport::writeFile(folder.path() / "missing" / "list.csv", awkwardList());
+  EXPECT_FALSE(unwritable);
+  EXPECT_FALSE(unwritable.reason().empty());
 }
 
 }  // namespace

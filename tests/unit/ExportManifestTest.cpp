@@ -14,6 +14,7 @@
 
 #include "config_transfer/TransferSteps.h"
 #include "device/ZIVDevice.h"
+#include "support/ResultAssertions.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -37,8 +38,7 @@ TEST(ExportManifestTest, EntriesAreKeyedByTheBinaryMacNotTheTextARepliesClaims) 
   // The second device claims the first one's MAC text.
   const std::vector<ManifestEntry> entries = {exported(folder.path(), 1, "00-1C-5A-00-00-01"),
                                               exported(folder.path(), 2, "00-1C-5A-00-00-01")};
-  std::string error;
-  ASSERT_TRUE(updateExportManifest(folder.path(), entries, error)) << error;
+  ASSERT_TRUE(succeeded(updateExportManifest(folder.path(), entries)));
   const nlohmann::json manifest = nlohmann::json::parse(readFile(folder.path() / kManifestFileName));
   ASSERT_EQ(manifest["devices"].size(), 2u) << manifest.dump();
   EXPECT_EQ(manifest["devices"][0]["macAddr"], "00-1C-5A-00-00-01");
@@ -52,8 +52,7 @@ TEST(ExportManifestTest, AManifestThatCannotBeReadIsKeptAside) {
   // no file mode forbids reading).
   std::filesystem::create_directory(folder.path() / kManifestFileName);
   std::ofstream(folder.path() / kManifestFileName / "kept") << "earlier";
-  std::string error;
-  ASSERT_TRUE(updateExportManifest(folder.path(), {exported(folder.path(), 3, "00-1C-5A-00-00-03")}, error)) << error;
+  ASSERT_TRUE(succeeded(updateExportManifest(folder.path(), {exported(folder.path(), 3, "00-1C-5A-00-00-03")})));
   EXPECT_EQ(readFile(folder.path() / "manifest.json.unreadable" / "kept"), "earlier");
   const nlohmann::json manifest = nlohmann::json::parse(readFile(folder.path() / kManifestFileName));
   EXPECT_EQ(manifest["devices"].size(), 1u);

@@ -165,7 +165,7 @@ TEST(ConsoleAlarmBarTest, TheStoredAlarmShowsBehindABlinkingPrefixAndAnEmptyStor
   EXPECT_FALSE(bar.visible()) << "an empty store leaves a hidden bar hidden";
   EXPECT_EQ(bar.text(), "");
 
-  store.write("<6>Dec 16 10:00:01 INFO:link down");
+  ASSERT_TRUE(store.write("<6>Dec 16 10:00:01 INFO:link down"));
   const std::string alarm = "TIME:Dec 16 10:00:01 , INFO:link down";
   bar.update();
   EXPECT_TRUE(bar.visible());
@@ -223,7 +223,8 @@ TEST_F(ManagementConsoleControllerTest, AnAlarmWhileTheSystemAlertIsOffIsCleared
     database.setBoolProperty("ENABLE_SYSTEM_ALERT", c.alertOn);
     console.alarmBar().clear();
     console.alarmBar().setVisible(false);
-    manager.activityLog().write("<6>Dec 16 10:00:01 INFO:radio lost");
+    // The alarm bar reads the record taken in, whether the file took it or not.
+    static_cast<void>(manager.activityLog().write("<6>Dec 16 10:00:01 INFO:radio lost"));
     console.tick();
     EXPECT_EQ(console.alarmBar().visible(), c.shown) << "alert " << c.alertOn;
     EXPECT_EQ(console.alarmBar().text().find("radio lost") != std::string::npos, c.shown) << "alert " << c.alertOn;
@@ -293,10 +294,11 @@ TEST_F(ManagementConsoleControllerTest, AConsoleThatCannotOpenReturnsToTheMainWi
   sql("drop table property;");
   testing_support::RecordingMessageSink messages;
   ManagementConsoleController console(parts(messages));
-  EXPECT_FALSE(console.open([] {}));
-  EXPECT_FALSE(console.error().empty());
+  const platform::Result opened = console.open([] {});
+  EXPECT_FALSE(opened);
+  EXPECT_FALSE(opened.reason().empty());
   EXPECT_FALSE(console.exitFlag());
-  console.close([] {});
+  EXPECT_TRUE(console.close([] {}));
 }
 
 TEST_F(ManagementConsoleControllerTest, ChangeGroupWarnsOfNoSelectionBeforeAskingForTheGroup) {

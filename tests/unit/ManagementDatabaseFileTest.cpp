@@ -8,6 +8,7 @@
 
 #include "management/CppSQLite3DB.h"
 #include "management/DatabaseManager.h"
+#include "support/ResultAssertions.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -22,11 +23,10 @@ void writeFile(const std::filesystem::path& file, const std::string& content) {
 
 TEST(ManagementDatabaseFileTest, TheDeliveredDatabaseIsCopiedOnceAndNeverOverwritten) {
   TempFolder folder("management-file");
-  std::filesystem::path file;
-  std::string error;
-  DatabaseCopy copy{};
-  ASSERT_TRUE(prepareManagementDatabase(folder.path(), kDelivered, file, error, &copy)) << error;
-  EXPECT_EQ(copy, DatabaseCopy::copied);
+  const auto first = prepareManagementDatabase(folder.path(), kDelivered);
+  ASSERT_TRUE(succeeded(first));
+  EXPECT_EQ(first.value().copy, DatabaseCopy::copied);
+  const std::filesystem::path file = first.value().file;
   EXPECT_EQ(file, folder.path() / "ZIVManagement.sqlite");
   EXPECT_EQ(testing_support::readFile(file), testing_support::readFile(kDelivered));
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "ZIVManagement.sqlite.part"));
@@ -38,8 +38,9 @@ TEST(ManagementDatabaseFileTest, TheDeliveredDatabaseIsCopiedOnceAndNeverOverwri
     db.executeUpdate("insert into deviceGroup(group_name, group_parent) values('Mine', -1);");
   }
   const std::string withGroup = testing_support::readFile(file);
-  ASSERT_TRUE(prepareManagementDatabase(folder.path(), kDelivered, file, error, &copy)) << error;
-  EXPECT_EQ(copy, DatabaseCopy::alreadyThere);
+  const auto second = prepareManagementDatabase(folder.path(), kDelivered);
+  ASSERT_TRUE(succeeded(second));
+  EXPECT_EQ(second.value().copy, DatabaseCopy::alreadyThere);
   EXPECT_EQ(testing_support::readFile(file), withGroup);
 }
 
@@ -61,9 +62,9 @@ TEST(ManagementDatabaseFileTest, AMissingOrUnusableDatabaseIsNamedInTheMessage) 
     const std::filesystem::path target = folder.path() / "ZIVManagement.sqlite";
     if (entry.existing != "-") writeFile(target, entry.existing);
     const std::filesystem::path delivered = entry.deliveredThere ? kDelivered : folder.path() / "absent.sqlite";
-    std::filesystem::path file;
-    std::string error;
-    EXPECT_FALSE(prepareManagementDatabase(folder.path(), delivered, file, error)) << entry.what;
+    const auto prepared = prepareManagementDatabase(folder.path(), delivered);
+    EXPECT_FALSE(prepared) << entry.what;
+    const std::string& error = prepared.reason();
     EXPECT_NE(error.find(target.string()), std::string::npos) << entry.what << ": " << error;
     EXPECT_NE(error.find(entry.reason), std::string::npos) << entry.what << ": " << error;
     // Whatever was there stays as it was.
@@ -78,8 +79,7 @@ TEST(ManagementDatabaseFileTest, AtStartTheManagerIsPointedAtTheProgramFoldersCo
   ASSERT_EQ(deliveredManagementDatabase(), kDelivered);
   TempFolder folder("management-file");
   DatabaseManager database;
-  std::string error;
-  ASSERT_TRUE(openManagementDatabase(database, folder.path(), error)) << error;
+  ASSERT_TRUE(succeeded(openManagementDatabase(database, folder.path())));
   EXPECT_EQ(database.path(), (folder.path() / "ZIVManagement.sqlite").string());
   ASSERT_TRUE(database.loadProperties()) << database.lastError().message;
   EXPECT_EQ(database.getProperty("ENABLE_SYSTEM_ALERT"), "1");

@@ -11,13 +11,15 @@
 #include "management/CppSQLite3DB.h"
 #include "management/DatabaseManager.h"
 #include "management/ManagementDatabaseFile.h"
+#include "support/ResultAssertions.h"
 #include "support/TempFolder.h"
 
 class ManagementDatabaseFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(prepareManagementDatabase(folder.path(), ZIV_DELIVERED_MANAGEMENT_DATABASE, file, error)) << error;
+    const auto prepared = prepareManagementDatabase(folder.path(), ZIV_DELIVERED_MANAGEMENT_DATABASE);
+    ASSERT_TRUE(succeeded(prepared));
+    file = prepared.value().file;
     database.setPath(file.string());
   }
 

@@ -164,16 +164,14 @@ TEST(MetricsListenAddressTest, LoopbackUnlessAnAddressIsGiven) {
                {"9100x", false, "", 0},                   {"0", false, "", 0},
                {"65536", false, "", 0},                   {"host:", false, "", 0}};
   for (const auto& c : cases) {
-    std::string address;
-    int port = 0;
-    std::string error;
-    EXPECT_EQ(parseListenAddress(c.text, address, port, error), c.valid) << c.text;
+    const platform::ResultOf<ListenAddress> listen = parseListenAddress(c.text);
+    EXPECT_EQ(listen.ok(), c.valid) << c.text;
     if (!c.valid) {
-      EXPECT_NE(error.find("--metrics"), std::string::npos) << c.text;
+      EXPECT_NE(listen.reason().find("--metrics"), std::string::npos) << c.text;
       continue;
     }
-    EXPECT_EQ(address, c.address) << c.text;
-    EXPECT_EQ(port, c.port) << c.text;
+    EXPECT_EQ(listen.value().address, c.address) << c.text;
+    EXPECT_EQ(listen.value().port, c.port) << c.text;
   }
 }
 

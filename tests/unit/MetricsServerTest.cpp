@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/MetricsServer.h"
+#include "support/ResultAssertions.h"
 #include "support/WaitUntil.h"
 
 namespace {
@@ -67,7 +68,7 @@ class Client {
 
 class MetricsServerTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(server_.start("127.0.0.1", 0)) << server_.error(); }
+  void SetUp() override { ASSERT_TRUE(succeeded(server_.start("127.0.0.1", 0))); }
 
   std::string scrape(const std::string& request = "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n") {
     Client client(server_.port());

@@ -10,6 +10,7 @@
 #include "access/DeviceCredentials.h"
 #include "access/ScramblingKeyFile.h"
 #include "access/UtilityPasswordFile.h"
+#include "support/ResultAssertions.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +26,7 @@ class PasswordFilesRewriteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ScramblingKeyFile keyFile(folder.path());
-    ASSERT_TRUE(keyFile.loadOrCreate()) << keyFile.error();
+    ASSERT_TRUE(succeeded(keyFile.loadOrCreate()));
     passwordFile = std::make_unique<UtilityPasswordFile>(folder.path(), keyFile.key());
     ASSERT_TRUE(passwordFile->write("Secret7"));
     ASSERT_EQ(writeCredentialEntries(list, keyFile.key(), "Secret7",
@@ -46,9 +47,9 @@ class PasswordFilesRewriteTest : public ::testing::Test {
 
 TEST_F(PasswordFilesRewriteTest, BothFilesTakeTheNewPasswordAndEveryEntryIsKept) {
   const std::vector<StoredCredentialSection> before = readCredentialSections(list);
-  const PasswordFilesRewrite rewrite = rewritePasswordFiles(*passwordFile, list, "Secret7", "NewOne88");
-  ASSERT_TRUE(rewrite.replaced) << rewrite.error;
-  EXPECT_TRUE(rewrite.entriesNotKept.empty());
+  const platform::ResultOf<EntriesNotKept> rewrite = rewritePasswordFiles(*passwordFile, list, "Secret7", "NewOne88");
+  ASSERT_TRUE(rewrite) << rewrite.reason();
+  EXPECT_TRUE(rewrite.value().empty());
   EXPECT_TRUE(passwordFile->matches("NewOne88"));
   EXPECT_EQ(passwordsUnder("NewOne88"), kStored);
 
@@ -72,9 +73,9 @@ TEST_F(PasswordFilesRewriteTest, WhenTheListCannotBeReplacedBothOldFilesStandAnd
     }
     return std::rename(from.c_str(), to.c_str());
   };
-  const PasswordFilesRewrite rewrite = rewritePasswordFiles(*passwordFile, list, "Secret7", "NewOne88", failForList);
-  EXPECT_FALSE(rewrite.replaced);
-  EXPECT_NE(rewrite.error.find("cannot replace " + list.string()), std::string::npos) << rewrite.error;
+  const platform::ResultOf<EntriesNotKept> rewrite = rewritePasswordFiles(*passwordFile, list, "Secret7", "NewOne88", failForList);
+  ASSERT_FALSE(rewrite);
+  EXPECT_NE(rewrite.reason().find("cannot replace " + list.string()), std::string::npos) << rewrite.reason();
   EXPECT_EQ(readFile(passwordFile->path()), oldKey);
   EXPECT_EQ(readFile(list), oldList);
   EXPECT_TRUE(passwordFile->matches("Secret7"));
@@ -83,8 +84,8 @@ TEST_F(PasswordFilesRewriteTest, WhenTheListCannotBeReplacedBothOldFilesStandAnd
 
 TEST_F(PasswordFilesRewriteTest, WithoutAListOnlyKeyDatIsWritten) {
   fs::remove(list);
-  const PasswordFilesRewrite rewrite = rewritePasswordFiles(*passwordFile, list, "Secret7", "NewOne88");
-  ASSERT_TRUE(rewrite.replaced) << rewrite.error;
+  const platform::ResultOf<EntriesNotKept> rewrite = rewritePasswordFiles(*passwordFile, list, "Secret7", "NewOne88");
+  ASSERT_TRUE(rewrite) << rewrite.reason();
   EXPECT_TRUE(passwordFile->matches("NewOne88"));
   EXPECT_FALSE(fs::exists(list));
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/ResultAssertions.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -43,14 +44,13 @@ TEST(ProgramFolderTest, DefaultFolderFollowsTheDataHomeTheHomeAndSudo) {
 TEST(ProgramFolderTest, AMissingFolderIsCreatedForItsOwnerOnlyAndAnExistingOneIsLeftAlone) {
   testing_support::TempFolder temp("program-folder");
   const std::filesystem::path folder = temp.path() / "share" / "ziv-search";
-  std::string error;
-  ASSERT_TRUE(platform::createPrivateFolder(folder, error)) << error;
+  ASSERT_TRUE(succeeded(platform::createPrivateFolder(folder)));
   struct stat info {};
   ASSERT_EQ(::stat(folder.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 
   ASSERT_EQ(::chmod(folder.c_str(), 0750), 0);
-  EXPECT_TRUE(platform::createPrivateFolder(folder, error)) << error;
+  EXPECT_TRUE(succeeded(platform::createPrivateFolder(folder)));
   ASSERT_EQ(::stat(folder.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0750u);
 }
@@ -58,9 +58,9 @@ TEST(ProgramFolderTest, AMissingFolderIsCreatedForItsOwnerOnlyAndAnExistingOneIs
 TEST(ProgramFolderTest, AFolderThatCannotBeMadeSaysWhy) {
   testing_support::TempFolder temp("program-folder-blocked");
   std::ofstream(temp.path() / "file") << "x";
-  std::string error;
-  EXPECT_FALSE(platform::createPrivateFolder(temp.path() / "file" / "ziv-search", error));
-  EXPECT_NE(error.find((temp.path() / "file").string()), std::string::npos) << error;
+  const platform::Result created = platform::createPrivateFolder(temp.path() / "file" / "ziv-search");
+  EXPECT_FALSE(created);
+  EXPECT_NE(created.reason().find((temp.path() / "file").string()), std::string::npos) << created.reason();
 }
 
 }  // namespace

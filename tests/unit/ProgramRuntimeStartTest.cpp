@@ -17,9 +17,10 @@ TEST(ProgramRuntimeStartTest, ALogFolderThatCannotBeMadeIsNamed) {
   std::ofstream(data.path() / ProgramRuntime::kLogFolderName) << "a file where the folder belongs";
   SearchManager manager;
   ProgramRuntime runtime(manager);
-  EXPECT_FALSE(runtime.start(data.path()));
+  const platform::Result started = runtime.start(data.path());
+  EXPECT_FALSE(started);
   const std::string expected = "Cannot create LogFile Folder. " + (data.path() / "LOGFILES").string();
-  EXPECT_EQ(runtime.startError().rfind(expected, 0), 0u) << runtime.startError();
+  EXPECT_EQ(started.reason().rfind(expected, 0), 0u) << started.reason();
 }
 
 }  // namespace

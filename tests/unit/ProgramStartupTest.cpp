@@ -15,6 +15,7 @@
 #include "access/ScramblingKeyFile.h"
 #include "access/UtilityPasswordFile.h"
 #include "device/DeviceSettings.h"
+#include "support/ResultAssertions.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -50,7 +51,7 @@ class ProgramStartupTest : public ::testing::Test {
   // key.dat and scramble.key as the desktop program's first run leaves them.
   ScramblingKey createUtilityPassword(const std::string& password) {
     ScramblingKeyFile keyFile(data_.path());
-    EXPECT_TRUE(keyFile.loadOrCreate()) << keyFile.error();
+    EXPECT_TRUE(succeeded(keyFile.loadOrCreate()));
     EXPECT_TRUE(UtilityPasswordFile(data_.path(), keyFile.key()).write(password));
     return keyFile.key();
   }
@@ -92,11 +93,13 @@ TEST_F(ProgramStartupTest, AKeyIsNeverCreatedWhileKeyDatExists) {
   createUtilityPassword("Secret7");
   fs::remove(keyPath());
   ProgramStartup startup(data_.path());
-  EXPECT_FALSE(startup.prepareKey());
-  EXPECT_NE(startup.error().find("is missing"), std::string::npos) << startup.error();
+  const platform::Result prepared = startup.prepareKey();
+  EXPECT_FALSE(prepared);
+  EXPECT_NE(prepared.reason().find("is missing"), std::string::npos) << prepared.reason();
   DeviceCredentials credentials;
-  EXPECT_FALSE(startup.managementLogin("Secret7", credentials));
-  EXPECT_NE(startup.error().find("is missing"), std::string::npos) << startup.error();
+  const platform::Result login = startup.managementLogin("Secret7", credentials);
+  EXPECT_FALSE(login);
+  EXPECT_NE(login.reason().find("is missing"), std::string::npos) << login.reason();
   EXPECT_FALSE(fs::exists(keyPath()));
 
   // A key.dat that cannot be read may hold a password as well.
@@ -109,8 +112,9 @@ TEST_F(ProgramStartupTest, AKeyIsNeverCreatedWhileKeyDatExists) {
 TEST_F(ProgramStartupTest, ManagementStartNeedsACreatedPasswordAndTheRightOne) {
   DeviceCredentials credentials;
   ProgramStartup startup(data_.path());
-  EXPECT_FALSE(startup.managementLogin("Secret7", credentials));
-  EXPECT_NE(startup.error().find("no utility password has been created"), std::string::npos) << startup.error();
+  const platform::Result refused = startup.managementLogin("Secret7", credentials);
+  EXPECT_FALSE(refused);
+  EXPECT_NE(refused.reason().find("no utility password has been created"), std::string::npos) << refused.reason();
   EXPECT_FALSE(fs::exists(keyPath()));  // nothing made on the way
 
   const ScramblingKey key = createUtilityPassword("Secret7");
@@ -118,11 +122,12 @@ TEST_F(ProgramStartupTest, ManagementStartNeedsACreatedPasswordAndTheRightOne) {
                                    {{"Default", "admin", "*", "star-pass"}}),
             CredentialWriteStatus::written);
   for (const char* wrong : {"Secret", "Secret77", "secret7"}) {
-    EXPECT_FALSE(startup.managementLogin(wrong, credentials)) << wrong;
-    EXPECT_EQ(startup.error(), "Password is incorrect.");
+    const platform::Result login = startup.managementLogin(wrong, credentials);
+    EXPECT_FALSE(login) << wrong;
+    EXPECT_EQ(login.reason(), "Password is incorrect.");
   }
   EXPECT_TRUE(credentials.devicePasswords.empty());
-  ASSERT_TRUE(startup.managementLogin("Secret7", credentials)) << startup.error();
+  ASSERT_TRUE(succeeded(startup.managementLogin("Secret7", credentials)));
   EXPECT_EQ(credentials.devicePasswords, (std::map<std::string, std::string>{{"*", "star-pass"}}));
   EXPECT_EQ(credentials.defaultDevicePassword, "star-pass");
 }
@@ -132,7 +137,7 @@ TEST_F(ProgramStartupTest, TheDefaultFolderIsCreatedAndTakesOverTheOldPlaceWithI
   ScramblingKey oldKey;
   {
     ScramblingKeyFile keyFile(old.path());
-    ASSERT_TRUE(keyFile.loadOrCreate()) << keyFile.error();
+    ASSERT_TRUE(succeeded(keyFile.loadOrCreate()));
     ASSERT_TRUE(UtilityPasswordFile(old.path(), keyFile.key()).write("Secret7"));
     oldKey = keyFile.key();
   }
@@ -146,7 +151,7 @@ TEST_F(ProgramStartupTest, TheDefaultFolderIsCreatedAndTakesOverTheOldPlaceWithI
   EXPECT_EQ(startup.movedFilesRecord(), "Moved key.dat, scramble.key from " + old.path().string() + " to " +
                                             folder.string() + ".");
   // The moved key is the one used, not a new one that could not read key.dat.
-  ASSERT_TRUE(startup.prepareKey()) << startup.error();
+  ASSERT_TRUE(succeeded(startup.prepareKey()));
   EXPECT_EQ(startup.key(), oldKey);
   EXPECT_TRUE(UtilityPasswordFile(folder, startup.key()).matches("Secret7"));
 
@@ -172,8 +177,9 @@ TEST_F(ProgramStartupTest, AGivenDataFolderTakesNothingFromTheOldPlace) {
 TEST_F(ProgramStartupTest, WithoutAnyProgramFolderNoKeyIsPrepared) {
   ProgramStartup startup(std::nullopt, fs::path(), data_.path());
   EXPECT_NE(startup.folderError().find("--data-dir"), std::string::npos) << startup.folderError();
-  EXPECT_FALSE(startup.prepareKey());
-  EXPECT_EQ(startup.error(), startup.folderError());
+  const platform::Result prepared = startup.prepareKey();
+  EXPECT_FALSE(prepared);
+  EXPECT_EQ(prepared.reason(), startup.folderError());
 }
 
 }  // namespace

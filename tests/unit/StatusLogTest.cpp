@@ -11,6 +11,7 @@
 
 #include "management/StatusLog.h"
 #include "platform/ExclusiveAppendFile.h"
+#include "support/ResultAssertions.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -103,7 +104,7 @@ TEST(StatusLogTest, LogsAreAppendedInTheSignalFolderAndHeldLocked) {
   platform::ExclusiveAppendFile other;
   EXPECT_FALSE(other.open(file));
   logs.closeAll();
-  EXPECT_TRUE(other.open(file));
+  EXPECT_TRUE(succeeded(other.open(file)));
   other.close();
 
   // A file that is there already is continued, not replaced.

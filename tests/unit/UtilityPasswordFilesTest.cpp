@@ -8,6 +8,7 @@
 #include "access/ScramblingKeyFile.h"
 #include "access/StartupGate.h"
 #include "access/UtilityPasswordFile.h"
+#include "support/ResultAssertions.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -29,14 +30,14 @@ constexpr fs::perms kOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
 TEST(ScramblingKeyFileTest, GeneratedOnceOwnerOnlyPrintableAndStable) {
   TempFolder folder("scramble-key");
   ScramblingKeyFile first(folder.path());
-  ASSERT_TRUE(first.loadOrCreate()) << first.error();
+  ASSERT_TRUE(succeeded(first.loadOrCreate()));
   const std::string stored = readFile(folder.path() / ScramblingKeyFile::kFileName);
   EXPECT_TRUE(ScramblingKeyFile::isValidKeyText(stored)) << stored;
   EXPECT_EQ(std::string(first.key().begin(), first.key().end()), stored);
   EXPECT_EQ(permissionsOf(first.path()), kOwnerOnly);
 
   ScramblingKeyFile second(folder.path());
-  ASSERT_TRUE(second.loadOrCreate()) << second.error();
+  ASSERT_TRUE(succeeded(second.loadOrCreate()));
   EXPECT_EQ(second.key(), first.key());
 
   TempFolder otherFolder("scramble-key-other");
@@ -52,8 +53,9 @@ TEST(ScramblingKeyFileTest, DamagedKeyIsRefusedAndLeftAsItIs) {
     const fs::path path = folder.path() / ScramblingKeyFile::kFileName;
     writeRaw(path, damaged);
     ScramblingKeyFile keyFile(folder.path());
-    EXPECT_FALSE(keyFile.loadOrCreate()) << damaged.size();
-    EXPECT_NE(keyFile.error().find("damaged"), std::string::npos) << keyFile.error();
+    const platform::Result loaded = keyFile.loadOrCreate();
+    EXPECT_FALSE(loaded) << damaged.size();
+    EXPECT_NE(loaded.reason().find("damaged"), std::string::npos) << loaded.reason();
     EXPECT_EQ(readFile(path), damaged);
   }
 }
@@ -75,7 +77,7 @@ class UtilityPasswordFileTest : public ::testing::Test {
 TEST_F(UtilityPasswordFileTest, HoldsExactlyTheModeABytesOwnerOnly) {
   UtilityPasswordFile file(folder_.path(), key_);
   EXPECT_EQ(file.state(), UtilityPasswordFile::State::absent);
-  ASSERT_TRUE(file.write("Secret7")) << file.error();
+  ASSERT_TRUE(succeeded(file.write("Secret7")));
   const std::string stored = readFile(keyDat());
   ASSERT_EQ(stored.size(), 7u);
   for (std::size_t i = 0; i < stored.size(); ++i) {
@@ -110,8 +112,9 @@ TEST_F(UtilityPasswordFileTest, ShortFileIsAbsentButAFileThatCannotBeReadIsNot) 
 TEST_F(UtilityPasswordFileTest, FailedReplaceChangesNothingAndLeavesNoTemporaryFile) {
   fs::create_directories(keyDat() / "blocker");  // key.dat cannot be replaced by a file
   UtilityPasswordFile file(folder_.path(), key_);
-  EXPECT_FALSE(file.write("Other99"));
-  EXPECT_FALSE(file.error().empty());
+  const platform::Result written = file.write("Other99");
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(written.reason().empty());
   EXPECT_TRUE(fs::exists(keyDat() / "blocker"));
   for (const auto& entry : fs::directory_iterator(folder_.path())) {
     EXPECT_EQ(entry.path().filename().string().find(".key.dat."), std::string::npos) << entry.path();
@@ -130,11 +133,13 @@ class StartupGateTest : public ::testing::Test {
  protected:
   StartupGateOutcome run(const std::string& createWith, bool loginOk, bool searchOnly, const std::string& typed) {
     StartupGate gate(folder_.path());
-    EXPECT_TRUE(gate.prepareKey()) << gate.error();
+    EXPECT_TRUE(succeeded(gate.prepareKey()));
     StartupGateDialogs dialogs;
     dialogs.createPassword = [&, key = gate.key()] {
       ++seen_.creations;
-      if (!createWith.empty()) UtilityPasswordFile(folder_.path(), key).write(createWith);
+      if (!createWith.empty()) {
+        EXPECT_TRUE(succeeded(UtilityPasswordFile(folder_.path(), key).write(createWith)));
+      }
     };
     dialogs.login = [&](bool& chosenSearchOnly, std::string& password) {
       ++seen_.logins;
@@ -194,8 +199,9 @@ TEST_F(StartupGateTest, MissingKeyBesideAStoredPasswordIsReportedNotReplaced) {
   run("Secret7", true, false, "Secret7");
   fs::remove(folder_.path() / ScramblingKeyFile::kFileName);
   StartupGate gate(folder_.path());
-  EXPECT_FALSE(gate.prepareKey());
-  EXPECT_NE(gate.error().find("missing"), std::string::npos) << gate.error();
+  const platform::Result prepared = gate.prepareKey();
+  EXPECT_FALSE(prepared);
+  EXPECT_NE(prepared.reason().find("missing"), std::string::npos) << prepared.reason();
   EXPECT_FALSE(fs::exists(folder_.path() / ScramblingKeyFile::kFileName));
 }
 

@@ -49,8 +49,8 @@ int runDesktopProgram(QApplication& application) {
   // key rules.
   ProgramStartup startup(dataDirFrom(application.arguments()));
   QtMessageSink messages;
-  if (!startup.prepareKey()) {
-    QMessageBox::critical(nullptr, title, QString::fromStdString(startup.error()));
+  if (const platform::Result prepared = startup.prepareKey(); !prepared) {
+    QMessageBox::critical(nullptr, title, QString::fromStdString(prepared.reason()));
     return 1;
   }
   // The gate runs before anything touches the network; quitting it ends the program.
@@ -65,8 +65,8 @@ int runDesktopProgram(QApplication& application) {
   platform::raiseOpenFileLimit();
   ProgramRuntime runtime(manager);
   startup.loadSettings(manager.deviceSettings());
-  if (!runtime.start(startup.programFolder(), startup.settings())) {
-    QMessageBox::critical(nullptr, title, QString::fromStdString(runtime.startError()));
+  if (const platform::Result started = runtime.start(startup.programFolder(), startup.settings()); !started) {
+    QMessageBox::critical(nullptr, title, QString::fromStdString(started.reason()));
     return 1;
   }
   if (const std::string& moved = startup.movedFilesRecord(); !moved.empty()) {

@@ -21,15 +21,16 @@
 #include "common/MessageSink.h"
 #include "common/StringTable.h"
 #include "device/DeviceSettings.h"
+#include "discovery/RangeSearchSender.h"
 #include "gui/access/TChangePwdForm.h"
 #include "gui/access/TCustomizeZIVPwdForm.h"
 #include "gui/app/DeviceListModel.h"
 #include "gui/app/DeviceListPane.h"
 #include "gui/app/DeviceListView.h"
-#include "gui/app/ThemeMenu.h"
 #include "gui/app/TAboutForm.h"
 #include "gui/app/TAdvancedForm.h"
 #include "gui/app/TCustomizeListForm.h"
+#include "gui/app/ThemeMenu.h"
 #include "gui/config_transfer/TExportWaitForm.h"
 #include "gui/config_transfer/TImportExportConfirmForm.h"
 #include "gui/config_transfer/ThttpServiceForm.h"
@@ -38,12 +39,11 @@
 #include "gui/discovery/TSearchRangeForm.h"
 #include "gui/discovery/TSearchingForm.h"
 #include "gui/management/TmanagemantFrom.h"
-#include "discovery/RangeSearchSender.h"
 #include "gui/operations/TAssignIPForm.h"
 #include "gui/operations/TDynaForm.h"
 #include "gui/operations/TLocateForm.h"
-#include "gui/operations/TProcessForm.h"
 #include "gui/operations/TMultiAssignIPForm.h"
+#include "gui/operations/TProcessForm.h"
 #include "gui/operations/TQueryInfoFrom.h"
 #include "gui/operations/TUnLockForm.h"
 #include "gui/operations/TUpgradingForm.h"
@@ -315,12 +315,12 @@ void TAppForm::SearchActionExecute() { controller_.search(); }
 void TAppForm::ManagementToolExecute() {
   if (managementConsole_ != nullptr || closing_) return;
   controller_.releaseDevicesForManagement();
-  std::string error;
-  if (!openManagementDatabase(managementDatabase_, services_.programFolder, error)) {
-    services_.messages.warning(error);
+  if (const platform::Result opened = openManagementConsoleDatabase(managementDatabase_, services_.programFolder,
+                                                                    services_.scramblingKey, services_.utilityPassword);
+      !opened) {
+    services_.messages.warning(opened.reason());
     return;
   }
-  managementDatabase_.setLoginProtection(LoginColumnProtection(services_.scramblingKey, services_.utilityPassword));
   bool exitProgram = false;
   {
     TmanagemantFrom console({services_.manager, managementDatabase_, services_.runtime.sending(), services_.messages,
@@ -378,11 +378,10 @@ void TAppForm::ExportListActionExecute() {
 }
 
 bool TAppForm::exportListTo(const std::string& file) {
-  std::string error;
   const ShownDeviceList list = DeviceListExport::shownList(model_->rows(), model_->shownRows());
-  if (DeviceListExport::writeFile(file, list, error)) return true;
-  services_.messages.warning(error);
-  return false;
+  const platform::Result written = DeviceListExport::writeFile(file, list);
+  if (!written) services_.messages.warning(written.reason());
+  return written.ok();
 }
 
 // --- What the controller shows ------------------------------------------------------

@@ -101,9 +101,8 @@ QAction* ThemeMenu::action(ThemeChoice choice) const {
 
 void ThemeMenu::choose(ThemeChoice choice) {
   applyTheme(choice);
-  std::string error;
-  if (!saveThemeChoice(store_, choice, error)) {
+  if (const platform::Result saved = saveThemeChoice(store_, choice); !saved) {
     QMessageBox::warning(parent_, stringResource(StringId::productName),
-                         QString::fromStdString("The theme could not be kept for the next start: " + error));
+                         QString::fromStdString("The theme could not be kept for the next start: " + saved.reason()));
   }
 }

@@ -68,7 +68,8 @@ TmanagemantFrom::TmanagemantFrom(ManagementSessionParts parts, platform::Desktop
 
 TmanagemantFrom::~TmanagemantFrom() {
   // A window destroyed without closing still ends its threads.
-  if (opened_ && !closed_) controller_.close([this] { pump(); });
+  // Too late to tell the user that storing failed.
+  if (opened_ && !closed_) static_cast<void>(controller_.close([this] { pump(); }));
 }
 
 QAction* TmanagemantFrom::makeAction(const char* name, const QString& caption, const QString& icon,
@@ -312,8 +313,8 @@ void TmanagemantFrom::showEvent(QShowEvent* event) {
                 mainWindow_->geometry().center().y() - height() / 2, width(), height());
     mainWindow_->hide();
   }
-  if (!controller_.open([this] { pump(); })) {
-    messages_.warning(controller_.error());
+  if (const platform::Result opened = controller_.open([this] { pump(); }); !opened) {
+    messages_.warning(opened.reason());
     QTimer::singleShot(0, this, &QWidget::close);
     return;
   }
@@ -333,7 +334,9 @@ void TmanagemantFrom::closeEvent(QCloseEvent* event) {
   autoRefreshTimer->stop();
   delete autoRefreshForm_;
   autoRefreshForm_ = nullptr;
-  if (opened_ && !controller_.close([this] { pump(); })) messages_.warning(controller_.error());
+  if (opened_) {
+    if (const platform::Result closed = controller_.close([this] { pump(); }); !closed) messages_.warning(closed.reason());
+  }
   groupModel->setTree(GroupTree::build({}));
   if (mainWindow_) mainWindow_->setGeometry(geometry());
   event->accept();
@@ -429,7 +432,7 @@ void TmanagemantFrom::HideAlarmBarActionExecute() {
 }
 
 void TmanagemantFrom::downloadLogClick() {
-  if (!controller_.openLogFolder(opener_)) messages_.warning(opener_.lastError());
+  if (const platform::Result opened = controller_.openLogFolder(opener_); !opened) messages_.warning(opened.reason());
 }
 
 // --- Commands --------------------------------------------------------------------
