@@ -30,12 +30,12 @@ bool isTableMac(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::vector<PlannedAddresses> plan{PlannedAddresses{}};
-  std::string error;
-  if (!parseAssignPlan(text, plan, error)) {
-    if (error.rfind("line ", 0) != 0 || !plan.empty()) __builtin_trap();
+  const platform::ResultOf<AssignPlan> parsed = parseAssignPlan(text);
+  if (!parsed) {
+    if (parsed.reason().rfind("line ", 0) != 0) __builtin_trap();
     return 0;
   }
+  const AssignPlan& plan = parsed.value();
 
   // The header is line 1; rows follow it in file order.
   const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;

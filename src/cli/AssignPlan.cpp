@@ -92,8 +92,8 @@ std::string readRow(const std::vector<std::string>& fields, PlannedAddresses& ro
 
 }  // namespace
 
-bool parseAssignPlan(std::string_view text, std::vector<PlannedAddresses>& plan, std::string& error) {
-  plan.clear();
+platform::ResultOf<AssignPlan> parseAssignPlan(std::string_view text) {
+  AssignPlan plan;
   std::map<std::string, int> macLines;
   std::map<std::string, int> addressLines;
   bool headerSeen = false;
@@ -106,9 +106,7 @@ bool parseAssignPlan(std::string_view text, std::vector<PlannedAddresses>& plan,
     ++lineNumber;
     if (trimmed(line).empty()) continue;
     const auto fail = [&](const std::string& reason) {
-      error = "line " + std::to_string(lineNumber) + ": " + reason;
-      plan.clear();
-      return false;
+      return platform::ResultOf<AssignPlan>::failure("line " + std::to_string(lineNumber) + ": " + reason);
     };
     std::vector<std::string> fields;
     if (!splitFields(line, fields)) return fail("a quote is not closed");
@@ -134,11 +132,8 @@ bool parseAssignPlan(std::string_view text, std::vector<PlannedAddresses>& plan,
     }
     plan.push_back(std::move(row));
   }
-  if (!headerSeen) {
-    error = "line 1: the header must be " + std::string(kHeader);
-    return false;
-  }
-  return true;
+  if (!headerSeen) return platform::ResultOf<AssignPlan>::failure("line 1: the header must be " + std::string(kHeader));
+  return plan;
 }
 
 std::vector<std::string> plannedChanges(const PlannedAddresses& planned, const LiveAddresses& live) {

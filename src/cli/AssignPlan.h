@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Result.h"
+
 struct PlannedAddresses {
   int line = 0;         // in the file, the header being line 1
   std::string macAddr;  // MAC text, upper case with "-"
@@ -34,12 +36,14 @@ struct LiveAddresses {
   std::optional<bool> dhcp;  // none: the device did not say
 };
 
-// Reads a plan. False with `error` naming the line ("line 4: ...") when a
+using AssignPlan = std::vector<PlannedAddresses>;
+
+// Reads a plan. A failure naming the line ("line 4: ...") when a
 // line is malformed: a wrong header, a wrong number of columns, a MAC or
 // an address that is not valid, a "dhcp" that is neither ENABLE nor
 // DISABLE, a MAC planned twice, or one static address planned for two
 // devices. Blank lines are passed over.
-bool parseAssignPlan(std::string_view text, std::vector<PlannedAddresses>& plan, std::string& error);
+platform::ResultOf<AssignPlan> parseAssignPlan(std::string_view text);
 
 // The columns of `planned` that differ from `live` ("ip", "mask",
 // "gateway", "dns1", "dns2", "dhcp"), in that order; empty when the device

@@ -36,11 +36,12 @@ bool readPlan(const std::filesystem::path& path, std::vector<PlannedAddresses>& 
     err << "ziv-cli: the plan " << path << " is larger than " << kLargestPlan << " bytes" << std::endl;
     return false;
   }
-  std::string error;
-  if (!parseAssignPlan(std::string(bytes->begin(), bytes->end()), plan, error)) {
-    err << "ziv-cli: " << path.string() << " " << error << "; nothing was sent" << std::endl;
+  platform::ResultOf<AssignPlan> parsed = parseAssignPlan(std::string(bytes->begin(), bytes->end()));
+  if (!parsed) {
+    err << "ziv-cli: " << path.string() << " " << parsed.reason() << "; nothing was sent" << std::endl;
     return false;
   }
+  plan = std::move(parsed).value();
   return true;
 }
 

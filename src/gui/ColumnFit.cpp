@@ -1,5 +1,6 @@
 #include "gui/ColumnFit.h"
 
+#include <QAbstractItemModel>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -37,6 +38,19 @@ int macCellWidth(const QAbstractItemView& view, const QFont& font) {
   const auto* table = qobject_cast<const QTableView*>(&view);
   const int grid = table != nullptr && table->showGrid() ? 1 : 0;
   return text + 2 * margin + grid;
+}
+
+void fitColumnWidths(QAbstractItemView& view, QHeaderView& header, const std::vector<int>& widths, int macColumn) {
+  const QAbstractItemModel* model = view.model();
+  if (model == nullptr) return;
+  for (int column = 0; column < static_cast<int>(widths.size()); ++column) {
+    int width = widths[static_cast<std::size_t>(column)];
+    if (width <= 0) continue;
+    const QString caption = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    width = std::max(width, headerCaptionWidth(header, caption));
+    if (column == macColumn) width = std::max(width, macCellWidth(view, view.font()));
+    header.resizeSection(column, width);
+  }
 }
 
 void fitToolButtonWidth(QToolButton& button, int fixed) {

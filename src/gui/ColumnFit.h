@@ -4,6 +4,8 @@
 // font the desktop gives: the fixed widths of the windows were chosen for
 // one font, and stay as the least a column or button gets.
 
+#include <vector>
+
 class QAbstractItemView;
 class QFont;
 class QHeaderView;
@@ -21,6 +23,13 @@ int headerCaptionWidth(const QHeaderView& header, const QString& caption);
 // ("XX-XX-XX-XX-XX-XX") in `font`: the widest hexadecimal digit throughout,
 // the item's text margins and the grid line.
 int macCellWidth(const QAbstractItemView& view, const QFont& font);
+
+// Sizes the columns of `view`, whose horizontal header is `header`: each
+// column `widths[i]` wide, or wider when its caption needs more, and the
+// column `macColumn` (none: -1) also as wide as a MAC text in the view's
+// font. A width of 0 leaves its column alone.
+void fitColumnWidths(QAbstractItemView& view, QHeaderView& header, const std::vector<int>& widths,
+                     int macColumn = -1);
 
 // The button's width: `fixed`, or what its caption and image need when more.
 void fitToolButtonWidth(QToolButton& button, int fixed);

@@ -11,12 +11,15 @@
 #include <QHeaderView>
 #include <QStyle>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <string>
 #include <vector>
 
 #include "discovery/SearchManager.h"
+#include "gui/ColumnFit.h"
 #include "gui/QtDispatcher.h"
 #include "gui/app/DeviceListModel.h"
 #include "gui/app/DeviceListView.h"
@@ -63,9 +66,10 @@ int captionNeeds(const QHeaderView& header, const QString& caption) {
 }
 
 // The least a cell of `view` must have to draw `text` whole in `font`.
-int cellNeeds(const QTableView& view, const QFont& font, const QString& text) {
+int cellNeeds(const QAbstractItemView& view, const QFont& font, const QString& text) {
   const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
-  return QFontMetrics(font).horizontalAdvance(text) + 2 * margin + (view.showGrid() ? 1 : 0);
+  const auto* table = qobject_cast<const QTableView*>(&view);
+  return QFontMetrics(font).horizontalAdvance(text) + 2 * margin + (table != nullptr && table->showGrid() ? 1 : 0);
 }
 
 struct Column {
@@ -75,8 +79,8 @@ struct Column {
   bool mac;
 };
 
-void expectColumnsFit(const QTableView& view, const std::vector<Column>& columns, const QFont& rowFont) {
-  const QHeaderView& header = *view.horizontalHeader();
+void expectColumnsFit(const QAbstractItemView& view, const QHeaderView& header, const std::vector<Column>& columns,
+                      const QFont& rowFont) {
   for (const Column& c : columns) {
     SCOPED_TRACE(c.caption);
     ASSERT_EQ(view.model()->headerData(c.column, Qt::Horizontal, Qt::DisplayRole).toString(), c.caption);
@@ -86,6 +90,10 @@ void expectColumnsFit(const QTableView& view, const std::vector<Column>& columns
     if (!c.mac) continue;
     for (const QString& mac : kMacTexts) EXPECT_GE(width, cellNeeds(view, rowFont, mac)) << mac.toStdString();
   }
+}
+
+void expectColumnsFit(const QTableView& view, const std::vector<Column>& columns, const QFont& rowFont) {
+  expectColumnsFit(view, *view.horizontalHeader(), columns, rowFont);
 }
 
 class ReadableWidthsTest : public ::testing::TestWithParam<int> {};
@@ -165,6 +173,30 @@ TEST_P(ReadableWidthsTest, MainListColumnsFitTheirCaptionsAndAMacAddressOnEveryR
                     {2, "Device MAC address", 8 * 18 + 5, true},
                     {3, "Tx rate", 8 * 7 + 5, false}},
                    bold);
+}
+
+// The dialogs' lists (upgrade, transfer progress, login pass, credential
+// list) share one sizing rule, in tables and in tree lists alike.
+TEST_P(ReadableWidthsTest, DialogListsGrowFromTheirFixedWidthsToTheirTexts) {
+  ScaledFont font(GetParam());
+  QTableWidget table(0, 5);
+  table.setHorizontalHeaderLabels({"No", "Model", "IP", "MAC", "Status"});
+  QTreeWidget tree;
+  tree.setHeaderLabels({"No", "Model name", "IP address", "MAC", "Status"});
+  fitColumnWidths(table, *table.horizontalHeader(), {62, 123, 123, 148, 185}, 3);
+  fitColumnWidths(tree, *tree.header(), {0, 140, 120, 120}, 3);
+
+  expectColumnsFit(table,
+                   {{0, "No", 62, false}, {1, "Model", 123, false}, {3, "MAC", 148, true}, {4, "Status", 185, false}},
+                   table.font());
+  expectColumnsFit(tree, *tree.header(),
+                   {{1, "Model name", 140, false}, {2, "IP address", 120, false}, {3, "MAC", 120, true}},
+                   tree.font());
+  if (GetParam() == 1) {
+    EXPECT_EQ(table.horizontalHeader()->sectionSize(0), 62);
+  }
+  // A width of 0 leaves the column to the view.
+  EXPECT_EQ(tree.header()->sectionSize(0), tree.header()->defaultSectionSize());
 }
 
 }  // namespace

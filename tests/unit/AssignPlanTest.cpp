@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ResultAssertions.h"
+
 namespace {
 
 const std::string kHeader = "mac,ip,mask,gateway,dns1,dns2,dhcp\n";
@@ -18,9 +20,9 @@ TEST(AssignPlan, ReadsRowsOfBothKinds) {
                            "\r\n"
                            "00:1C:5A:00:00:02,,,,,,enable\r\n"
                            "\"00-1C-5A-00-00-03\",198.18.2.3,255.255.0.0,198.18.0.1,,,\n";
-  std::vector<PlannedAddresses> plan;
-  std::string error;
-  ASSERT_TRUE(parseAssignPlan(text, plan, error)) << error;
+  const platform::ResultOf<AssignPlan> parsed = parseAssignPlan(text);
+  ASSERT_TRUE(succeeded(parsed));
+  const AssignPlan& plan = parsed.value();
   ASSERT_EQ(plan.size(), 3u);
   EXPECT_EQ(plan[0].macAddr, "00-1C-5A-00-00-01");
   EXPECT_EQ(plan[0].line, 2);
@@ -61,11 +63,9 @@ TEST(AssignPlan, FirstMalformedLineIsNamed) {
       {kHeader + "\"00-1C-5A-00-00-02,,,,,,ENABLE\n", "line 2: a quote is not closed"},
   };
   for (const Case& c : cases) {
-    std::vector<PlannedAddresses> plan;
-    std::string error;
-    EXPECT_FALSE(parseAssignPlan(c.text, plan, error)) << c.text;
-    EXPECT_EQ(error, c.error) << c.text;
-    EXPECT_TRUE(plan.empty());
+    const platform::ResultOf<AssignPlan> parsed = parseAssignPlan(c.text);
+    EXPECT_FALSE(parsed) << c.text;
+    EXPECT_EQ(parsed.reason(), c.error) << c.text;
   }
 }
 

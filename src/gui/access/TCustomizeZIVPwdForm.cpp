@@ -1,4 +1,5 @@
 #include "gui/access/TCustomizeZIVPwdForm.h"
+#include "gui/ColumnFit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -96,10 +97,12 @@ TCustomizeZIVPwdForm::TCustomizeZIVPwdForm(DeviceRegistry& manager, DeviceCreden
 }
 
 void TCustomizeZIVPwdForm::FormCreate() {
-  sg->setColumnWidth(lastIpColumn, 100);
-  sg->setColumnWidth(macColumn, 120);
-  sg->setColumnWidth(userNameColumn, 100);
-  sg->setColumnWidth(passwordColumn, 200);
+  std::vector<int> widths(static_cast<std::size_t>(sg->columnCount()), 0);
+  widths[lastIpColumn] = 100;
+  widths[macColumn] = 120;
+  widths[userNameColumn] = 100;
+  widths[passwordColumn] = 200;
+  fitColumnWidths(*sg, *sg->horizontalHeader(), widths, macColumn);
   controller_.create();
   fillGrid();
 }

@@ -49,7 +49,6 @@
 #include "gui/operations/TUpgradingForm.h"
 #include "gui/operations/TUploadForm.h"
 #include "gui/operations/TWaitRebootForm.h"
-#include "management/LoginColumnProtection.h"
 #include "management/ManagementDatabaseFile.h"
 
 TAppForm::TAppForm(DesktopServices given, QWidget* parent)

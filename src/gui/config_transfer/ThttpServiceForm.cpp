@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "operations/HttpServiceController.h"
+#include "gui/ColumnFit.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ ThttpServiceForm::ThttpServiceForm(HttpServiceController& controller, QWidget* p
   ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView->setSelectionMode(QAbstractItemView::SingleSelection);
   ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  const int widths[columnCount] = {62, 123, 123, 148, 185};
-  for (int column = 0; column < columnCount; ++column) ListView->setColumnWidth(column, widths[column]);
+  // The MAC column grows to a whole MAC text in the desktop's font.
+  fitColumnWidths(*ListView, *ListView->horizontalHeader(), {62, 123, 123, 148, 185}, colMac);
 
   CancelConfig = new QAction("Stop", this);
   CancelConfig->setObjectName("CancelConfig");

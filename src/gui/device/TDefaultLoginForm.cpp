@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 
 #include "operations/LoginController.h"
+#include "gui/ColumnFit.h"
 
 TDefaultLoginForm::TDefaultLoginForm(LoginController& controller, MessageSink& messages, bool searchOnly,
                                      QWidget* parent)
@@ -26,9 +27,7 @@ TDefaultLoginForm::TDefaultLoginForm(LoginController& controller, MessageSink& m
   lvDevices_->setRootIsDecorated(false);
   lvDevices_->setSelectionMode(QAbstractItemView::NoSelection);
   lvDevices_->setHeaderLabels({"No", "Model name", "IP address", "Status"});
-  lvDevices_->setColumnWidth(0, 40);
-  lvDevices_->setColumnWidth(1, 140);
-  lvDevices_->setColumnWidth(2, 120);
+  fitColumnWidths(*lvDevices_, *lvDevices_->header(), {40, 140, 120});
   lvDevices_->setGeometry(12, 62, 456, 230);
 
   btnStop_ = new QPushButton("Stop", this);

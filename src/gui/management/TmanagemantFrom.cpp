@@ -210,14 +210,9 @@ void TmanagemantFrom::createClientArea() {
   QHeaderView* header = DeviceListView->horizontalHeader();
   // The fixed widths are the least a column gets: one that would cut its
   // caption or a MAC address grows to the fonts in use.
-  const int macWidth = macCellWidth(*DeviceListView, DeviceListView->font());
-  for (int column = 0; column < ConsoleDeviceList::kColumnCount; ++column) {
-    const QString caption = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-    int width = std::max(ConsoleDeviceList::kWidths[static_cast<std::size_t>(column)],
-                         headerCaptionWidth(*header, caption));
-    if (column == ConsoleDeviceList::kMacColumn) width = std::max(width, macWidth);
-    header->resizeSection(column, width);
-  }
+  fitColumnWidths(*DeviceListView, *header,
+                  std::vector<int>(ConsoleDeviceList::kWidths.begin(), ConsoleDeviceList::kWidths.end()),
+                  ConsoleDeviceList::kMacColumn);
   header->setStretchLastSection(true);
   header->setSectionsClickable(true);
   splitter->addWidget(TreeViewGroup);

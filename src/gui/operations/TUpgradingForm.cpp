@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "operations/UpgradeController.h"
+#include "gui/ColumnFit.h"
 
 namespace {
 
@@ -31,10 +32,12 @@ TUpgradingForm::TUpgradingForm(UpgradeController& controller, MessageSink& messa
   ListView->setRootIsDecorated(false);
   ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView->setHeaderLabels({"No", "Model", "IP", "MAC", "Status"});
-  ListView->setColumnWidth(colModel, 100);
-  ListView->setColumnWidth(colIp, 100);
-  ListView->setColumnWidth(colMac, 120);
-  ListView->setColumnWidth(colStatus, 150);
+  std::vector<int> widths(colStatus + 1, 0);
+  widths[colModel] = 100;
+  widths[colIp] = 100;
+  widths[colMac] = 120;
+  widths[colStatus] = 150;
+  fitColumnWidths(*ListView, *ListView->header(), widths, colMac);
   connect(ListView, &QTreeWidget::itemClicked, this, &TUpgradingForm::ListViewClick);
   connect(ListView, &QTreeWidget::itemDoubleClicked, this, &TUpgradingForm::ListViewClick);
   connect(ListView, &QTreeWidget::itemChanged, this, &TUpgradingForm::ListViewItemChanged);
