@@ -2,14 +2,17 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -17,16 +20,15 @@
 
 namespace {
 
-constexpr int pollStepMs = 100;
 constexpr std::size_t largestRequest = 16 * 1024 * 1024;
 constexpr auto idleLimit = std::chrono::seconds(30);
 constexpr auto trickleStep = std::chrono::milliseconds(500);
-
-// Waits up to one step for `events` on `fd`; true when they came.
-bool waitFor(int fd, short events) {
-  pollfd entry{fd, events, 0};
-  return ::poll(&entry, 1, pollStepMs) > 0;
-}
+// The longest the loop sleeps: how soon it sees a stop.
+constexpr auto longestWait = std::chrono::milliseconds(100);
+constexpr std::size_t fillerPart = 64 * 1024;
+// Epoll data of a listener: this bit and the site's index; a connection's
+// is its descriptor.
+constexpr std::uint64_t listenerBit = std::uint64_t{1} << 63;
 
 }  // namespace
 
@@ -36,20 +38,28 @@ WebServer::WebServer(const std::vector<SimDevice>& devices, std::string recordFi
 WebServer::~WebServer() { stop(); }
 
 bool WebServer::start(std::uint16_t port, std::string& error) {
+  epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+  if (epoll_ < 0) {
+    error = std::string("cannot create the web servers' epoll set: ") + std::strerror(errno);
+    return false;
+  }
   std::set<std::string> served;
   for (const SimDevice& device : devices_) {
     if (!served.insert(device.deviceIp).second) continue;
     auto site = std::make_unique<Site>();
     site->responder = std::make_unique<WebResponder>(device);
-    site->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    site->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     const int on = 1;
     ::setsockopt(site->listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     ::inet_pton(AF_INET, device.deviceIp.c_str(), &address.sin_addr);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = listenerBit | sites_.size();
     if (site->listener < 0 || ::bind(site->listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(site->listener, 16) != 0) {
+        ::listen(site->listener, 64) != 0 || ::epoll_ctl(epoll_, EPOLL_CTL_ADD, site->listener, &event) != 0) {
       error = "web server on " + device.deviceIp + ":" + std::to_string(port) + ": " + std::strerror(errno);
       if (site->listener >= 0) ::close(site->listener);
       stop();
@@ -57,111 +67,194 @@ bool WebServer::start(std::uint16_t port, std::string& error) {
     }
     sites_.push_back(std::move(site));
   }
-  for (auto& site : sites_) site->thread = std::thread([this, &site = *site] { serve(site); });
+  thread_ = std::thread([this] { serve(); });
   return true;
 }
 
 void WebServer::stop() {
   stopping_ = true;
+  if (thread_.joinable()) thread_.join();
+  for (const auto& [fd, connection] : connections_) ::close(fd);
+  connections_.clear();
   for (auto& site : sites_) {
-    if (site->thread.joinable()) site->thread.join();
     if (site->listener >= 0) ::close(site->listener);
-    site->listener = -1;
   }
   sites_.clear();
+  if (epoll_ >= 0) ::close(epoll_);
+  epoll_ = -1;
 }
 
-bool WebServer::pause(std::chrono::milliseconds delay) const {
-  const auto end = std::chrono::steady_clock::now() + delay;
-  while (std::chrono::steady_clock::now() < end) {
-    if (stopping_) return false;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-        std::chrono::milliseconds(pollStepMs), end - std::chrono::steady_clock::now()));
-  }
-  return !stopping_;
-}
-
-void WebServer::serve(Site& site) {
+void WebServer::serve() {
+  std::array<epoll_event, 256> events;
   while (!stopping_) {
-    if (!waitFor(site.listener, POLLIN)) continue;
-    const int connection = ::accept4(site.listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) continue;
-    handleConnection(site, connection);
-    ::close(connection);
-  }
-}
-
-bool WebServer::readRequest(int connection, WebRequest& request) {
-  std::string bytes;
-  std::optional<std::size_t> headLength;
-  std::size_t wanted = 0;
-  auto lastByte = std::chrono::steady_clock::now();
-  char block[4096];
-  while (!stopping_) {
-    if (!headLength) {
-      headLength = webHeadLength(bytes);
-      if (headLength) {
-        if (!parseWebRequestHead(std::string_view(bytes).substr(0, *headLength), request)) return false;
-        const auto length = webContentLength(request);
-        if (!length || *length > largestRequest) return false;
-        wanted = *headLength + *length;
+    const int count =
+        ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), static_cast<int>(nextWait(Clock::now()).count()));
+    for (int i = 0; i < count; ++i) {
+      const std::uint64_t data = events[i].data.u64;
+      if ((data & listenerBit) != 0) {
+        accept(*sites_[static_cast<std::size_t>(data & ~listenerBit)]);
+        continue;
       }
+      const auto found = connections_.find(static_cast<int>(data));
+      if (found == connections_.end()) continue;
+      Connection& connection = found->second;
+      const std::uint32_t what = events[i].events;
+      bool going = true;
+      if ((what & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0 &&
+          (connection.stage == Stage::reading || connection.stage == Stage::holding)) {
+        going = readable(connection);
+      }
+      if (going && (what & EPOLLOUT) != 0 && connection.stage == Stage::sending) going = writable(connection);
+      // A peer that is gone takes its answer with it.
+      if (going && (what & (EPOLLERR | EPOLLHUP)) != 0) going = false;
+      if (!going) close(connection.fd);
     }
-    if (headLength && bytes.size() >= wanted) {
-      request.body = bytes.substr(*headLength, wanted - *headLength);
-      return true;
+    const auto now = Clock::now();
+    std::vector<int> done;
+    for (auto& [fd, connection] : connections_) {
+      if (!timeCame(connection, now)) done.push_back(fd);
     }
-    if (std::chrono::steady_clock::now() - lastByte > idleLimit) return false;
-    if (!waitFor(connection, POLLIN)) continue;
-    const ssize_t got = ::recv(connection, block, sizeof block, 0);
-    if (got <= 0) return false;
-    bytes.append(block, static_cast<std::size_t>(got));
-    lastByte = std::chrono::steady_clock::now();
+    for (const int fd : done) close(fd);
   }
-  return false;
 }
 
-void WebServer::handleConnection(Site& site, int connection) {
-  WebRequest request;
-  if (!readRequest(connection, request)) return;
+void WebServer::accept(Site& site) {
+  for (;;) {
+    const int fd = ::accept4(site.listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;  // none left, or out of descriptors: the client's time-out tells
+    Connection connection;
+    connection.fd = fd;
+    connection.site = &site;
+    connection.lastByte = Clock::now();
+    connections_.emplace(fd, std::move(connection));
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = static_cast<std::uint64_t>(fd);
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) close(fd);
+  }
+}
+
+bool WebServer::readable(Connection& connection) {
+  char block[4096];
+  for (;;) {
+    const ssize_t got = ::recv(connection.fd, block, sizeof block, 0);
+    if (got == 0) return false;
+    if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    // An unanswered connection is held until the client gives up.
+    if (connection.stage == Stage::holding) continue;
+    connection.received.append(block, static_cast<std::size_t>(got));
+    connection.lastByte = Clock::now();
+    const std::optional<std::size_t> headLength = webHeadLength(connection.received);
+    if (!headLength) {
+      if (connection.received.size() > largestRequest) return false;
+      continue;
+    }
+    WebRequest request;
+    if (!parseWebRequestHead(std::string_view(connection.received).substr(0, *headLength), request)) return false;
+    const auto length = webContentLength(request);
+    if (!length || *length > largestRequest) return false;
+    if (connection.received.size() < *headLength + *length) continue;
+    request.body = connection.received.substr(*headLength, *length);
+    connection.received.clear();
+    startAnswer(connection, request);
+    return true;
+  }
+}
+
+void WebServer::startAnswer(Connection& connection, const WebRequest& request) {
+  Site& site = *connection.site;
   const WebBehaviour& behaviour = site.responder->device().web;
   if (behaviour.noAnswer) {
     record(site, request, "no answer");
-    // Holds the connection until the client gives up.
-    char byte;
-    while (!stopping_) {
-      if (waitFor(connection, POLLIN) && ::recv(connection, &byte, 1, 0) <= 0) return;
-    }
+    connection.stage = Stage::holding;
     return;
   }
-  const WebAnswer answer = site.responder->answer(request);
-  record(site, request, answer.event);
-  if (!pause(behaviour.replyDelay)) return;
+  connection.answer = site.responder->answer(request);
+  record(site, request, connection.answer.event);
+  if (behaviour.replyDelay.count() > 0) {
+    connection.stage = Stage::delaying;
+    connection.due = Clock::now() + behaviour.replyDelay;
+    watch(connection, 0);
+    return;
+  }
+  beginSending(connection);
+}
+
+void WebServer::beginSending(Connection& connection) {
+  connection.stage = Stage::sending;
+  const WebAnswer& answer = connection.answer;
   if (answer.trickle) {
-    if (!sendAll(connection, answer.head())) return;
-    for (const char byte : answer.body) {
-      if (!pause(trickleStep) || !sendAll(connection, std::string(1, byte))) return;
-    }
-    return;
+    connection.pending = answer.head();
+    connection.trickled = answer.body;
+    connection.due = Clock::now() + trickleStep;
+  } else {
+    connection.pending = answer.bytes();
+    connection.fillerLeft = answer.fillerBytes;
   }
-  if (!sendAll(connection, answer.bytes())) return;
-  const std::string filler(64 * 1024, 'x');
-  for (std::uint64_t left = answer.fillerBytes; left > 0 && !stopping_;) {
-    const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(left, filler.size()));
-    if (!sendAll(connection, std::string_view(filler).substr(0, part))) return;
-    left -= part;
+  connection.answer = WebAnswer{};
+  watch(connection, EPOLLOUT);
+}
+
+bool WebServer::writable(Connection& connection) {
+  for (;;) {
+    while (!connection.pending.empty()) {
+      const ssize_t wrote = ::send(connection.fd, connection.pending.data(), connection.pending.size(), MSG_NOSIGNAL);
+      if (wrote < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+      connection.pending.erase(0, static_cast<std::size_t>(wrote));
+    }
+    if (connection.fillerLeft > 0) {
+      const auto part = static_cast<std::size_t>(std::min<std::uint64_t>(connection.fillerLeft, fillerPart));
+      connection.pending.assign(part, 'x');
+      connection.fillerLeft -= part;
+      continue;
+    }
+    if (connection.trickled.empty()) return false;  // all sent: the answer ends with the connection
+    watch(connection, 0);  // the next byte when its time comes
+    return true;
   }
 }
 
-bool WebServer::sendAll(int connection, std::string_view bytes) const {
-  std::size_t sent = 0;
-  while (sent < bytes.size() && !stopping_) {
-    if (!waitFor(connection, POLLOUT)) continue;
-    const ssize_t wrote = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (wrote <= 0) return false;
-    sent += static_cast<std::size_t>(wrote);
+bool WebServer::timeCame(Connection& connection, Clock::time_point now) {
+  switch (connection.stage) {
+    case Stage::reading:
+      return now - connection.lastByte <= idleLimit;
+    case Stage::holding:
+      return true;
+    case Stage::delaying:
+      if (now >= connection.due) beginSending(connection);
+      return true;
+    case Stage::sending:
+      if (connection.pending.empty() && !connection.trickled.empty() && now >= connection.due) {
+        connection.pending.assign(1, connection.trickled.front());
+        connection.trickled.erase(0, 1);
+        connection.due = now + trickleStep;
+        watch(connection, EPOLLOUT);
+      }
+      return true;
   }
-  return sent == bytes.size();
+  return true;
+}
+
+void WebServer::watch(const Connection& connection, std::uint32_t events) {
+  epoll_event event{};
+  event.events = events;
+  event.data.u64 = static_cast<std::uint64_t>(connection.fd);
+  ::epoll_ctl(epoll_, EPOLL_CTL_MOD, connection.fd, &event);
+}
+
+void WebServer::close(int fd) {
+  ::close(fd);  // also leaves the epoll set
+  connections_.erase(fd);
+}
+
+std::chrono::milliseconds WebServer::nextWait(Clock::time_point now) const {
+  Clock::time_point wake = now + longestWait;
+  for (const auto& [fd, connection] : connections_) {
+    const bool timed = connection.stage == Stage::delaying ||
+                       (connection.stage == Stage::sending && connection.pending.empty() && !connection.trickled.empty());
+    if (timed && connection.due < wake) wake = connection.due;
+  }
+  return std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, Clock::duration::zero()));
 }
 
 void WebServer::record(const Site& site, const WebRequest& request, const std::string& event) {
@@ -170,7 +263,6 @@ void WebServer::record(const Site& site, const WebRequest& request, const std::s
                                {"event", event},
                                {"head", request.head},
                                {"body", request.body}};
-  std::lock_guard guard(recordLock_);
   std::ofstream file(recordFile_, std::ios::app);
   file << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }

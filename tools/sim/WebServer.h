@@ -1,18 +1,21 @@
 #pragma once
 
 // The devices' web servers: one listener on TCP port 80 of every device
-// address (the first device of a shared address serves it), each on a
-// thread of its own that answers one connection at a time and closes it
-// after the answer, so that a slow or silent device holds up only itself.
+// address (the first device of a shared address serves it), all served by
+// one thread over epoll with non-blocking sockets, so that ten thousand
+// devices cost ten thousand descriptors, not ten thousand threads. A slow,
+// silent or trickling device holds up only its own connection; each
+// connection is closed after its answer.
 //
 // With a record file, every request is appended as one JSON line:
 // {"mac", "event", "head" (request line and headers as sent), "body"}.
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,30 +31,55 @@ class WebServer {
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;
 
-  // Binds every listener and starts their threads; false with `error` set.
+  // Binds every listener and starts the serving thread; false with `error`
+  // set.
   bool start(std::uint16_t port, std::string& error);
   void stop();
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   struct Site {
     std::unique_ptr<WebResponder> responder;
     int listener = -1;
-    std::thread thread;
   };
 
-  void serve(Site& site);
-  void handleConnection(Site& site, int connection);
-  // False when the peer went away or the server stops before a whole request.
-  bool readRequest(int connection, WebRequest& request);
+  // Where a connection is: reading its request, holding it unanswered,
+  // waiting out the device's reply delay, or sending (the answer, then
+  // filler or the trickled body).
+  enum class Stage { reading, holding, delaying, sending };
+
+  struct Connection {
+    int fd = -1;
+    Site* site = nullptr;
+    Stage stage = Stage::reading;
+    std::string received;
+    Clock::time_point lastByte;
+    std::string pending;            // bytes not yet sent
+    std::uint64_t fillerLeft = 0;   // made up as they are sent
+    std::string trickled;           // the body still to go, a byte a step
+    Clock::time_point due;          // delaying: the end; trickling: the next byte
+    WebAnswer answer;               // delaying: what goes after the delay
+  };
+
+  void serve();
+  void accept(Site& site);
+  // Each returns false when the connection is done and goes.
+  bool readable(Connection& connection);
+  bool writable(Connection& connection);
+  bool timeCame(Connection& connection, Clock::time_point now);
+  void startAnswer(Connection& connection, const WebRequest& request);
+  void beginSending(Connection& connection);
+  void watch(const Connection& connection, std::uint32_t events);
+  void close(int fd);
+  std::chrono::milliseconds nextWait(Clock::time_point now) const;
   void record(const Site& site, const WebRequest& request, const std::string& event);
-  // False when the peer went away or the server stops first.
-  bool sendAll(int connection, std::string_view bytes) const;
-  // Waits `delay` in short steps; false when the server stops meanwhile.
-  bool pause(std::chrono::milliseconds delay) const;
 
   const std::vector<SimDevice>& devices_;
   std::string recordFile_;
-  std::mutex recordLock_;
   std::vector<std::unique_ptr<Site>> sites_;
+  std::map<int, Connection> connections_;  // by descriptor; the serving thread's only
+  int epoll_ = -1;
+  std::thread thread_;
   std::atomic<bool> stopping_{false};
 };
