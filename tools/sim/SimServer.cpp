@@ -20,12 +20,13 @@ constexpr auto longestWait = std::chrono::milliseconds(100);
 // socket, the epoll set, standard streams and the `ip` pipes.
 constexpr rlim_t spareFiles = 64;
 
-// A listener per device and a connection to each: lift the soft limit of
-// open files as far as the process may (the hard limit; past it when privileged).
+// Per device a command channel listener, a web listener and a command
+// channel connection: lift the soft limit of open files as far as the
+// process may (the hard limit; past it when privileged).
 void raiseOpenFileLimit(std::size_t deviceCount) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-  const rlim_t wanted = 2 * static_cast<rlim_t>(deviceCount) + spareFiles;
+  const rlim_t wanted = 3 * static_cast<rlim_t>(deviceCount) + spareFiles;
   if (limit.rlim_cur >= wanted) return;
   if (limit.rlim_max < wanted) {
     rlimit raised{wanted, wanted};

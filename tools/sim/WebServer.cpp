@@ -49,6 +49,11 @@ bool WebServer::start(std::uint16_t port, std::string& error) {
     auto site = std::make_unique<Site>();
     site->responder = std::make_unique<WebResponder>(device);
     site->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (site->listener < 0) {
+      error = "no socket for the web server on " + device.deviceIp + ": " + std::strerror(errno);
+      stop();
+      return false;
+    }
     const int on = 1;
     ::setsockopt(site->listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
@@ -58,10 +63,10 @@ bool WebServer::start(std::uint16_t port, std::string& error) {
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.u64 = listenerBit | sites_.size();
-    if (site->listener < 0 || ::bind(site->listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (::bind(site->listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(site->listener, 64) != 0 || ::epoll_ctl(epoll_, EPOLL_CTL_ADD, site->listener, &event) != 0) {
       error = "web server on " + device.deviceIp + ":" + std::to_string(port) + ": " + std::strerror(errno);
-      if (site->listener >= 0) ::close(site->listener);
+      ::close(site->listener);
       stop();
       return false;
     }
