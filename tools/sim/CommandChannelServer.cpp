@@ -1,9 +1,11 @@
 #include "CommandChannelServer.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +25,11 @@ namespace {
 constexpr std::uint64_t listenerTag = std::uint64_t{1} << 63;
 // Epoll data of the firmware data server's own epoll set.
 constexpr std::uint64_t firmwareTag = std::uint64_t{1} << 62;
+// Epoll data of an interface's shared listener: this bit and its descriptor.
+constexpr std::uint64_t sharedTag = std::uint64_t{1} << 61;
+// Besides the command channels: the search socket, the web servers, the
+// firmware data sockets, standard streams.
+constexpr rlim_t spareFiles = 256;
 constexpr int maxEventsPerWait = 256;
 // More rounds would starve the search responder under a flood of connections.
 constexpr int maxWaitRounds = 8;
@@ -35,6 +42,27 @@ const std::string noAddress = "0.0.0.0";
 std::string errorText(int code) { return std::strerror(code); }
 
 std::string deviceName(const SimDevice& device) { return platform::formatMacText(device.macAddr); }
+
+// Every IPv4 address of this namespace's interfaces, with its interface.
+std::unordered_map<std::uint32_t, std::string> interfaceAddresses() {
+  std::unordered_map<std::uint32_t, std::string> found;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return found;
+  for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+    found.try_emplace(ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr), entry->ifa_name);
+  }
+  ::freeifaddrs(list);
+  return found;
+}
+
+// A listener and a connection for each address, and the spare, within the
+// open file limit?
+bool listenerPerAddressFits(std::size_t addresses) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return true;
+  return 2 * static_cast<rlim_t>(addresses) + spareFiles <= limit.rlim_cur;
+}
 
 }  // namespace
 
@@ -51,6 +79,7 @@ CommandChannelServer::~CommandChannelServer() {
   for (Listener& listener : listeners_) {
     if (listener.fd >= 0) ::close(listener.fd);
   }
+  for (const auto& [name, fd] : sharedByInterface_) ::close(fd);
   if (epoll_ >= 0) ::close(epoll_);
 }
 
@@ -70,8 +99,12 @@ bool CommandChannelServer::open(std::uint16_t port, std::string& error) {
     homeAddresses_[i] = currentAddresses_[i] = devices_[i].deviceIp;
     if (devices_[i].deviceIp == noAddress) continue;  // not reachable by TCP
     auto [entry, added] = listenerByAddress_.try_emplace(devices_[i].deviceIp, listeners_.size());
-    if (added) listeners_.push_back({devices_[i].deviceIp, -1, {}});
+    if (added) listeners_.push_back({devices_[i].deviceIp, -1, false, {}});
     listeners_[entry->second].devices.push_back(i);
+  }
+  sharedListeners_ = !listenerPerAddressFits(listeners_.size());
+  if (sharedListeners_ && options_.verbose) {
+    std::cerr << "ziv-sim: " << listeners_.size() << " addresses: one command listener per interface\n";
   }
   for (std::size_t i = 0; i < listeners_.size(); ++i) {
     if (!openListener(i, error)) return false;
@@ -89,6 +122,11 @@ bool CommandChannelServer::open(std::uint16_t port, std::string& error) {
 
 bool CommandChannelServer::openListener(std::size_t index, std::string& error) {
   Listener& listener = listeners_[index];
+  if (sharedListeners_) {
+    if (!openSharedListener(listener.address, error)) return false;
+    listener.accepting = true;
+    return true;
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port_);
@@ -117,11 +155,48 @@ bool CommandChannelServer::openListener(std::size_t index, std::string& error) {
     return false;
   }
   listener.fd = fd;
+  listener.accepting = true;
+  return true;
+}
+
+bool CommandChannelServer::openSharedListener(const std::string& address, std::string& error) {
+  const std::optional<std::uint32_t> parsed = parseIpv4(address);
+  // Read once for all the addresses, and again for one added since.
+  if (parsed && !interfaces_.contains(*parsed)) interfaces_ = interfaceAddresses();
+  const auto held = parsed ? interfaces_.find(*parsed) : interfaces_.end();
+  const std::string name = held != interfaces_.end() ? held->second : std::string();
+  if (name.empty()) {
+    error = "cannot listen on " + address + ":" + std::to_string(port_) + ": the address is on no interface";
+    return false;
+  }
+  if (sharedByInterface_.contains(name)) return true;
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_port = htons(port_);
+  any.sin_addr.s_addr = htonl(INADDR_ANY);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.u64 = sharedTag | static_cast<std::uint64_t>(fd);
+  const bool opened =
+      fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+      ::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, name.c_str(), static_cast<socklen_t>(name.size())) == 0 &&
+      ::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0 && ::listen(fd, SOMAXCONN) == 0 &&
+      ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) == 0;
+  if (!opened) {
+    const int code = errno;
+    if (fd >= 0) ::close(fd);
+    error = "cannot listen on port " + std::to_string(port_) + " of " + name + ": " + errorText(code);
+    return false;
+  }
+  sharedByInterface_.emplace(name, fd);
   return true;
 }
 
 void CommandChannelServer::closeListener(std::size_t index) {
   Listener& listener = listeners_[index];
+  listener.accepting = false;
   if (listener.fd < 0) return;
   ::close(listener.fd);  // also leaves the epoll set
   listener.fd = -1;
@@ -130,13 +205,13 @@ void CommandChannelServer::closeListener(std::size_t index) {
 void CommandChannelServer::serveOn(const std::string& address, std::uint32_t device) {
   if (address == noAddress) return;
   auto [entry, added] = listenerByAddress_.try_emplace(address, listeners_.size());
-  if (added) listeners_.push_back({address, -1, {}});
+  if (added) listeners_.push_back({address, -1, false, {}});
   Listener& listener = listeners_[entry->second];
   if (std::find(listener.devices.begin(), listener.devices.end(), device) == listener.devices.end()) {
     listener.devices.push_back(device);
   }
   std::string error;
-  if (listener.fd < 0 && !openListener(entry->second, error)) std::cerr << "ziv-sim: " << error << '\n';
+  if (!listener.accepting && !openListener(entry->second, error)) std::cerr << "ziv-sim: " << error << '\n';
 }
 
 void CommandChannelServer::stopServingOn(const std::string& address, std::uint32_t device) {
@@ -163,6 +238,10 @@ void CommandChannelServer::processEvents() {
         acceptAll(static_cast<std::size_t>(data & ~listenerTag));
         continue;
       }
+      if (data & sharedTag) {
+        acceptShared(static_cast<int>(data & ~sharedTag));
+        continue;
+      }
       if ((mask & EPOLLOUT) && !flush(data)) continue;
       if (mask & (EPOLLIN | EPOLLHUP | EPOLLERR)) readFrom(data);
     }
@@ -187,27 +266,62 @@ void CommandChannelServer::acceptAll(std::size_t listenerIndex) {
       }
       return;
     }
-    // Small replies leave at once, and split replies really leave in two segments.
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    const std::uint64_t id = nextConnectionId_++;
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.u64 = id;
-    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
+    adopt(fd, listenerIndex, peer);
+  }
+}
+
+void CommandChannelServer::acceptShared(int listenerFd) {
+  for (;;) {
+    sockaddr_in peer{};
+    socklen_t peerSize = sizeof peer;
+    const int fd = ::accept4(listenerFd, reinterpret_cast<sockaddr*>(&peer), &peerSize,
+                             SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK && !acceptFailureReported_) {
+        std::cerr << "ziv-sim: cannot accept on port " << port_ << ": " << errorText(errno) << '\n';
+        acceptFailureReported_ = true;
+      }
+      return;
+    }
+    sockaddr_in local{};
+    socklen_t localSize = sizeof local;
+    const auto entry = ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) == 0
+                           ? listenerByAddress_.find(formatIpv4(ntohl(local.sin_addr.s_addr)))
+                           : listenerByAddress_.end();
+    if (entry == listenerByAddress_.end() || !listeners_[entry->second].accepting) {
+      // No device serves the address now (one rebooting, say): a reset,
+      // where its own listener would have refused the connection.
+      const linger reset{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
       ::close(fd);
       continue;
     }
-    Connection& connection = connections_[id];
-    connection.fd = fd;
-    connection.candidates = listeners_[listenerIndex].devices;
-    ++stats_.accepted;
-    if (options_.verbose) {
-      char peerText[INET_ADDRSTRLEN] = {};
-      ::inet_ntop(AF_INET, &peer.sin_addr, peerText, sizeof peerText);
-      std::cerr << "ziv-sim: command connection " << id << " from " << peerText << ":"
-                << ntohs(peer.sin_port) << " to " << listeners_[listenerIndex].address << '\n';
-    }
+    adopt(fd, entry->second, peer);
+  }
+}
+
+void CommandChannelServer::adopt(int fd, std::size_t listenerIndex, const sockaddr_in& peer) {
+  // Small replies leave at once, and split replies really leave in two segments.
+  const int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  const std::uint64_t id = nextConnectionId_++;
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.u64 = id;
+  if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
+    ::close(fd);
+    return;
+  }
+  Connection& connection = connections_[id];
+  connection.fd = fd;
+  connection.candidates = listeners_[listenerIndex].devices;
+  ++stats_.accepted;
+  if (options_.verbose) {
+    char peerText[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &peer.sin_addr, peerText, sizeof peerText);
+    std::cerr << "ziv-sim: command connection " << id << " from " << peerText << ":"
+              << ntohs(peer.sin_port) << " to " << listeners_[listenerIndex].address << '\n';
   }
 }
 
@@ -456,7 +570,7 @@ void CommandChannelServer::endReboot(std::uint32_t device, Clock::time_point now
   if (isSilent(device, now)) return;
   for (const std::string& address : servedAddresses(device)) {
     const auto entry = listenerByAddress_.find(address);
-    if (entry == listenerByAddress_.end() || listeners_[entry->second].fd >= 0) continue;
+    if (entry == listenerByAddress_.end() || listeners_[entry->second].accepting) continue;
     std::string error;
     if (!openListener(entry->second, error)) std::cerr << "ziv-sim: after a reboot: " << error << '\n';
   }

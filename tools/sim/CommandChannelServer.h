@@ -2,7 +2,13 @@
 
 // The devices' TCP command channels: one listening socket on port 5801 per
 // device address, and every accepted connection, all in one epoll set that
-// the simulator's loop thread serves without blocking. Devices that share an
+// the simulator's loop thread serves without blocking. When a listener per
+// address would not leave a descriptor for each device's connection within
+// the open file limit (thousands of devices), one listener per interface
+// that holds device addresses (any address, bound to that interface) takes
+// them all, and the address a connection came to names its listener; a
+// closed listener then answers a connection with a reset instead of a
+// refusal. Devices that share an
 // address share its listener; a connection belongs to the device whose MAC
 // its first message names as receiver (the first device of the address when
 // none matches).
@@ -22,6 +28,8 @@
 // same interface (briefly blocking the loop for `ip`) and search replies leave
 // from it; otherwise they keep leaving from the original address, which stays
 // on the interface, and only report the new one.
+
+#include <netinet/in.h>
 
 #include <chrono>
 #include <cstdint>
@@ -86,7 +94,8 @@ class CommandChannelServer {
  private:
   struct Listener {
     std::string address;
-    int fd = -1;                          // -1 while closed
+    int fd = -1;                          // its own socket; -1 while closed or when shared
+    bool accepting = false;
     std::vector<std::uint32_t> devices;   // served on this address
   };
 
@@ -113,7 +122,12 @@ class CommandChannelServer {
   void serveOn(const std::string& address, std::uint32_t device);
   void stopServingOn(const std::string& address, std::uint32_t device);
 
+  // The shared listener of the interface that holds `address`, opened when
+  // missing; false with `error` set.
+  bool openSharedListener(const std::string& address, std::string& error);
   void acceptAll(std::size_t listenerIndex);
+  void acceptShared(int listenerFd);
+  void adopt(int fd, std::size_t listenerIndex, const sockaddr_in& peer);
   void readFrom(std::uint64_t id);
   // Each returns false once the connection is closed.
   bool handleMessages(std::uint64_t id);
@@ -138,6 +152,9 @@ class CommandChannelServer {
   std::vector<SimDevice>& devices_;
   SearchResponder& search_;
   CommandChannelOptions options_;
+  bool sharedListeners_ = false;
+  std::map<std::string, int> sharedByInterface_;
+  std::unordered_map<std::uint32_t, std::string> interfaces_;  // address (host order) -> interface
   std::mt19937 random_;
   CommandResponder responder_;
   CommandRecord record_;

@@ -1,6 +1,7 @@
 #include "WebServer.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -16,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Ipv4Address.h"
+
 #include "platform/MacAddress.h"
 
 namespace {
@@ -26,8 +29,8 @@ constexpr auto trickleStep = std::chrono::milliseconds(500);
 // The longest the loop sleeps: how soon it sees a stop.
 constexpr auto longestWait = std::chrono::milliseconds(100);
 constexpr std::size_t fillerPart = 64 * 1024;
-// Epoll data of a listener: this bit and the site's index; a connection's
-// is its descriptor.
+// Epoll data of a listener: this bit and its descriptor; a connection's is
+// its descriptor.
 constexpr std::uint64_t listenerBit = std::uint64_t{1} << 63;
 
 }  // namespace
@@ -37,42 +40,87 @@ WebServer::WebServer(const std::vector<SimDevice>& devices, std::string recordFi
 
 WebServer::~WebServer() { stop(); }
 
+namespace {
+
+// The interface that holds each of `addresses` (host order); an address on
+// none is missing from the result.
+std::map<std::uint32_t, std::string> interfacesOf(const std::set<std::uint32_t>& addresses) {
+  std::map<std::uint32_t, std::string> found;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return found;
+  for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+    const std::uint32_t address = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
+    if (addresses.contains(address)) found.try_emplace(address, entry->ifa_name);
+  }
+  ::freeifaddrs(list);
+  return found;
+}
+
+}  // namespace
+
 bool WebServer::start(std::uint16_t port, std::string& error) {
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
   if (epoll_ < 0) {
     error = std::string("cannot create the web servers' epoll set: ") + std::strerror(errno);
     return false;
   }
-  std::set<std::string> served;
+  std::set<std::uint32_t> addresses;
   for (const SimDevice& device : devices_) {
-    if (!served.insert(device.deviceIp).second) continue;
+    const std::optional<std::uint32_t> parsed = parseIpv4(device.deviceIp);
+    if (!parsed) continue;  // not reachable by TCP
+    const std::uint32_t address = *parsed;
+    if (!addresses.insert(address).second) continue;
     auto site = std::make_unique<Site>();
     site->responder = std::make_unique<WebResponder>(device);
-    site->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (site->listener < 0) {
-      error = "no socket for the web server on " + device.deviceIp + ": " + std::strerror(errno);
-      stop();
-      return false;
-    }
-    const int on = 1;
-    ::setsockopt(site->listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    ::inet_pton(AF_INET, device.deviceIp.c_str(), &address.sin_addr);
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.u64 = listenerBit | sites_.size();
-    if (::bind(site->listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(site->listener, 64) != 0 || ::epoll_ctl(epoll_, EPOLL_CTL_ADD, site->listener, &event) != 0) {
-      error = "web server on " + device.deviceIp + ":" + std::to_string(port) + ": " + std::strerror(errno);
-      ::close(site->listener);
-      stop();
-      return false;
-    }
+    siteByAddress_.emplace(address, site.get());
     sites_.push_back(std::move(site));
   }
+  const std::map<std::uint32_t, std::string> interfaces = interfacesOf(addresses);
+  std::set<std::string> names;
+  for (const std::uint32_t address : addresses) {
+    const auto found = interfaces.find(address);
+    if (found == interfaces.end()) {
+      error = "web server: " + formatIpv4(address) + " is on no interface";
+      stop();
+      return false;
+    }
+    names.insert(found->second);
+  }
+  for (const std::string& name : names) {
+    if (!openListener(name, port, error)) {
+      stop();
+      return false;
+    }
+  }
   thread_ = std::thread([this] { serve(); });
+  return true;
+}
+
+bool WebServer::openListener(const std::string& interfaceName, std::uint16_t port, std::string& error) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    error = "no socket for the web servers on " + interfaceName + ": " + std::strerror(errno);
+    return false;
+  }
+  const int on = 1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.u64 = listenerBit | static_cast<std::uint64_t>(fd);
+  if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+      ::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, interfaceName.c_str(),
+                   static_cast<socklen_t>(interfaceName.size())) != 0 ||
+      ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
+      ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
+    error = "web servers on " + interfaceName + " port " + std::to_string(port) + ": " + std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  listeners_.push_back(fd);
   return true;
 }
 
@@ -81,9 +129,9 @@ void WebServer::stop() {
   if (thread_.joinable()) thread_.join();
   for (const auto& [fd, connection] : connections_) ::close(fd);
   connections_.clear();
-  for (auto& site : sites_) {
-    if (site->listener >= 0) ::close(site->listener);
-  }
+  for (const int fd : listeners_) ::close(fd);
+  listeners_.clear();
+  siteByAddress_.clear();
   sites_.clear();
   if (epoll_ >= 0) ::close(epoll_);
   epoll_ = -1;
@@ -97,7 +145,7 @@ void WebServer::serve() {
     for (int i = 0; i < count; ++i) {
       const std::uint64_t data = events[i].data.u64;
       if ((data & listenerBit) != 0) {
-        accept(*sites_[static_cast<std::size_t>(data & ~listenerBit)]);
+        accept(static_cast<int>(data & ~listenerBit));
         continue;
       }
       const auto found = connections_.find(static_cast<int>(data));
@@ -123,13 +171,22 @@ void WebServer::serve() {
   }
 }
 
-void WebServer::accept(Site& site) {
+void WebServer::accept(int listener) {
   for (;;) {
-    const int fd = ::accept4(site.listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;  // none left, or out of descriptors: the client's time-out tells
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    const auto site = ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0
+                          ? siteByAddress_.find(ntohl(local.sin_addr.s_addr))
+                          : siteByAddress_.end();
+    if (site == siteByAddress_.end()) {
+      ::close(fd);  // the interface's own address, or one of no device
+      continue;
+    }
     Connection connection;
     connection.fd = fd;
-    connection.site = &site;
+    connection.site = site->second;
     connection.lastByte = Clock::now();
     connections_.emplace(fd, std::move(connection));
     epoll_event event{};

@@ -1,10 +1,13 @@
 #pragma once
 
-// The devices' web servers: one listener on TCP port 80 of every device
-// address (the first device of a shared address serves it), all served by
-// one thread over epoll with non-blocking sockets, so that ten thousand
-// devices cost ten thousand descriptors, not ten thousand threads. A slow,
-// silent or trickling device holds up only its own connection; each
+// The devices' web servers on TCP port 80 of every device address (the
+// first device of a shared address serves it), all served by one thread
+// over epoll with non-blocking sockets. One listener per interface that
+// holds device addresses (any address, bound to that interface), and the
+// address a connection came to names its device: ten thousand devices cost
+// a few descriptors and no thread each, and nothing listens on an interface
+// without devices. A connection to an address of no device is closed. A
+// slow, silent or trickling device holds up only its own connection; each
 // connection is closed after its answer.
 //
 // With a record file, every request is appended as one JSON line:
@@ -41,7 +44,6 @@ class WebServer {
 
   struct Site {
     std::unique_ptr<WebResponder> responder;
-    int listener = -1;
   };
 
   // Where a connection is: reading its request, holding it unanswered,
@@ -63,7 +65,8 @@ class WebServer {
   };
 
   void serve();
-  void accept(Site& site);
+  bool openListener(const std::string& interfaceName, std::uint16_t port, std::string& error);
+  void accept(int listener);
   // Each returns false when the connection is done and goes.
   bool readable(Connection& connection);
   bool writable(Connection& connection);
@@ -78,6 +81,8 @@ class WebServer {
   const std::vector<SimDevice>& devices_;
   std::string recordFile_;
   std::vector<std::unique_ptr<Site>> sites_;
+  std::map<std::uint32_t, Site*> siteByAddress_;  // host order
+  std::vector<int> listeners_;
   std::map<int, Connection> connections_;  // by descriptor; the serving thread's only
   int epoll_ = -1;
   std::thread thread_;
