@@ -8,6 +8,7 @@
 #include "common/MessageSink.h"
 #include "common/StringTable.h"
 #include "discovery/SearchController.h"
+#include "platform/NeighbourTable.h"
 #include "registry/DeviceRegistry.h"
 #include "registry/SearchThreadControl.h"
 
@@ -84,9 +85,14 @@ DirectedSearchController::Outcome DirectedSearchController::searchRange(const st
   SearchController search(manager_, sending_, receiving_, settings_.retryCount, settings_.retryIntervalMs);
   if (hideForm) hideForm();
 
+  const std::vector<std::string> targets = rangeAddressList(start, end);
+  if (const auto warning = platform::neighbourTableWarning(
+          platform::onLinkTargetCount(targets, manager_.adapterList()), platform::neighbourTableLimit())) {
+    messages_.warning(*warning);
+  }
   receiving_.setSearchMode(SearchMode::addressList);
   receiving_.clearReplySeen();
-  sending_.setTargetList(rangeAddressList(start, end));
+  sending_.setTargetList(targets);
   sending_.setSearchMode(SearchMode::addressList);
   sending_.setReceiveEnabled(true);
   sending_.update(1);

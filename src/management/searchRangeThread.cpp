@@ -12,6 +12,7 @@
 #include "management/ManagementSettingKeys.h"
 #include "management/ManagementTexts.h"
 #include "management/RangeExpansion.h"
+#include "platform/NeighbourTable.h"
 #include "protocol/ApMessage.h"
 
 namespace {
@@ -68,6 +69,10 @@ void searchRangeThread::Execute() {
 void searchRangeThread::rebuildTargets() {
   const SearchTargets built = buildSearchTargets(database_.ranges());
   targets_ = built.addresses;
+  if (const auto warning = platform::neighbourTableWarning(
+          platform::onLinkTargetCount(targets_, manager_.adapterList()), platform::neighbourTableLimit())) {
+    manager_.reportProblem(*warning);
+  }
   // The worker never waits on a message box: the warning is shown on the
   // window thread, once per range that cannot be expanded.
   for (int i = 0; i < built.invalidRanges; ++i) {
