@@ -249,41 +249,32 @@ void CommandChannelServer::processEvents() {
   }
 }
 
-void CommandChannelServer::acceptAll(std::size_t listenerIndex) {
-  const int listenerFd = listeners_[listenerIndex].fd;
-  if (listenerFd < 0) return;  // closed by a reboot earlier in this batch
+int CommandChannelServer::acceptNext(int listenerFd, sockaddr_in& peer, const std::string& where) {
   for (;;) {
-    sockaddr_in peer{};
     socklen_t peerSize = sizeof peer;
-    const int fd = ::accept4(listenerFd, reinterpret_cast<sockaddr*>(&peer), &peerSize,
-                             SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK && !acceptFailureReported_) {
-        std::cerr << "ziv-sim: cannot accept on " << listeners_[listenerIndex].address << ":"
-                  << port_ << ": " << errorText(errno) << '\n';
-        acceptFailureReported_ = true;
-      }
-      return;
+    const int fd = ::accept4(listenerFd, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) return fd;
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK && !acceptFailureReported_) {
+      std::cerr << "ziv-sim: cannot accept on " << where << ": " << errorText(errno) << '\n';
+      acceptFailureReported_ = true;
     }
-    adopt(fd, listenerIndex, peer);
+    return -1;
   }
 }
 
+void CommandChannelServer::acceptAll(std::size_t listenerIndex) {
+  const int listenerFd = listeners_[listenerIndex].fd;
+  if (listenerFd < 0) return;  // closed by a reboot earlier in this batch
+  const std::string where = listeners_[listenerIndex].address + ":" + std::to_string(port_);
+  sockaddr_in peer{};
+  for (int fd; (fd = acceptNext(listenerFd, peer, where)) >= 0;) adopt(fd, listenerIndex, peer);
+}
+
 void CommandChannelServer::acceptShared(int listenerFd) {
-  for (;;) {
-    sockaddr_in peer{};
-    socklen_t peerSize = sizeof peer;
-    const int fd = ::accept4(listenerFd, reinterpret_cast<sockaddr*>(&peer), &peerSize,
-                             SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK && !acceptFailureReported_) {
-        std::cerr << "ziv-sim: cannot accept on port " << port_ << ": " << errorText(errno) << '\n';
-        acceptFailureReported_ = true;
-      }
-      return;
-    }
+  const std::string where = "port " + std::to_string(port_);
+  sockaddr_in peer{};
+  for (int fd; (fd = acceptNext(listenerFd, peer, where)) >= 0;) {
     sockaddr_in local{};
     socklen_t localSize = sizeof local;
     const auto entry = ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) == 0

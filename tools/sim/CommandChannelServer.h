@@ -125,6 +125,9 @@ class CommandChannelServer {
   // The shared listener of the interface that holds `address`, opened when
   // missing; false with `error` set.
   bool openSharedListener(const std::string& address, std::string& error);
+  // The next connection waiting on `listenerFd`, or -1 when none is left;
+  // a failure other than "none waiting" is reported once, naming `where`.
+  int acceptNext(int listenerFd, sockaddr_in& peer, const std::string& where);
   void acceptAll(std::size_t listenerIndex);
   void acceptShared(int listenerFd);
   void adopt(int fd, std::size_t listenerIndex, const sockaddr_in& peer);
