@@ -6,6 +6,7 @@
 #include "device/TcpClient.h"
 #include "registry/DeviceRegistry.h"
 #include "operations/OpenChannel.h"
+#include "platform/ThreadAllocationCache.h"
 
 namespace {
 using Guard = platform::LockWithEntryCounter::Guard;
@@ -105,6 +106,7 @@ void DeviceTCPThread::serveOnce() {
 }
 
 void DeviceTCPThread::Execute() {
+  platform::dropThreadAllocationCache();
   while (!terminated()) {
     bool work = false;
     {
