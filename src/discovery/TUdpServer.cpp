@@ -50,6 +50,7 @@ void TUdpServer::update(int value) {
   const std::uint8_t flag = value != 0 ? 1 : 0;
   sendNow = flag;
   periodicSend = flag;
+  if (flag != 0) wake_.notify();
 }
 
 void TUdpServer::setTargetAddress(const std::string& address) {
@@ -105,6 +106,9 @@ void TUdpServer::Execute() {
   while (!terminated()) {
     stopped = 0;
     if (sockets.empty()) break;
+    // Before the flags are read: a wake for a change made after that read
+    // still ends the wait below.
+    wake_.clear();
 
     const bool once = role == 0 && oneRequest.exchange(0) != 0;
     if (role == 0 && periodicSend) {
@@ -129,7 +133,7 @@ void TUdpServer::Execute() {
       polledIndex.push_back(index);
     }
     std::string pollError;
-    if (platform::waitReadable(polled, timeout, ready, &pollError) < 0) {
+    if (platform::waitReadable(polled, timeout, ready, &pollError, wake_.handle()) < 0) {
       ++receiveErrors;
       noteReceiveProblem(": " + pollError);
       std::this_thread::sleep_for(kReceiveBackOff);

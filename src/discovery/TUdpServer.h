@@ -19,6 +19,7 @@
 #include "discovery/UdpDatagramHandler.h"
 #include "platform/NetworkAdapters.h"
 #include "platform/UdpSocket.h"
+#include "platform/WakeSignal.h"
 #include "platform/WorkerThread.h"
 
 struct SERVER_OPEN_SOCKET {
@@ -57,7 +58,10 @@ class TUdpServer : public platform::WorkerThread, public SearchThreadControl {
   // 1 starts the periodic search at once, 0 stops it, also in the middle of
   // a pass over the address list.
   void update(int value) override;
-  void sendOnce() override { oneRequest = 1; }
+  void sendOnce() override {
+    oneRequest = 1;
+    wake_.notify();
+  }
 
   void setReceiveEnabled(bool enabled) override { receiveEnabled = enabled ? 1 : 0; }
   void setSearchMode(std::uint8_t mode) override { searchMode = mode; }
@@ -89,6 +93,8 @@ class TUdpServer : public platform::WorkerThread, public SearchThreadControl {
   std::atomic<std::uint8_t> periodicSend{0};
   std::atomic<std::uint8_t> sendNow{0};
   std::atomic<std::uint8_t> oneRequest{0};  // sendOnce: one request, periodic or not
+  // A send asked for goes out now, not at the end of the loop's wait.
+  platform::WakeSignal wake_;
   std::atomic<std::uint8_t> searchMode{0};  // 0 broadcast, 1 one address, 2 address list
   std::atomic<std::uint8_t> listSent{0};
   // A pass over targetList is under way, and how many of its addresses

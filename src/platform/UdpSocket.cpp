@@ -267,11 +267,13 @@ std::uint16_t UdpSocket::localPort() const {
 }
 
 int waitReadable(std::span<UdpSocket* const> sockets, std::chrono::microseconds timeout,
-                 std::vector<std::size_t>& ready, std::string* error) {
+                 std::vector<std::size_t>& ready, std::string* error, int wake) {
   ready.clear();
   std::vector<pollfd> watched;
-  watched.reserve(sockets.size());
+  watched.reserve(sockets.size() + 1);
   for (const UdpSocket* socket : sockets) watched.push_back({socket->handle(), POLLIN, 0});
+  // Last, so that the sockets' indexes stay those of the list.
+  if (wake >= 0) watched.push_back({wake, POLLIN, 0});
   timespec wait{};
   wait.tv_sec = static_cast<time_t>(timeout.count() / 1000000);
   wait.tv_nsec = static_cast<long>((timeout.count() % 1000000) * 1000);
@@ -283,7 +285,7 @@ int waitReadable(std::span<UdpSocket* const> sockets, std::chrono::microseconds 
   }
   // A socket in error (or a descriptor that is no socket any more) is handed
   // out too: left out, it would make every wait return at once, unread.
-  for (std::size_t i = 0; i < watched.size(); ++i) {
+  for (std::size_t i = 0; i < sockets.size(); ++i) {
     if ((watched[i].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) != 0) ready.push_back(i);
   }
   return static_cast<int>(ready.size());

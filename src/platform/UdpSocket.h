@@ -92,12 +92,14 @@ class UdpSocket {
   unsigned sourceInterface_ = 0;
 };
 
-// Waits until at least one socket is readable or the time-out passes. Fills
+// Waits until at least one socket is readable, `wake` (a descriptor such as
+// WakeSignal's, -1 for none) is readable, or the time-out passes. Fills
 // `ready` with the indexes of the readable sockets (in list order), and of
-// those in error, whose receive then tells the error; returns their count,
-// 0 on time-out, -1 on error (with the reason in `error` when given).
+// those in error, whose receive then tells the error; returns their count
+// (0 on time-out or a wake alone), -1 on error (with the reason in `error`
+// when given).
 int waitReadable(std::span<UdpSocket* const> sockets, std::chrono::microseconds timeout,
-                 std::vector<std::size_t>& ready, std::string* error = nullptr);
+                 std::vector<std::size_t>& ready, std::string* error = nullptr, int wake = -1);
 
 // True when a failed receive only found nothing queued (or was interrupted),
 // which is no fault of the socket.
