@@ -39,7 +39,8 @@ class [[nodiscard]] ResultOf {
  public:
   ResultOf(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor): a value is a success
   static ResultOf failure(std::string reason) { return ResultOf(std::move(reason), 0); }
-  // Carries another act's failure on.
+  // Carries another act's failure on; for a failed Result only (a success
+  // has no value to give).
   ResultOf(const Result& failed) : reason_(failed.reason()) {}  // NOLINT(google-explicit-constructor)
 
   explicit operator bool() const { return value_.has_value(); }
