@@ -1,7 +1,6 @@
 #include "CommandChannelServer.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
@@ -42,19 +41,6 @@ const std::string noAddress = "0.0.0.0";
 std::string errorText(int code) { return std::strerror(code); }
 
 std::string deviceName(const SimDevice& device) { return platform::formatMacText(device.macAddr); }
-
-// Every IPv4 address of this namespace's interfaces, with its interface.
-std::unordered_map<std::uint32_t, std::string> interfaceAddresses() {
-  std::unordered_map<std::uint32_t, std::string> found;
-  ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return found;
-  for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
-    found.try_emplace(ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr), entry->ifa_name);
-  }
-  ::freeifaddrs(list);
-  return found;
-}
 
 // A listener and a connection for each address, and the spare, within the
 // open file limit?

@@ -1,5 +1,9 @@
 #include "Ipv4Address.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
 #include <charconv>
 
 std::uint32_t Ipv4Network::mask() const {
@@ -34,4 +38,16 @@ bool parseIpv4Network(std::string_view text, Ipv4Network& network, std::string& 
   }
   network = parsed;
   return true;
+}
+
+std::unordered_map<std::uint32_t, std::string> interfaceAddresses() {
+  std::unordered_map<std::uint32_t, std::string> found;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return found;
+  for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+    found.try_emplace(ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr), entry->ifa_name);
+  }
+  ::freeifaddrs(list);
+  return found;
 }

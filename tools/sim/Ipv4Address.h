@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/Ipv4Text.h"
 
@@ -26,3 +27,7 @@ struct Ipv4Network {
 
 // False with `error` set when `text` is not such a network.
 bool parseIpv4Network(std::string_view text, Ipv4Network& network, std::string& error);
+
+// Every IPv4 address (host order) of this namespace's interfaces, with the
+// name of its interface.
+std::unordered_map<std::uint32_t, std::string> interfaceAddresses();

@@ -1,7 +1,6 @@
 #include "WebServer.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -40,25 +39,6 @@ WebServer::WebServer(const std::vector<SimDevice>& devices, std::string recordFi
 
 WebServer::~WebServer() { stop(); }
 
-namespace {
-
-// The interface that holds each of `addresses` (host order); an address on
-// none is missing from the result.
-std::map<std::uint32_t, std::string> interfacesOf(const std::set<std::uint32_t>& addresses) {
-  std::map<std::uint32_t, std::string> found;
-  ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return found;
-  for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
-    const std::uint32_t address = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
-    if (addresses.contains(address)) found.try_emplace(address, entry->ifa_name);
-  }
-  ::freeifaddrs(list);
-  return found;
-}
-
-}  // namespace
-
 bool WebServer::start(std::uint16_t port, std::string& error) {
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
   if (epoll_ < 0) {
@@ -76,7 +56,7 @@ bool WebServer::start(std::uint16_t port, std::string& error) {
     siteByAddress_.emplace(address, site.get());
     sites_.push_back(std::move(site));
   }
-  const std::map<std::uint32_t, std::string> interfaces = interfacesOf(addresses);
+  const std::unordered_map<std::uint32_t, std::string> interfaces = interfaceAddresses();
   std::set<std::string> names;
   for (const std::uint32_t address : addresses) {
     const auto found = interfaces.find(address);
