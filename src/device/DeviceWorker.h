@@ -13,4 +13,7 @@ class DeviceWorker {
   virtual void requestTerminate() = 0;
   // The last attempt to open the channel failed.
   virtual bool connectFailed() const = 0;
+  // Asked to end (or ended): it takes no more work, and a new worker
+  // replaces it once it is gone.
+  virtual bool ending() const = 0;
 };

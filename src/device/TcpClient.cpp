@@ -13,8 +13,6 @@ namespace {
 
 // The loop never blocks longer than this, so `stop` takes effect quickly and
 // the idle counter advances in these steps.
-constexpr auto kLoopWait = 200ms;
-constexpr int kLoopWaitMs = 200;
 constexpr auto kDestroyPoll = 50ms;
 
 bool isQueryOrSet(const AP_MSG_HEADER& header) {
@@ -66,14 +64,46 @@ bool TcpClient::connect(int timeoutSeconds) {
   // the thread that connects and runs the channel. A stop ends the wait
   // within one loop wait.
   if (!socket_.connect(host(), port_, std::chrono::seconds(timeoutSeconds), &stop)) {
-    if (record != nullptr && socket_.cancelled()) {
-      record->linkState = 0;  // given up, not refused: nothing to report
-    } else if (record != nullptr) {
-      record->linkState = 3;
-      record->linkResult = 2;
-    }
+    connectNotMade(record);
     return false;
   }
+  return connectMade(record);
+}
+
+platform::TcpSocket::ConnectStart TcpClient::beginConnect() {
+  // The record of the connect's start is told its end, as connect() does,
+  // even when a stop lets go of it meanwhile.
+  connectingRecord_ = device.load();
+  if (connectingRecord_ != nullptr) connectingRecord_->linkState = 1;
+  const platform::TcpSocket::ConnectStart start = socket_.beginConnect(host(), port_);
+  if (start == platform::TcpSocket::ConnectStart::connected) connectMade(connectingRecord_);
+  if (start == platform::TcpSocket::ConnectStart::failed) connectNotMade(connectingRecord_);
+  return start;
+}
+
+bool TcpClient::finishConnect() {
+  if (!socket_.finishConnect()) {
+    connectNotMade(connectingRecord_);
+    return false;
+  }
+  return connectMade(connectingRecord_);
+}
+
+void TcpClient::abandonConnect(int errorCode) {
+  socket_.abandonConnect(errorCode);
+  connectNotMade(connectingRecord_);
+}
+
+void TcpClient::connectNotMade(ZIVDevice* record) {
+  if (record != nullptr && socket_.cancelled()) {
+    record->linkState = 0;  // given up, not refused: nothing to report
+  } else if (record != nullptr) {
+    record->linkState = 3;
+    record->linkResult = 2;
+  }
+}
+
+bool TcpClient::connectMade(ZIVDevice* record) {
   {
     std::lock_guard<std::mutex> lock(queueLock_);
     helloMessage_ = record != nullptr ? buildHello(record->utilityID, record->deviceID)
@@ -186,52 +216,61 @@ std::optional<std::uint16_t> TcpClient::sendFrontNormalEntry() {
 }
 
 void TcpClient::run() {
-  ++activeRuns_;
-  {
-    std::lock_guard<std::mutex> runGuard(runLock_);
-    // `stop` is left as it is: a stop asked for before the loop began ends
-    // it at once (only a new wake of the device thread clears it).
-    ready = true;
-    loopFinished = false;
-    int idleMs = 0;
-    std::vector<std::uint8_t> readBuffer(kMaxMessageSize);
-
-    while (!stop && socket_.isOpen()) {
-      const bool waiting = queuesWaiting();
-      if (!ready) {
-        idleMs += kLoopWaitMs;
-        if (idleMs > settings_.protocolTimeoutSeconds.load() * 1000) {
-          // No reply came: the request in flight is given up (its waiters
-          // time out on their own) and the next request may go. Counted
-          // also when nothing else waits, or a lost reply would hold the
-          // loop open for good.
-          dropUnansweredRequest();
-          ready = true;
-          idleMs = 0;
-        }
-      }
-      const bool wantWrite = ready && waiting;
-      if (wantWrite) idleMs = 0;
-
-      const platform::TcpSocket::Readiness readiness = socket_.wait(wantWrite, kLoopWait);
-      if (readiness.error) break;
-      if (readiness.readable) {
-        const long count = socket_.receive(readBuffer);
-        if (count <= 0) break;  // closed by the device, or a read error
-        processReceived(std::span<const std::uint8_t>(readBuffer.data(), static_cast<std::size_t>(count)));
-      }
-      if (readiness.writable && ready) sendNext();
-
-      bool nothingLeft = false;
-      {
-        std::lock_guard<std::mutex> lock(queueLock_);
-        nothingLeft = outstandingIds_.empty() && priorityQueue_.empty() && normalQueue_.empty();
-      }
-      if (nothingLeft && !keepOpen) break;
-    }
-    endLoop();
-    loopFinished = true;
+  beginLoop();
+  std::vector<std::uint8_t> readBuffer(kMaxMessageSize);
+  while (loopGoesOn()) {
+    const bool wantWrite = beforeWait(kLoopWait);
+    if (!afterWait(socket_.wait(wantWrite, kLoopWait), readBuffer)) break;
   }
+  finishLoop();
+}
+
+void TcpClient::beginLoop() {
+  ++activeRuns_;
+  runLock_.lock();
+  // `stop` is left as it is: a stop asked for before the loop began ends
+  // it at once (only a new wake of the device thread clears it).
+  ready = true;
+  loopFinished = false;
+  idle_ = std::chrono::milliseconds(0);
+}
+
+bool TcpClient::beforeWait(std::chrono::milliseconds sinceLast) {
+  const bool waiting = queuesWaiting();
+  if (!ready) {
+    idle_ += sinceLast;
+    if (idle_ > std::chrono::seconds(settings_.protocolTimeoutSeconds.load())) {
+      // No reply came: the request in flight is given up (its waiters
+      // time out on their own) and the next request may go. Counted also
+      // when nothing else waits, or a lost reply would hold the loop open
+      // for good.
+      dropUnansweredRequest();
+      ready = true;
+      idle_ = std::chrono::milliseconds(0);
+    }
+  }
+  const bool wantWrite = ready && waiting;
+  if (wantWrite) idle_ = std::chrono::milliseconds(0);
+  return wantWrite;
+}
+
+bool TcpClient::afterWait(const platform::TcpSocket::Readiness& readiness, std::span<std::uint8_t> readBuffer) {
+  if (readiness.error) return false;
+  if (readiness.readable) {
+    const long count = socket_.receive(readBuffer);
+    if (count <= 0) return false;  // closed by the device, or a read error
+    processReceived(readBuffer.first(static_cast<std::size_t>(count)));
+  }
+  if (readiness.writable && ready) sendNext();
+  std::lock_guard<std::mutex> lock(queueLock_);
+  const bool nothingLeft = outstandingIds_.empty() && priorityQueue_.empty() && normalQueue_.empty();
+  return !nothingLeft || keepOpen;
+}
+
+void TcpClient::finishLoop() {
+  endLoop();
+  loopFinished = true;
+  runLock_.unlock();
   --activeRuns_;  // the last touch of this object
 }
 

@@ -7,6 +7,7 @@
 // handlers of a ReplyHandlerTable, which store results per request id.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -71,6 +72,16 @@ class TcpClient {
   // The last connect ended because of `stop`. The connecting thread only.
   bool connectCancelled() const { return socket_.cancelled(); }
 
+  // The same connect in steps, for an event loop that serves many channels
+  // on one thread: begin, wait for socketDescriptor() to turn ready, then
+  // finish; or abandon it (ETIMEDOUT, or ECANCELED for a stop, which leaves
+  // no failure on the record). The record's linkState and linkResult end as
+  // connect() leaves them.
+  platform::TcpSocket::ConnectStart beginConnect();
+  bool finishConnect();
+  void abandonConnect(int errorCode);
+  int socketDescriptor() const { return socket_.descriptor(); }
+
   // Queues a request and returns its request id. Group 0 messages (hello,
   // login) go to the priority queue; with `withLogin` a hello with its own
   // id goes to the priority queue first. `noLogin` lets the request go out
@@ -81,6 +92,18 @@ class TcpClient {
   // request that gets no reply within protocol_t is given up, so a loop
   // without keepOpen always ends; `stop` ends it within one loop wait.
   void run();
+
+  // The run loop in steps, for an event loop that waits on the socket
+  // itself: beginLoop(); then, while loopGoesOn(), beforeWait() (the time
+  // since the last one counts against the request in flight; whether to
+  // wait for writability too), a wait of at most kLoopWait, and
+  // afterWait() (false when the loop is over); then finishLoop().
+  static constexpr std::chrono::milliseconds kLoopWait{200};
+  void beginLoop();
+  bool loopGoesOn() const { return !stop && socket_.isOpen(); }
+  bool beforeWait(std::chrono::milliseconds sinceLast);
+  bool afterWait(const platform::TcpSocket::Readiness& readiness, std::span<std::uint8_t> readBuffer);
+  void finishLoop();
 
   std::optional<AP_CMD_RESULT> result(std::uint32_t requestId) const;
   void forget(std::uint32_t requestId);
@@ -141,6 +164,9 @@ class TcpClient {
   bool queuesWaiting() const;
   // Step of the loop when the socket is writable and `ready` is set.
   void sendNext();
+  // Both connects end here, telling `record` (may be null).
+  bool connectMade(ZIVDevice* record);
+  void connectNotMade(ZIVDevice* record);
   void endLoop();
   // Hands the bytes of one read to the assembler and handles every message
   // it completes, in order.
@@ -168,11 +194,13 @@ class TcpClient {
   // Used by the thread that connects and runs the channel only; sends also
   // hold queueLock_.
   platform::TcpSocket socket_;
+  ZIVDevice* connectingRecord_ = nullptr;  // of the stepped connect
 
   mutable std::mutex resultsLock_;
   std::map<std::uint32_t, AP_CMD_RESULT> results_;
 
   std::mutex runLock_;  // held by the run loop from start to end
+  std::chrono::milliseconds idle_{0};  // without a reply to the request in flight
   // Threads inside run(), counted until their last touch of this object, so
   // that destruction waits for them.
   std::atomic<int> activeRuns_{0};

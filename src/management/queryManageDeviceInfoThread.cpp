@@ -13,6 +13,7 @@
 #include "management/ManagementPeriods.h"
 #include "management/ManagementSettingKeys.h"
 #include "management/PrepareManagedDevices.h"
+#include "operations/ChannelLoop.h"
 #include "operations/DeviceTCPThread.h"
 
 namespace {
@@ -33,7 +34,7 @@ bool hasChannel(const ZIVDevice& record) {
 
 }  // namespace
 
-void pollManagedDevice(ZIVDevice& record, DeviceRegistry& manager) {
+void pollManagedDevice(ZIVDevice& record, DeviceRegistry& manager, const std::shared_ptr<ChannelLoop>& loop) {
   bool hasThread = false;
   {
     std::lock_guard hold(record.workerLock);
@@ -44,14 +45,18 @@ void pollManagedDevice(ZIVDevice& record, DeviceRegistry& manager) {
     queryBasicSettings(record, record.loginState != 1);
     queryDynamicInformation(record);
   }
-  startOrWakeDeviceThread(record, manager);
+  if (loop) {
+    startOrWakeInLoop(record, manager, loop);
+  } else {
+    startOrWakeDeviceThread(record, manager);
+  }
 }
 
 queryManageDeviceInfoThread::queryManageDeviceInfoThread(DeviceRegistry& manager, DatabaseManager& database,
                                                          const DeviceCredentials* credentials, DevicePoll poll)
     : manager_(manager), database_(database), credentials_(credentials), poll_(std::move(poll)) {
   setName("mgmt polling");
-  if (!poll_) poll_ = [this](ZIVDevice& record) { pollManagedDevice(record, manager_); };
+  if (!poll_) poll_ = [this](ZIVDevice& record) { pollManagedDevice(record, manager_, nullptr); };
 }
 
 queryManageDeviceInfoThread::~queryManageDeviceInfoThread() { stopAndWait(); }

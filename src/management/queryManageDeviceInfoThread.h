@@ -8,10 +8,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "platform/WorkerThread.h"
 
+class ChannelLoop;
 class DatabaseManager;
 class DeviceRegistry;
 class ZIVDevice;
@@ -57,7 +59,8 @@ class queryManageDeviceInfoThread : public platform::WorkerThread {
   std::mutex cycleLock_;  // held through each cycle
 };
 
-// The default poll of one device: when it has a device thread, the query
+// The default poll of one device: when it has a device worker, the query
 // of its basic settings and the request of its dynamic information; then
-// start or wake the device thread.
-void pollManagedDevice(ZIVDevice& record, DeviceRegistry& manager);
+// start or wake the worker: a place in `loop`, or without one a device
+// thread of its own.
+void pollManagedDevice(ZIVDevice& record, DeviceRegistry& manager, const std::shared_ptr<ChannelLoop>& loop);

@@ -64,38 +64,22 @@ void DeviceTCPThread::requestTerminate() {
   wakeSignal_.notify_all();
 }
 
-void DeviceTCPThread::addressCheck() {
-  std::string address;
-  {
-    Guard guard(record_.infoLock);
-    address = record_.deviceIp;
-  }
-  Guard guard(record_.sendLock);
-  if (record_.channel && record_.channel->host() != address) record_.channel->retarget(address);
-}
-
 void DeviceTCPThread::serveOnce() {
   connectFailed_ = false;
-  addressCheck();
+  retargetChannel(record_);
   const ChannelOpening opening = openChannel(record_, manager_.deviceSettings().connectTimeoutSeconds, manager_,
                                              [this] { return terminated(); });
   // Stopped: nobody waits for this pass, and the device is not to blame.
   if (opening == ChannelOpening::stopped) return;
   if (opening == ChannelOpening::failed) {
     connectFailed_ = true;
-    addressCheck();
+    retargetChannel(record_);
     record_.loginState = 2;
     return;
   }
-  if (ranChannel_) addressCheck();
+  if (ranChannel_) retargetChannel(record_);
   ranChannel_ = true;
-  if (manager_.deviceSettings().searchOnly) {
-    record_.loginState = 2;
-  } else if (record_.loginState != 1) {
-    sendHello(record_);
-    queryBasicSettings(record_, true);
-    queryDynamicInformation(record_);
-  }
+  startChannelWork(record_, manager_);
   TcpClient* channel = nullptr;
   {
     Guard guard(record_.sendLock);
@@ -122,30 +106,38 @@ void DeviceTCPThread::Execute() {
   record_.channel.reset();
 }
 
-void startOrWakeDeviceThread(ZIVDevice& record, DeviceRegistry& manager) {
+void startOrWakeDeviceWorker(ZIVDevice& record, DeviceRegistry& manager, const DeviceWorkerStart& startWorker) {
   std::lock_guard guard(record.workerLock);
-  auto* thread = static_cast<DeviceTCPThread*>(record.deviceThread.get());
-  if (thread != nullptr && !thread->ending()) {
+  DeviceWorker* worker = record.deviceThread.get();
+  if (worker != nullptr && !worker->ending()) {
     clearStop(record);
-    if (record.linkState != 2) thread->wake();
+    if (record.linkState != 2) worker->wake();
     return;
   }
-  // A thread that is ending is waited for before it is replaced: it still
-  // runs the channel, which the new one takes over. Its work was stopped,
-  // so it ends within one loop wait.
+  // A worker that is ending is waited for before it is replaced: it may
+  // still run the channel, which the new one takes over. Its work was
+  // stopped, so it ends within one loop wait.
   record.deviceThread.reset();
   clearStop(record);
-  auto created = std::make_unique<DeviceTCPThread>(record, manager);
-  created->setStackSize(manager.deviceSettings().deviceThreadStackBytes);
-  if (const platform::Result started = created->start(); !started) {
-    // No thread runs the channel: the device counts as not reached (the
+  platform::ResultOf<std::unique_ptr<DeviceWorker>> started = startWorker(record);
+  if (!started) {
+    // No worker runs the channel: the device counts as not reached (the
     // login pass and the refresh see it as locked instead of waiting), and
     // the next start-or-wake tries again.
     record.loginState = 2;
     reportNotStarted(record, manager, started.reason());
     return;
   }
-  record.deviceThread = std::move(created);
+  record.deviceThread = std::move(started).value();
+}
+
+void startOrWakeDeviceThread(ZIVDevice& record, DeviceRegistry& manager) {
+  startOrWakeDeviceWorker(record, manager, [&manager](ZIVDevice& device) -> platform::ResultOf<std::unique_ptr<DeviceWorker>> {
+    auto created = std::make_unique<DeviceTCPThread>(device, manager);
+    created->setStackSize(manager.deviceSettings().deviceThreadStackBytes);
+    if (const platform::Result started = created->start(); !started) return started;
+    return std::unique_ptr<DeviceWorker>(std::move(created));
+  });
 }
 
 void stopDeviceWork(ZIVDevice& record) {

@@ -7,9 +7,12 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 #include "device/DeviceWorker.h"
+#include "platform/Result.h"
 #include "platform/WorkerThread.h"
 
 class DeviceRegistry;
@@ -25,13 +28,12 @@ class DeviceTCPThread : public platform::WorkerThread, public DeviceWorker {
   // within one loop wait.
   void requestTerminate() override;
   bool connectFailed() const override { return connectFailed_; }
+  bool ending() const override { return WorkerThread::ending(); }
 
  protected:
   void Execute() override;
 
  private:
-  // Retargets the channel when the record's address has changed.
-  void addressCheck();
   void serveOnce();
 
   ZIVDevice& record_;
@@ -49,6 +51,11 @@ class DeviceTCPThread : public platform::WorkerThread, public DeviceWorker {
 // be started is reported (activity log and message sink) and the record is
 // marked as not logged in.
 void startOrWakeDeviceThread(ZIVDevice& record, DeviceRegistry& manager);
+
+// The same for any kind of worker: `startWorker` makes and starts the one
+// that replaces a missing or ending worker (a failure when it cannot).
+using DeviceWorkerStart = std::function<platform::ResultOf<std::unique_ptr<DeviceWorker>>(ZIVDevice& record)>;
+void startOrWakeDeviceWorker(ZIVDevice& record, DeviceRegistry& manager, const DeviceWorkerStart& startWorker);
 
 // Stop device work: the thread is asked to end, the channel stops and lets
 // go of the record. Returns at once; a connect or loop in progress ends

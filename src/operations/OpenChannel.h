@@ -3,6 +3,7 @@
 #include <functional>
 
 class DeviceRegistry;
+class TcpClient;
 class ZIVDevice;
 
 enum class ChannelOpening {
@@ -21,3 +22,23 @@ enum class ChannelOpening {
 // `timeoutSeconds`.
 ChannelOpening openChannel(ZIVDevice& record, int timeoutSeconds, DeviceRegistry& manager,
                            const std::function<bool()>& abandoned = {});
+
+// The same opening up to the connect, for a caller that connects without
+// blocking: `opened` means the channel is ready to connect (TcpClient's
+// beginConnect), and `channel` is then set.
+struct ChannelPreparation {
+  ChannelOpening outcome = ChannelOpening::stopped;
+  TcpClient* channel = nullptr;
+};
+ChannelPreparation prepareChannel(ZIVDevice& record, DeviceRegistry& manager,
+                                  const std::function<bool()>& abandoned = {});
+
+// Points the record's channel at the record's address when it has changed
+// (the next connect goes there). Only the worker that runs the channel
+// does this, between loops.
+void retargetChannel(ZIVDevice& record);
+
+// What a worker does once the channel is open: with search only, the
+// device counts as not logged in; otherwise a device not logged in yet is
+// greeted and asked for its basic settings and dynamic information.
+void startChannelWork(ZIVDevice& record, const DeviceRegistry& manager);

@@ -23,53 +23,43 @@ bool TcpSocket::fail(const char* what) {
   return false;
 }
 
-bool TcpSocket::connect(const std::string& address, std::uint16_t port, std::chrono::seconds timeout,
-                        const std::atomic<bool>* stop) {
+TcpSocket::ConnectStart TcpSocket::beginConnect(const std::string& address, std::uint16_t port) {
   close();
   cancelled_ = false;
-  const auto stopRequested = [stop] { return stop != nullptr && stop->load(); };
-  const auto giveUp = [this] {
-    cancelled_ = true;
-    errno = ECANCELED;
-    return fail("connect");
-  };
-  if (stopRequested()) return giveUp();
   sockaddr_in remote{};
   remote.sin_family = AF_INET;
   remote.sin_port = htons(port);
   const std::optional<std::uint32_t> remoteAddress = parseIpv4(address);
   if (!remoteAddress) {
     errno = EINVAL;
-    return fail("address");
+    fail("address");
+    return ConnectStart::failed;
   }
   remote.sin_addr.s_addr = htonl(*remoteAddress);
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) return fail("socket");
-  const int on = 1;
-  if (setsockopt(fd_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0) return fail("SO_KEEPALIVE");
-
-  if (::connect(fd_, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) return true;
-  // An interrupted connect goes on in the background like a pending one.
-  if (errno != EINPROGRESS && errno != EINTR) return fail("connect");
-
-  // Readable or writable ends the wait; SO_ERROR then tells a made connection
-  // from a refused one (a refusal also shows as writable). The wait is cut
-  // into slices so that a stop is seen while the device stays silent.
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (stopRequested()) return giveUp();
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      errno = ETIMEDOUT;
-      return fail("connect");
-    }
-    const auto slice = stop != nullptr ? std::min(left, kStopCheckInterval) : left;
-    pollfd entry{fd_, POLLIN | POLLOUT, 0};
-    const int ready = ::poll(&entry, 1, static_cast<int>(slice.count()));
-    if (ready > 0) break;
-    if (ready < 0 && errno != EINTR) return fail("poll");
+  if (fd_ < 0) {
+    fail("socket");
+    return ConnectStart::failed;
   }
+  const int on = 1;
+  if (setsockopt(fd_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0) {
+    fail("SO_KEEPALIVE");
+    return ConnectStart::failed;
+  }
+  if (::connect(fd_, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) {
+    return ConnectStart::connected;
+  }
+  // An interrupted connect goes on in the background like a pending one.
+  if (errno != EINPROGRESS && errno != EINTR) {
+    fail("connect");
+    return ConnectStart::failed;
+  }
+  return ConnectStart::pending;
+}
+
+bool TcpSocket::finishConnect() {
+  // SO_ERROR tells a made connection from a refused one (a refusal also
+  // shows as writable).
   int pending = 0;
   socklen_t length = sizeof pending;
   if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &pending, &length) != 0) return fail("SO_ERROR");
@@ -78,6 +68,44 @@ bool TcpSocket::connect(const std::string& address, std::uint16_t port, std::chr
     return fail("connect");
   }
   return true;
+}
+
+void TcpSocket::abandonConnect(int errorCode) {
+  cancelled_ = errorCode == ECANCELED;
+  errno = errorCode;
+  fail("connect");
+}
+
+bool TcpSocket::connect(const std::string& address, std::uint16_t port, std::chrono::seconds timeout,
+                        const std::atomic<bool>* stop) {
+  const auto stopRequested = [stop] { return stop != nullptr && stop->load(); };
+  const auto giveUp = [this] {
+    abandonConnect(ECANCELED);
+    return false;
+  };
+  close();
+  if (stopRequested()) return giveUp();
+  const ConnectStart start = beginConnect(address, port);
+  if (start != ConnectStart::pending) return start == ConnectStart::connected;
+
+  // Readable or writable ends the wait. The wait is cut into slices so that
+  // a stop is seen while the device stays silent.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (stopRequested()) return giveUp();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      abandonConnect(ETIMEDOUT);
+      return false;
+    }
+    const auto slice = stop != nullptr ? std::min(left, kStopCheckInterval) : left;
+    pollfd entry{fd_, POLLIN | POLLOUT, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(slice.count()));
+    if (ready > 0) break;
+    if (ready < 0 && errno != EINTR) return fail("poll");
+  }
+  return finishConnect();
 }
 
 TcpSocket::Readiness TcpSocket::wait(bool wantWrite, std::chrono::milliseconds timeout) {

@@ -31,6 +31,16 @@ class TcpSocket {
   // The last connect ended because its stop flag was set.
   bool cancelled() const { return cancelled_; }
 
+  // The same connect in steps, for a caller that waits on many sockets at
+  // once: begin, wait for descriptor() to turn readable or writable, then
+  // finish; or give up with the reason (ETIMEDOUT, or ECANCELED for a stop,
+  // which cancelled() then tells).
+  enum class ConnectStart { connected, pending, failed };
+  ConnectStart beginConnect(const std::string& address, std::uint16_t port);
+  bool finishConnect();
+  void abandonConnect(int errorCode);
+  int descriptor() const { return fd_; }
+
   struct Readiness {
     bool readable = false;
     bool writable = false;

@@ -17,14 +17,16 @@ class FakeDeviceWorker : public DeviceWorker {
  public:
   explicit FakeDeviceWorker(bool connectFailed = false) : connectFailed_(connectFailed) {}
   void wake() override { ++wakes; }
-  void requestTerminate() override {}
+  void requestTerminate() override { terminated_ = true; }
   bool connectFailed() const override { return connectFailed_; }
+  bool ending() const override { return terminated_; }
   void setConnectFailed(bool failed) { connectFailed_ = failed; }
 
   std::atomic<int> wakes{0};
 
  private:
   std::atomic<bool> connectFailed_;
+  std::atomic<bool> terminated_{false};
 };
 
 // The record's fake thread, made (with `connectFailed`) when it has none.

@@ -59,6 +59,7 @@ class BusyDeviceWorker : public DeviceWorker {
   void wake() override {}
   void requestTerminate() override {}
   bool connectFailed() const override { return false; }
+  bool ending() const override { return false; }
 
  private:
   Gate& release_;

@@ -1,0 +1,160 @@
+// The management service's channel loop against ziv-sim's devices: one
+// thread serves many records, each device sees what a device thread would
+// have sent it, failed connects count as not reached, and a stop ends a
+// pending connect at once.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/DeviceRequests.h"
+#include "operations/ChannelLoop.h"
+#include "operations/DeviceTCPThread.h"
+#include "support/ProgramLabTest.h"
+#include "support/SimCommandRecord.h"
+#include "support/ThreadNames.h"
+#include "support/WaitUntil.h"
+
+using namespace std::chrono_literals;
+using Guard = platform::LockWithEntryCounter::Guard;
+using testing_support::waitUntil;
+
+namespace {
+
+std::size_t deviceThreadCount() {
+  std::size_t count = 0;
+  for (const std::string& name : testing_support::threadNames()) count += name.starts_with("dev") ? 1 : 0;
+  return count;
+}
+
+class ChannelLoopTest : public testing_support::ProgramLabTest {
+ protected:
+  void TearDown() override {
+    // The records go before the loop's last owner here: their workers
+    // detach from a running loop.
+    if (manager_) manager_->clear(DeviceTableId::main);
+    loop_.reset();
+    ProgramLabTest::TearDown();
+  }
+
+  // After searchFor(): the loop runs in the utility namespace, as this thread.
+  void startLoop() {
+    loop_ = ChannelLoop::create(*manager_);
+    ASSERT_TRUE(loop_->start());
+  }
+
+  // A polling round as the management service makes it.
+  static void poll(ZIVDevice& record) {
+    bool hasWorker = false;
+    {
+      std::lock_guard hold(record.workerLock);
+      hasWorker = record.deviceThread != nullptr;
+    }
+    if (hasWorker) {
+      queryBasicSettings(record, record.loginState != 1);
+      queryDynamicInformation(record);
+    }
+  }
+
+  static bool roundDone(const ZIVDevice& record) {
+    return record.loginState == 1 && dynamicInformationAnswered(record) && record.linkState == 0;
+  }
+
+  testing_support::SimCommandRecord commands_{data_.path() / "commands.txt"};
+  std::shared_ptr<ChannelLoop> loop_;
+};
+
+TEST_F(ChannelLoopTest, OneThreadServesEveryRecordAndEachDeviceSeesTheExchangeOfADeviceThread) {
+  constexpr std::size_t kDevices = 20;
+  startSim({"--count", std::to_string(kDevices), "--net", "198.18.1.0/24", "--record-commands",
+            commands_.file().string()});
+  searchFor(kDevices);
+  startLoop();
+  const std::vector<ZIVDevice*> all = records();
+  const std::vector<ZIVDevice*> byThread(all.begin(), all.begin() + kDevices / 2);
+  const std::vector<ZIVDevice*> byLoop(all.begin() + kDevices / 2, all.end());
+
+  // Two rounds: the first logs in, the second asks a logged-in device.
+  for (int round = 1; round <= 2; ++round) {
+    for (ZIVDevice* record : byThread) {
+      poll(*record);
+      startOrWakeDeviceThread(*record, *manager_);
+    }
+    for (ZIVDevice* record : byLoop) {
+      poll(*record);
+      startOrWakeInLoop(*record, *manager_, loop_);
+    }
+    // Each round asks for a new dynamic information: its answer ends it.
+    for (ZIVDevice* record : all) {
+      ASSERT_TRUE(waitUntil([&] { return roundDone(*record); }, 20s)) << record->macAddr << " round " << round;
+    }
+  }
+  EXPECT_EQ(deviceThreadCount(), byThread.size());
+  EXPECT_TRUE(waitUntil([&] { return loop_->activeChannels() == 0; }, 5s));
+
+  for (std::size_t i = 0; i < byLoop.size(); ++i) {
+    const std::vector<std::string> fromThread = commands_.lines("", byThread[i]->macAddr);
+    EXPECT_FALSE(fromThread.empty());
+    EXPECT_EQ(commands_.lines("", byLoop[i]->macAddr), fromThread) << byLoop[i]->macAddr;
+  }
+}
+
+struct FailedConnect {
+  std::string name;
+  std::string address;  // where the record points
+};
+
+class ChannelLoopConnectTest : public ChannelLoopTest, public ::testing::WithParamInterface<FailedConnect> {};
+
+TEST_P(ChannelLoopConnectTest, AConnectThatFailsCountsAsNotReached) {
+  startSim({"--count", "1", "--net", "198.18.1.0/24"});
+  searchFor(1);
+  startLoop();
+  manager_->deviceSettings().connectTimeoutSeconds = 1;
+  ZIVDevice& record = *records().front();
+  {
+    Guard guard(record.infoLock);
+    record.deviceIp = GetParam().address;
+  }
+
+  startOrWakeInLoop(record, *manager_, loop_);
+  ASSERT_TRUE(waitUntil([&] { return record.loginState == 2; }, 20s));
+  std::lock_guard hold(record.workerLock);
+  ASSERT_NE(record.deviceThread, nullptr);
+  EXPECT_TRUE(record.deviceThread->connectFailed());
+  EXPECT_EQ(record.linkState, 3);
+  EXPECT_EQ(record.linkResult, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, ChannelLoopConnectTest,
+    ::testing::Values(FailedConnect{"Refused", "198.18.0.2"},  // the devices' end: nothing listens there
+                      FailedConnect{"TimedOut", "198.18.200.200"}),  // nobody has the address
+    [](const ::testing::TestParamInfo<FailedConnect>& info) { return info.param.name; });
+
+TEST_F(ChannelLoopTest, AStopEndsAPendingConnectAndLaterWorkRunsInANewWorker) {
+  startSim({"--count", "1", "--net", "198.18.1.0/24"});
+  searchFor(1);
+  startLoop();
+  manager_->deviceSettings().connectTimeoutSeconds = 60;
+  // Answers to connection attempts never leave the devices' namespace.
+  ASSERT_EQ(lab_.exec(devices_, {"ip", "route", "add", "blackhole", "198.18.0.0/16", "table", "100"}), 0);
+  ASSERT_EQ(lab_.exec(devices_, {"ip", "rule", "add", "ipproto", "tcp", "lookup", "100"}), 0);
+  ZIVDevice& record = *records().front();
+
+  startOrWakeInLoop(record, *manager_, loop_);
+  ASSERT_TRUE(waitUntil([&] { return record.linkState == 1; }, 10s));
+  stopDeviceWork(record);
+  // Within a loop wait or so; 20 s only tells that apart from the 60 s time-out.
+  EXPECT_TRUE(waitUntil([&] { return record.linkState == 0 && loop_->activeChannels() == 0; }, 20s));
+  EXPECT_NE(record.loginState, 2);  // given up, not failed
+
+  ASSERT_EQ(lab_.exec(devices_, {"ip", "rule", "del", "ipproto", "tcp", "lookup", "100"}), 0);
+  startOrWakeInLoop(record, *manager_, loop_);
+  EXPECT_TRUE(waitUntil([&] { return roundDone(record); }, 20s));
+}
+
+}  // namespace
