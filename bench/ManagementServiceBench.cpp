@@ -11,7 +11,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -133,6 +135,16 @@ class ServiceLab {
     return page;
   }
 
+  // The size of every status log, by file name.
+  std::map<std::string, std::uintmax_t> statusLogSizes() const {
+    std::map<std::string, std::uintmax_t> sizes;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(data_.path() / "Signal", error)) {
+      sizes[entry.path().filename().string()] = entry.file_size(error);
+    }
+    return sizes;
+  }
+
   pid_t servicePid() const { return service_.pid(); }
   int expected() const {
     // A range asks .1 to .255 of each third number: the simulator's devices
@@ -174,12 +186,20 @@ void BM_ManagementServicePolling(benchmark::State& state) {
     const double settled = std::chrono::duration<double>(Clock::now() - started).count();
     const double cpuBefore = cpuSeconds(lab.servicePid());
     const auto windowStart = Clock::now();
+    const std::map<std::string, std::uintmax_t> logsBefore = lab.statusLogSizes();
     std::this_thread::sleep_for(kQuietWindow);
     const double cpu = cpuSeconds(lab.servicePid()) - cpuBefore;
+    // Status logs that got a line in the window.
+    std::size_t logsWritten = 0;
+    for (const auto& [name, size] : lab.statusLogSizes()) {
+      const auto before = logsBefore.find(name);
+      logsWritten += before == logsBefore.end() || before->second < size ? 1 : 0;
+    }
     const double window = std::chrono::duration<double>(Clock::now() - windowStart).count();
     const Page last = lab.scrape();
     state.counters["managed"] = static_cast<double>(last.managed);
     state.counters["answering"] = static_cast<double>(last.up);
+    state.counters["status_logs_written"] = static_cast<double>(logsWritten);
     state.counters["settled_s"] = settled;
     state.counters["core_share"] = cpu / window;
     state.counters["threads"] = static_cast<double>(statusValue(lab.servicePid(), "Threads"));

@@ -37,19 +37,21 @@ std::string escapeLabelValue(const std::string& value) {
 }
 
 // The device's identity: the same labels whatever its status, so that a
-// change of status continues its series instead of starting a new one.
-// `status`, when given, is one more label (of ziv_device_status).
-std::string deviceLabels(const ManagedDeviceState& device, const char* status = nullptr) {
+// change of status continues its series instead of starting a new one. Left
+// open, so that ziv_device_status can add its status label.
+std::string openDeviceLabels(const ManagedDeviceState& device) {
   const std::pair<const char*, const std::string*> labels[] = {
       {"mac", &device.macAddr},     {"ip", &device.deviceIp},           {"model", &device.modelName},
       {"group", &device.groupName}, {"firmware", &device.firmwareVersion}};
   std::string text = "{";
   for (const auto& [name, value] : labels) {
     if (text.size() > 1) text += ',';
-    text += std::string(name) + "=\"" + escapeLabelValue(validUtf8(*value)) + "\"";
+    text += name;
+    text += "=\"";
+    text += escapeLabelValue(validUtf8(*value));
+    text += '"';
   }
-  if (status != nullptr) text += std::string(",status=\"") + status + "\"";
-  return text + "}";
+  return text;
 }
 
 // Every status a managed device can have, each a series of its own.
@@ -70,28 +72,42 @@ void family(std::string& out, const char* name, const char* type, const char* he
 
 std::string metricsExposition(const std::vector<ManagedDeviceState>& devices,
                               const ManagementServiceCounters& counters) {
-  std::string out;
-  family(out, "ziv_device_up", "gauge", "1 while the managed device answers its polling, else 0.");
+  // Each device's labels are made once: they are most of the page.
+  std::vector<std::string> labels;
+  labels.reserve(devices.size());
+  std::size_t labelBytes = 0;
   for (const ManagedDeviceState& device : devices) {
-    out += "ziv_device_up" + deviceLabels(device) + (device.status == ManagedDeviceStatus::active ? " 1\n" : " 0\n");
+    labels.push_back(openDeviceLabels(device));
+    labelBytes += labels.back().size();
+  }
+  std::string out;
+  out.reserve(labelBytes * 6 + devices.size() * 240 + 4096);
+  const auto line = [&out](const char* name, const std::string& openLabels, const std::string& value) {
+    out += name;
+    out += openLabels;
+    out += "} ";
+    out += value;
+    out += '\n';
+  };
+  family(out, "ziv_device_up", "gauge", "1 while the managed device answers its polling, else 0.");
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    line("ziv_device_up", labels[i], devices[i].status == ManagedDeviceStatus::active ? "1" : "0");
   }
   family(out, "ziv_device_status", "gauge", "1 for the status the managed device has (Initial, Active, Unreachable), else 0.");
-  for (const ManagedDeviceState& device : devices) {
+  for (std::size_t i = 0; i < devices.size(); ++i) {
     for (const ManagedDeviceStatus status : kDeviceStatuses) {
-      const std::string text = managedDeviceStatusText(status);
-      out += "ziv_device_status" + deviceLabels(device, text.c_str()) + (device.status == status ? " 1\n" : " 0\n");
+      line("ziv_device_status", labels[i] + ",status=\"" + managedDeviceStatusText(status) + "\"",
+           devices[i].status == status ? "1" : "0");
     }
   }
   family(out, "ziv_device_signal_strength_dbm", "gauge", "Signal strength the managed device reports, in dBm.");
-  for (const ManagedDeviceState& device : devices) {
-    if (device.signalDbm) {
-      out += "ziv_device_signal_strength_dbm" + deviceLabels(device) + " " + number(*device.signalDbm) + "\n";
-    }
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    if (devices[i].signalDbm) line("ziv_device_signal_strength_dbm", labels[i], number(*devices[i].signalDbm));
   }
   family(out, "ziv_device_transmission_rate_mbps", "gauge", "Transmission rate the managed device reports, in Mbit/s.");
-  for (const ManagedDeviceState& device : devices) {
-    if (device.transmissionRate) {
-      out += "ziv_device_transmission_rate_mbps" + deviceLabels(device) + " " + number(*device.transmissionRate) + "\n";
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    if (devices[i].transmissionRate) {
+      line("ziv_device_transmission_rate_mbps", labels[i], number(*devices[i].transmissionRate));
     }
   }
   const struct {
