@@ -33,6 +33,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Guard = platform::LockWithEntryCounter::Guard;
 
+// How often the upgrade's progress is looked at between the window's ticks.
+constexpr int kLookMs = 100;
+
 // One chosen device, by MAC: its record changes with every new search.
 struct Upgrading {
   CliDeviceResult row;
@@ -75,24 +78,45 @@ class UpgradeRun {
     std::vector<bool> noGrant(devices.size(), false);
     const int mostWaitingTicks = std::max(10, 3 * session_.connectTimeoutSeconds());
     bool stopped = false;
+    const auto showChanges = [&] {
+      for (std::size_t i = 0; i < devices.size(); ++i) {
+        const UpgradeRow& row = upgrade.rows()[i];
+        if (row.status == shown[i]) continue;
+        shown[i] = row.status;
+        err_ << "upgrade: " << row.macAddr << " " << row.status << std::endl;
+      }
+      session_.printProblems();
+    };
+    // The window's timer ticks as it does; between ticks, a file just sent
+    // is asked after at once and the end is seen at once, instead of up to
+    // four ticks (and one three-second tick while writing) later.
+    auto nextTick = Clock::now() + std::chrono::milliseconds(upgrade.timerIntervalMs());
     while (!upgrade.allFinal()) {
-      if (!session_.wait(upgrade.timerIntervalMs())) {
+      if (!session_.wait(kLookMs)) {
         upgrade.cancelAll();
         stopped = true;
         break;
       }
+      upgrade.askSentFilesNow();
+      if (Clock::now() < nextTick) {
+        showChanges();
+        continue;
+      }
       upgrade.tick();
+      nextTick = Clock::now() + std::chrono::milliseconds(upgrade.timerIntervalMs());
       for (std::size_t i = 0; i < devices.size(); ++i) {
         const UpgradeRow& row = upgrade.rows()[i];
         if (row.requested && row.state == UpgradeState::waitingForPort && ++waitingTicks[i] > mostWaitingTicks) {
           cancelUpgrade(*row.record);
           noGrant[i] = true;
         }
-        if (row.status == shown[i]) continue;
-        shown[i] = row.status;
-        err_ << "upgrade: " << row.macAddr << " " << row.status << std::endl;
       }
-      session_.printProblems();
+      showChanges();
+    }
+    // The texts of the states reached since the last tick.
+    if (!stopped) {
+      upgrade.tick();
+      showChanges();
     }
     for (std::size_t i = 0; i < devices.size(); ++i) {
       Upgrading& device = *devices[i];

@@ -102,6 +102,17 @@ void UpgradeController::tick() {
   ++ticks_;
 }
 
+void UpgradeController::askSentFilesNow() {
+  if (!timerRunning_) return;
+  for (UpgradeRow& row : rows_) {
+    if (row.sizeAskedAtOnce || row.record->upgradeState.load() != fileSent) continue;
+    row.sizeAskedAtOnce = true;
+    ops_.querySize(*row.record);
+    row.state = fileSent;
+    showState(row, {fileSent, row.record->bytesSent.load(), firmwareSize_, row.record->upgradeProgress.load()});
+  }
+}
+
 void UpgradeController::showState(UpgradeRow& row, const UpgradeSnapshot& snapshot) {
   if (snapshot.state == succeeded) {
     // Checked once, when it first reads "OK": the user may clear it after.

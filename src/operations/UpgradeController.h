@@ -32,6 +32,7 @@ struct UpgradeRow {
   // Its UPGRADE_REQUEST went out and the answer has not moved it on yet.
   bool requested = false;
   int requestTick = 0;  // the tick of the last request
+  bool sizeAskedAtOnce = false;  // by askSentFilesNow()
   std::uint8_t state = 0;  // as read at the last tick
 };
 
@@ -75,6 +76,11 @@ class UpgradeController {
   const std::vector<UpgradeRow>& rows() const { return rows_; }
   bool rebootEnabled() const { return rebootEnabled_; }
   int timerIntervalMs() const { return intervalMs_; }
+  // Between ticks, for a caller that looks more often than the timer: the
+  // first size query of each file that has just been sent goes out now,
+  // not at the next fourth tick, and the row shows it. Later ones keep the
+  // ticks.
+  void askSentFilesNow();
   bool timerRunning() const { return timerRunning_; }
   int ticks() const { return ticks_; }
   std::uint32_t firmwareSize() const { return firmwareSize_; }

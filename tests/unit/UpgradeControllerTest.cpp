@@ -183,6 +183,25 @@ TEST_F(UpgradeControllerTest, TheSentFileIsShownWithItsSizeQuery) {
   EXPECT_EQ(ops.count(device(0), "size"), 1);
 }
 
+// The command line looks between ticks: a file just sent is asked after
+// once at once, and then on the fourth ticks as before.
+TEST_F(UpgradeControllerTest, ASentFileIsAskedAfterAtOnceOnlyOnceBetweenTicks) {
+  makeDevices(2);
+  UpgradeController upgrade(manager, firmware, file.string(), ops);
+  ASSERT_TRUE(upgrade.show(messages));
+  device(0).upgradeState = UpgradeState::transmitting;
+  device(1).upgradeState = UpgradeState::transmitting;
+  upgrade.tick();  // tick 0: nothing sent yet
+  device(0).upgradeState = UpgradeState::fileSent;
+  upgrade.askSentFilesNow();
+  upgrade.askSentFilesNow();
+  EXPECT_EQ(ops.count(device(0), "size"), 1);
+  EXPECT_EQ(ops.count(device(1), "size"), 0);
+  EXPECT_EQ(upgrade.rows()[0].status, "Transmit: 100%");
+  for (int tick = 1; tick <= 4; ++tick) upgrade.tick();
+  EXPECT_EQ(ops.count(device(0), "size"), 2);  // and tick 4's
+}
+
 TEST_F(UpgradeControllerTest, EachStateAsksWhatItNeedsAndShowsItsText) {
   makeDevices(3);
   UpgradeController upgrade(manager, firmware, file.string(), ops);
