@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "device/DeviceRequests.h"
+#include "management/queryManageDeviceInfoThread.h"
 #include "operations/ChannelLoop.h"
 #include "operations/DeviceTCPThread.h"
 #include "support/ProgramLabTest.h"
@@ -46,19 +47,6 @@ class ChannelLoopTest : public testing_support::ProgramLabTest {
     ASSERT_TRUE(loop_->start());
   }
 
-  // A polling round as the management service makes it.
-  static void poll(ZIVDevice& record) {
-    bool hasWorker = false;
-    {
-      std::lock_guard hold(record.workerLock);
-      hasWorker = record.deviceThread != nullptr;
-    }
-    if (hasWorker) {
-      queryBasicSettings(record, record.loginState != 1);
-      queryDynamicInformation(record);
-    }
-  }
-
   static bool roundDone(const ZIVDevice& record) {
     return record.loginState == 1 && dynamicInformationAnswered(record) && record.linkState == 0;
   }
@@ -79,14 +67,9 @@ TEST_F(ChannelLoopTest, OneThreadServesEveryRecordAndEachDeviceSeesTheExchangeOf
 
   // Two rounds: the first logs in, the second asks a logged-in device.
   for (int round = 1; round <= 2; ++round) {
-    for (ZIVDevice* record : byThread) {
-      poll(*record);
-      startOrWakeDeviceThread(*record, *manager_);
-    }
-    for (ZIVDevice* record : byLoop) {
-      poll(*record);
-      startOrWakeInLoop(*record, *manager_, loop_);
-    }
+    // The management service's poll: with a loop, and without one.
+    for (ZIVDevice* record : byThread) pollManagedDevice(*record, *manager_, nullptr);
+    for (ZIVDevice* record : byLoop) pollManagedDevice(*record, *manager_, loop_);
     // Each round asks for a new dynamic information: its answer ends it.
     for (ZIVDevice* record : all) {
       ASSERT_TRUE(waitUntil([&] { return roundDone(*record); }, 20s)) << record->macAddr << " round " << round;
