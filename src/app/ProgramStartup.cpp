@@ -49,7 +49,8 @@ platform::Result ProgramStartup::managementLogin(const std::string& utilityPassw
   switch (UtilityPasswordFile(programFolder_, gate_.key()).state()) {
     case UtilityPasswordFile::State::absent:
       return platform::Result::failure("no utility password has been created in " + programFolder_.string() +
-                    ": start ziv-search once to create it, then start the management again");
+                                       ": create it with ziv-cli password init (or by starting ziv-search once), "
+                                       "then start the management again");
     case UtilityPasswordFile::State::unreadable:
       return platform::Result::failure("cannot read " + (programFolder_ / UtilityPasswordFile::kFileName).string());
     case UtilityPasswordFile::State::present:

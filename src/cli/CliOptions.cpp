@@ -1,9 +1,13 @@
 #include "cli/CliOptions.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "cli/AssignIpOptions.h"
 #include "cli/CliArguments.h"
+#include "cli/ManageOptions.h"
+#include "cli/PasswordCommand.h"
+#include "cli/Xrd07Command.h"
 #include "common/StringTable.h"
 #include "version/ProjectVersion.h"
 #include "discovery/DirectedSearchInput.h"
@@ -173,7 +177,12 @@ std::string usageText(const std::filesystem::path& defaultFolder) {
          "  ziv-cli assign-ip (--mac M)... | --all (--ip A | --start A | --dhcp) [...]\n"
          "  ziv-cli assign-ip --plan FILE.csv [--dry-run] [device options]\n"
          "  ziv-cli manage run|groups|ranges|policies|devices|settings [...]  (ziv-cli manage\n"
-         "                  without more for its own help)\n"
+         "                  --help for its own help)\n"
+         "  ziv-cli xrd07 backup|restore|read|write --port PATH [...]  (ziv-cli xrd07 --help\n"
+         "                  for its own help)\n"
+         "  ziv-cli password init|change [...]  the utility password without a display\n"
+         "                  (ziv-cli password --help for its own help)\n"
+         "  ziv-cli COMMAND --help   the help of one command\n"
          "\n"
          "Searches every network adapter for ZIV devices by broadcast (or asks only\n"
          "the addresses of --ip or --range) and prints one device per line in MAC\n"
@@ -203,8 +212,9 @@ std::string usageText(const std::filesystem::path& defaultFolder) {
          "                  is checked against key.dat in the program folder and opens\n"
          "                  the device credential list custom.dat, which then gives\n"
          "                  each device its login password. The utility password\n"
-         "                  is created by ziv-search on its first start; until then\n"
-         "                  a management start is refused\n"
+         "                  is created by ziv-search on its first start or by\n"
+         "                  ziv-cli password init; until then a management start is\n"
+         "                  refused\n"
          "  --watch         search by broadcast again and again until Ctrl+C and print\n"
          "                  one JSON line per change: a device appeared, changed its\n"
          "                  address, firmware or model, or stopped answering for three\n"
@@ -263,4 +273,17 @@ std::string usageText(const std::filesystem::path& defaultFolder) {
          "Exit status: 0 done (device commands: every chosen device succeeded),\n"
          "1 could not start (device commands: a device failed, or none was found),\n"
          "2 invalid command line, 3 the search ports are held by another program.\n";
+}
+
+std::optional<std::string> commandUsageText(const std::string& command, const std::filesystem::path& defaultFolder) {
+  if (command == "manage") return "Usage:\n" + manageUsageText();
+  if (command == "xrd07") return xrd07UsageText();
+  if (command == "password") return passwordUsageText();
+  if (command == "search" || command == "assign-ip" || isDeviceCommand(command)) return usageText(defaultFolder);
+  return std::nullopt;
+}
+
+bool asksForHelp(const std::vector<std::string>& commandArgs) {
+  return std::any_of(commandArgs.begin(), commandArgs.end(),
+                     [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
 }

@@ -98,5 +98,12 @@ std::string parseDeviceCommandOptions(const std::vector<std::string>& args, Devi
 // The help, naming `defaultFolder`: the program folder without --data-dir.
 std::string usageText(const std::filesystem::path& defaultFolder);
 
+// The help of one command, for `ziv-cli COMMAND --help`: manage and xrd07
+// have their own; the others are in usageText. None for a word that is no
+// command.
+std::optional<std::string> commandUsageText(const std::string& command, const std::filesystem::path& defaultFolder);
+// A `--help` (or -h) among a command's arguments.
+bool asksForHelp(const std::vector<std::string>& commandArgs);
+
 // "ziv-cli" and the build's version, one line.
 std::string versionText();

@@ -37,18 +37,25 @@ struct Xrd07Line {
   std::string port;
   std::string out;
   std::string file;
+  std::string dataDir;
   std::vector<std::string> rest;  // the device command's options
 };
 
 std::string parseLine(const std::vector<std::string>& args, Xrd07Line& line) {
+  // read and write use no program folder, but take --data-dir as every
+  // command does, so that one wrapper can pass it to all.
+  const auto programFolderOption = [&](std::size_t i) { return args[i] == "--data-dir"; };
   if (args.empty()) return "xrd07 needs backup, restore, read or write";
   line.action = args.front();
   if (line.action != "backup" && line.action != "restore" && line.action != "read" && line.action != "write") {
     return "xrd07: unknown action '" + line.action + "' (backup, restore, read, write)";
   }
   for (std::size_t i = 1; i < args.size(); ++i) {
-    std::string* target = args[i] == "--port" ? &line.port : args[i] == "--out" ? &line.out
-                                                          : args[i] == "--file" ? &line.file : nullptr;
+    std::string* target = args[i] == "--port"       ? &line.port
+                          : args[i] == "--out"      ? &line.out
+                          : args[i] == "--file"     ? &line.file
+                          : programFolderOption(i) ? &line.dataDir
+                                                    : nullptr;
     if (target == nullptr) {
       line.rest.push_back(args[i]);
       continue;
@@ -61,6 +68,11 @@ std::string parseLine(const std::vector<std::string>& args, Xrd07Line& line) {
   if (line.action == "write" && line.file.empty()) return "xrd07 write needs --file FILE";
   if ((line.action == "read" || line.action == "write") && !line.rest.empty()) {
     return "xrd07 " + line.action + ": unknown argument '" + line.rest.front() + "'";
+  }
+  // backup and restore hand it on to the search and login they share with
+  // the device commands.
+  if (!line.dataDir.empty() && line.action != "read" && line.action != "write") {
+    line.rest.insert(line.rest.end(), {"--data-dir", line.dataDir});
   }
   return {};
 }
@@ -161,6 +173,20 @@ int runWithDevice(const Xrd07Line& line, std::ostream& out, std::ostream& err, c
 }
 
 }  // namespace
+
+std::string xrd07UsageText() {
+  return "Usage:\n"
+         "  ziv-cli xrd07 backup  --port PATH --mac M [device options]\n"
+         "  ziv-cli xrd07 restore --port PATH --mac M [device options]\n"
+         "  ziv-cli xrd07 read    --port PATH --out FILE [--data-dir DIR]\n"
+         "  ziv-cli xrd07 write   --port PATH --file FILE [--data-dir DIR]\n"
+         "\n"
+         "The XRD-07 backup accessory on the serial port PATH (membership of the group\n"
+         "dialout). backup writes the device's configuration onto the accessory, restore\n"
+         "imports the accessory's into the device, which restarts; both search and log\n"
+         "in first and take the device commands' options (ziv-cli --help). read and\n"
+         "write move a configuration between a file and the accessory without a device.\n";
+}
 
 int runXrd07Command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                     const Xrd07Settings& settings) {

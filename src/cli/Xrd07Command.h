@@ -14,6 +14,9 @@
 
 #include "accessory/Xrd07Settings.h"
 
+// The command's help.
+std::string xrd07UsageText();
+
 // `args` follow "xrd07". `settings` are the link's (the tests shorten them).
 int runXrd07Command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                     const Xrd07Settings& settings = {});

@@ -10,6 +10,7 @@
 #include "cli/CliOptions.h"
 #include "cli/DeviceCommands.h"
 #include "cli/ManageCommand.h"
+#include "cli/PasswordCommand.h"
 #include "cli/SearchCommand.h"
 #include "cli/Xrd07Command.h"
 #include "platform/ProgramFolder.h"
@@ -18,8 +19,18 @@
 int main(int argc, char** argv) {
   const std::string usage = usageText(platform::defaultProgramFolder(platform::currentProgramFolderEnvironment()));
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() >= 2 && asksForHelp({args.begin() + 1, args.end()})) {
+    if (const std::optional<std::string> help = commandUsageText(
+            args.front(), platform::defaultProgramFolder(platform::currentProgramFolderEnvironment()))) {
+      std::cout << *help;
+      return 0;
+    }
+  }
   if (!args.empty() && args.front() == "manage") {
     return runManageCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
+  }
+  if (!args.empty() && args.front() == "password") {
+    return runPasswordCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
   }
   if (!args.empty() && args.front() == "assign-ip") {
     AssignIpOptions options;

@@ -79,7 +79,8 @@ TEST_F(CliXrd07Test, BackupOfOneDeviceRestoredIntoAnotherGivesItTheSameConfigura
   // up in turn and read what the accessory then holds.
   ASSERT_EQ(run({"backup", "--mac", kSecond}, out, err), 0) << err << out;
   const auto second = data_.path() / "second.ini";
-  ASSERT_EQ(run({"read", "--out", second.string()}, out, err, false), 0) << err;
+  // read takes --data-dir, as every command does.
+  ASSERT_EQ(run({"read", "--out", second.string(), "--data-dir", data_.path().string()}, out, err, false), 0) << err;
   EXPECT_EQ(testing_support::readFile(second), kFirstConfig);
 }
 
