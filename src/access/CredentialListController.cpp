@@ -96,6 +96,43 @@ void CredentialListController::setPassword(int row, const std::string& password)
   rows_[static_cast<std::size_t>(row)].password = password;
 }
 
+bool CredentialListController::setEntry(const std::string& mac, const std::string& ip, const std::string& password) {
+  const bool isDefault = mac == kDefaultEntryMac;
+  if (!isDefault && !isMacText(mac)) {
+    messages_.warning("Not a MAC address: " + mac);
+    return false;
+  }
+  if (!ip.empty() && !isDefault && !isIpv4Text(ip)) {
+    messages_.warning("Not an IPv4 address: " + ip);
+    return false;
+  }
+  for (CredentialRow& row : rows_) {
+    if (row.mac != mac) continue;
+    row.password = password;
+    if (!ip.empty() && !isDefault) row.lastIp = ip;
+    return true;
+  }
+  if (isDefault) {
+    CredentialRow row = defaultRow();
+    row.password = password;
+    rows_.insert(rows_.begin(), row);
+    return true;
+  }
+  if (ip.empty()) {
+    messages_.warning("A new entry needs the device's address: " + mac);
+    return false;
+  }
+  rows_.push_back({ip, mac, "admin", password});
+  return true;
+}
+
+bool CredentialListController::deleteEntry(const std::string& mac) {
+  for (std::size_t row = 1; row < rows_.size(); ++row) {
+    if (rows_[row].mac == mac) return deleteRow(static_cast<int>(row));
+  }
+  return false;
+}
+
 bool CredentialListController::save() {
   for (const CredentialRow& row : rows_) {
     if (row.password.size() < kShortestPassword) {

@@ -42,6 +42,13 @@ class CredentialListController {
   // Every row but row 0 can be deleted.
   bool deleteRow(int row);
   void setPassword(int row, const std::string& password);
+  // The command line's edits, after show(): the row of `mac` ("*" the
+  // default entry) takes `password`, and `ip` when given; a MAC without a
+  // row gets a new one, which needs `ip`. False, with the reason in a
+  // warning, for a malformed MAC or address.
+  bool setEntry(const std::string& mac, const std::string& ip, const std::string& password);
+  // The row of `mac`; the default entry stays. False when there is none.
+  bool deleteEntry(const std::string& mac);
 
   // OK: checks every password (4 to 32 characters), writes the file, empties
   // the last good passwords and reloads the list. True when the dialog

@@ -5,6 +5,7 @@
 
 #include "cli/AssignIpOptions.h"
 #include "cli/CliArguments.h"
+#include "cli/CredentialsCommand.h"
 #include "cli/ManageOptions.h"
 #include "cli/PasswordCommand.h"
 #include "cli/Xrd07Command.h"
@@ -137,13 +138,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
           "--utility-password-file FILE or the ZIV_UTILITY_PASSWORD environment variable";
     } else if (takeDirectedSearchOption(args, i, options, parsed.error)) {
     } else if (takeValue(args, i, "--format", value, parsed.error)) {
-      if (value == "table") {
-        options.format = OutputFormat::table;
-      } else if (value == "json") {
-        options.format = OutputFormat::json;
-      } else if (value == "csv") {
-        options.format = OutputFormat::csv;
-      } else if (parsed.error.empty()) {
+      if (!parseOutputFormat(value, options.format) && parsed.error.empty()) {
         parsed.error = "--format is table, json or csv, not '" + value + "'";
       }
     } else {
@@ -182,6 +177,8 @@ std::string usageText(const std::filesystem::path& defaultFolder) {
          "                  for its own help)\n"
          "  ziv-cli password init|change [...]  the utility password without a display\n"
          "                  (ziv-cli password --help for its own help)\n"
+         "  ziv-cli credentials list|set|delete [...]  the device credential list without a\n"
+         "                  display (ziv-cli credentials --help for its own help)\n"
          "  ziv-cli COMMAND --help   the help of one command\n"
          "\n"
          "Searches every network adapter for ZIV devices by broadcast (or asks only\n"
@@ -279,6 +276,7 @@ std::optional<std::string> commandUsageText(const std::string& command, const st
   if (command == "manage") return "Usage:\n" + manageUsageText();
   if (command == "xrd07") return xrd07UsageText();
   if (command == "password") return passwordUsageText();
+  if (command == "credentials") return credentialsUsageText();
   if (command == "search" || command == "assign-ip" || isDeviceCommand(command)) return usageText(defaultFolder);
   return std::nullopt;
 }
@@ -286,4 +284,17 @@ std::optional<std::string> commandUsageText(const std::string& command, const st
 bool asksForHelp(const std::vector<std::string>& commandArgs) {
   return std::any_of(commandArgs.begin(), commandArgs.end(),
                      [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
+}
+
+bool parseOutputFormat(const std::string& value, OutputFormat& format) {
+  if (value == "table") {
+    format = OutputFormat::table;
+  } else if (value == "json") {
+    format = OutputFormat::json;
+  } else if (value == "csv") {
+    format = OutputFormat::csv;
+  } else {
+    return false;
+  }
+  return true;
 }

@@ -102,6 +102,9 @@ std::string usageText(const std::filesystem::path& defaultFolder);
 // have their own; the others are in usageText. None for a word that is no
 // command.
 std::optional<std::string> commandUsageText(const std::string& command, const std::filesystem::path& defaultFolder);
+// "table", "json" or "csv" into `format`; false for any other text.
+bool parseOutputFormat(const std::string& value, OutputFormat& format);
+
 // A `--help` (or -h) among a command's arguments.
 bool asksForHelp(const std::vector<std::string>& commandArgs);
 

@@ -13,18 +13,6 @@ constexpr int kMostLocateSeconds = 3600;
 const char* const kVisiblePassword =
     "a password on the command line is visible to every user of this machine: use ";
 
-bool parseFormat(const std::string& value, OutputFormat& format) {
-  if (value == "table") {
-    format = OutputFormat::table;
-  } else if (value == "json") {
-    format = OutputFormat::json;
-  } else if (value == "csv") {
-    format = OutputFormat::csv;
-  } else {
-    return false;
-  }
-  return true;
-}
 
 // The options of upgrade alone; false when args[i] is none of them.
 bool takeUpgradeOption(const std::vector<std::string>& args, std::size_t& i, DeviceCommandOptions& options,
@@ -83,7 +71,7 @@ bool takeOption(const std::vector<std::string>& args, std::size_t& i, DeviceComm
     if (error.empty() && value.empty()) error = "--data-dir needs a folder";
     options.dataDir = value;
   } else if (takeValue(args, i, "--format", value, error)) {
-    if (error.empty() && !parseFormat(value, options.format)) {
+    if (error.empty() && !parseOutputFormat(value, options.format)) {
       error = "--format is table, json or csv, not '" + value + "'";
     }
   } else if (takeValue(args, i, "--device-password-file", value, error)) {

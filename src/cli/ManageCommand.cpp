@@ -2,6 +2,7 @@
 
 #include "app/ProgramStartup.h"
 #include "cli/PasswordSource.h"
+#include "cli/ProgramFolderStart.h"
 #include "management/DatabaseManager.h"
 #include "management/ManagementDatabaseFile.h"
 
@@ -12,10 +13,7 @@ int runManageCommand(const std::vector<std::string>& args, std::ostream& out, st
     return 2;
   }
   ProgramStartup startup(options.dataDir);
-  if (!startup.folderError().empty()) {
-    err << "ziv-cli: " << startup.folderError() << std::endl;
-    return 1;
-  }
+  if (!programFolderReady(startup, err)) return 1;
   if (options.subject == "run") return runManagementService(options, startup, out, err);
   DatabaseManager database;
   if (const platform::Result opened = openManagementDatabase(database, startup.programFolder()); !opened) {

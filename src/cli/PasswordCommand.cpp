@@ -11,6 +11,7 @@
 #include "app/ProgramStartup.h"
 #include "cli/CliReporting.h"
 #include "cli/PasswordSource.h"
+#include "cli/ProgramFolderStart.h"
 
 namespace {
 
@@ -41,18 +42,6 @@ std::string parse(const std::vector<std::string>& args, PasswordOptions& options
   return {};
 }
 
-// A password that must be given: from its file, else its variable.
-std::optional<std::string> requiredPassword(const std::optional<std::filesystem::path>& file, const char* variable,
-                                            const char* option, const char* what, std::ostream& err) {
-  std::string password;
-  if (!passwordFromFileOrEnvironment(file, variable, password, err)) return std::nullopt;
-  if (password.empty() && !file) {
-    err << "ziv-cli: " << what << " is needed: " << option << " FILE or " << variable << std::endl;
-    return std::nullopt;
-  }
-  return password;
-}
-
 int initPassword(const PasswordOptions& options, ProgramStartup& startup, std::ostream& out, std::ostream& err) {
   const std::filesystem::path folder = startup.programFolder();
   std::error_code ignored;
@@ -65,10 +54,7 @@ int initPassword(const PasswordOptions& options, ProgramStartup& startup, std::o
   const std::optional<std::string> password = requiredPassword(
       options.utilityPasswordFile, "ZIV_UTILITY_PASSWORD", "--utility-password-file", "the new utility password", err);
   if (!password) return kExitFailed;
-  if (const platform::Result key = startup.prepareKey(); !key) {
-    err << "ziv-cli: " << key.reason() << std::endl;
-    return kExitFailed;
-  }
+  if (!scramblingKeyReady(startup, err)) return kExitFailed;
   StderrMessageSink messages(err);
   UtilityPasswordFile file(folder, startup.key());
   UtilityPasswordCreationController creation(file, messages);
@@ -95,10 +81,7 @@ int changePassword(const PasswordOptions& options, ProgramStartup& startup, std:
   const std::optional<std::string> newPassword = requiredPassword(
       options.newPasswordFile, "ZIV_NEW_UTILITY_PASSWORD", "--new-password-file", "the new utility password", err);
   if (!newPassword) return kExitFailed;
-  if (const platform::Result key = startup.prepareKey(); !key) {
-    err << "ziv-cli: " << key.reason() << std::endl;
-    return kExitFailed;
-  }
+  if (!scramblingKeyReady(startup, err)) return kExitFailed;
   StderrMessageSink messages(err);
   UtilityPasswordFile file(folder, startup.key());
   std::string running = *current;
@@ -130,10 +113,7 @@ int runPasswordCommand(const std::vector<std::string>& args, std::ostream& out, 
     return kExitUsage;
   }
   ProgramStartup startup(options.dataDir);
-  if (!startup.folderError().empty()) {
-    err << "ziv-cli: " << startup.folderError() << std::endl;
-    return kExitFailed;
-  }
+  if (!programFolderReady(startup, err)) return kExitFailed;
   if (options.action == "init") return initPassword(options, startup, out, err);
   return changePassword(options, startup, out, err);
 }

@@ -18,3 +18,14 @@ bool passwordFromFileOrEnvironment(const std::optional<std::filesystem::path>& p
   if (const char* fromEnvironment = std::getenv(variable)) password = fromEnvironment;
   return true;
 }
+
+std::optional<std::string> requiredPassword(const std::optional<std::filesystem::path>& path, const char* variable,
+                                            const char* option, const char* what, std::ostream& err) {
+  std::string password;
+  if (!passwordFromFileOrEnvironment(path, variable, password, err)) return std::nullopt;
+  if (password.empty() && !path) {
+    err << "ziv-cli: " << what << " is needed: " << option << " FILE or " << variable << std::endl;
+    return std::nullopt;
+  }
+  return password;
+}

@@ -8,6 +8,7 @@
 #include "app/AppSettings.h"
 #include "cli/AssignIpCommand.h"
 #include "cli/CliOptions.h"
+#include "cli/CredentialsCommand.h"
 #include "cli/DeviceCommands.h"
 #include "cli/ManageCommand.h"
 #include "cli/PasswordCommand.h"
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
   }
   if (!args.empty() && args.front() == "manage") {
     return runManageCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
+  }
+  if (!args.empty() && args.front() == "credentials") {
+    return runCredentialsCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
   }
   if (!args.empty() && args.front() == "password") {
     return runPasswordCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);

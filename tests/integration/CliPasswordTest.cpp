@@ -1,6 +1,7 @@
-// `ziv-cli password init|change`: the utility password made and replaced
-// without a display, with the dialogs' rules, and the device credential
-// list kept readable under the new one.
+// `ziv-cli password init|change` and `ziv-cli credentials list|set|delete`:
+// the utility password made and replaced without a display, with the
+// dialogs' rules, and the device credential list kept readable under the
+// new one and edited with the list dialog's checks.
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,9 @@ const std::string kMac = "00-1C-5A-00-00-01";
 class CliPasswordTest : public ::testing::Test {
  protected:
   // The exit status; standard output and error both land in `output`.
-  int run(const std::vector<std::string>& args, std::string& output) {
-    std::vector<std::string> argv{"sh", "-c", "exec \"$@\" 2>&1", "sh", "env", "-u", "ZIV_UTILITY_PASSWORD",
-                                  "-u", "ZIV_NEW_UTILITY_PASSWORD", kCli, "password"};
+  int run(const std::vector<std::string>& args, std::string& output, const std::string& command = "password") {
+    std::vector<std::string> argv{"sh",  "-c", "exec \"$@\" 2>&1", "sh", "env", "-u", "ZIV_UTILITY_PASSWORD",
+                                  "-u",  "ZIV_NEW_UTILITY_PASSWORD", "-u", "ZIV_DEVICE_PASSWORD", kCli, command};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.insert(argv.end(), {"--data-dir", folder().string()});
     return testing_support::runProgram(argv, &output);
@@ -126,6 +127,46 @@ TEST_F(CliPasswordTest, ChangeKeepsEveryStoredDevicePasswordReadableUnderTheNewO
   const DeviceCredentials kept = credentialsUnder("next-Pw9");
   EXPECT_EQ(kept.devicePasswords,
             (std::map<std::string, std::string>{{kDefaultEntryMac, "star-pass"}, {kMac, "own-pass-1"}}));
+}
+
+TEST_F(CliPasswordTest, CredentialsAreListedWithoutPasswordsAndEditedWithTheListsChecks) {
+  createAsTheDesktopDoes("plant-Pw9");
+  const std::string utility = passwordFile("utility", "plant-Pw9");
+  const auto credentials = [&](std::vector<std::string> args, std::string& output) {
+    args.insert(args.end(), {"--utility-password-file", utility});
+    return run(args, output, "credentials");
+  };
+  std::string output;
+  ASSERT_EQ(credentials({"list", "--format", "csv"}, output), 0) << output;
+  EXPECT_EQ(output, "ip,mac,userName\r\nDefault,*,admin\r\n198.18.1.10," + kMac + ",admin\r\n");
+
+  const std::string other = "00-1C-5A-00-00-02";
+  struct Refused {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  for (const Refused& refused : std::vector<Refused>{
+           {{"set", "--mac", other, "--ip", "198.18.1.11", "--device-password-file", passwordFile("short", "abc")},
+            "less than four characters"},
+           {{"set", "--mac", other, "--device-password-file", passwordFile("ok", "other-pass")}, "needs the device's address"},
+           {{"set", "--mac", "not-a-mac", "--ip", "198.18.1.11", "--device-password-file", passwordFile("ok", "other-pass")},
+            "Not a MAC address"},
+           {{"delete", "--mac", other}, "no entry"}}) {
+    EXPECT_EQ(credentials(refused.args, output), 1) << refused.args.front() << ": " << output;
+    EXPECT_NE(output.find(refused.says), std::string::npos) << output;
+  }
+  EXPECT_EQ(credentialsUnder("plant-Pw9").devicePasswords.size(), 2u);
+
+  ASSERT_EQ(credentials({"set", "--mac", other, "--ip", "198.18.1.11", "--device-password-file",
+                         passwordFile("other", "other-pass")},
+                        output),
+            0)
+      << output;
+  ASSERT_EQ(credentials({"set", "--mac", "*", "--device-password-file", passwordFile("star", "new-star")}, output), 0)
+      << output;
+  ASSERT_EQ(credentials({"delete", "--mac", kMac}, output), 0) << output;
+  EXPECT_EQ(credentialsUnder("plant-Pw9").devicePasswords,
+            (std::map<std::string, std::string>{{kDefaultEntryMac, "new-star"}, {other, "other-pass"}}));
 }
 
 }  // namespace
