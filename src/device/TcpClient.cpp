@@ -216,18 +216,27 @@ std::optional<std::uint16_t> TcpClient::sendFrontNormalEntry() {
 }
 
 void TcpClient::run() {
-  beginLoop();
-  std::vector<std::uint8_t> readBuffer(kMaxMessageSize);
-  while (loopGoesOn()) {
-    const bool wantWrite = beforeWait(kLoopWait);
-    if (!afterWait(socket_.wait(wantWrite, kLoopWait), readBuffer)) break;
+  ++activeRuns_;
+  {
+    std::lock_guard<std::mutex> runGuard(runLock_);
+    resetLoopState();
+    std::vector<std::uint8_t> readBuffer(kMaxMessageSize);
+    while (loopGoesOn()) {
+      const bool wantWrite = beforeWait(kLoopWait);
+      if (!afterWait(socket_.wait(wantWrite, kLoopWait), readBuffer)) break;
+    }
+    endLoop();
+    loopFinished = true;
   }
-  finishLoop();
+  --activeRuns_;  // the last touch of this object: after the lock is let go
 }
 
 void TcpClient::beginLoop() {
   ++activeRuns_;
-  runLock_.lock();
+  resetLoopState();
+}
+
+void TcpClient::resetLoopState() {
   // `stop` is left as it is: a stop asked for before the loop began ends
   // it at once (only a new wake of the device thread clears it).
   ready = true;
@@ -270,7 +279,6 @@ bool TcpClient::afterWait(const platform::TcpSocket::Readiness& readiness, std::
 void TcpClient::finishLoop() {
   endLoop();
   loopFinished = true;
-  runLock_.unlock();
   --activeRuns_;  // the last touch of this object
 }
 

@@ -164,6 +164,7 @@ class TcpClient {
   bool queuesWaiting() const;
   // Step of the loop when the socket is writable and `ready` is set.
   void sendNext();
+  void resetLoopState();
   // Both connects end here, telling `record` (may be null).
   bool connectMade(ZIVDevice* record);
   void connectNotMade(ZIVDevice* record);
@@ -199,7 +200,9 @@ class TcpClient {
   mutable std::mutex resultsLock_;
   std::map<std::uint32_t, AP_CMD_RESULT> results_;
 
-  std::mutex runLock_;  // held by the run loop from start to end
+  // Held by run() from start to end. A caller of the steps keeps them on
+  // one channel at a time itself (the channel loop's lock).
+  std::mutex runLock_;
   std::chrono::milliseconds idle_{0};  // without a reply to the request in flight
   // Threads inside run(), counted until their last touch of this object, so
   // that destruction waits for them.
