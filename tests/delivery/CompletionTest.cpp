@@ -52,6 +52,8 @@ TEST(ZivCliCompletion, OffersWhatFitsTheWordsBefore) {
       {"ziv-cli search --w", {"--watch"}},  // --wait belongs to reboot only
       {"ziv-cli upgrade --ca", {"--canary"}},
       {"ziv-cli manage ", {"run", "groups", "ranges", "policies", "devices", "settings"}},
+      {"ziv-cli password ", {"init", "change"}},
+      {"ziv-cli xrd07 read --p", {"--port"}},
       {"ziv-cli search --mac ", {}},  // a value, nothing to offer
   };
   for (const auto& c : cases) {
@@ -62,7 +64,8 @@ TEST(ZivCliCompletion, OffersWhatFitsTheWordsBefore) {
 
 TEST(ZivCliCompletion, OffersEveryOptionOfTheHelp) {
   std::set<std::string> offered = words(completionsFor("ziv-cli -"));
-  for (const char* command : {"search", "locate", "unlock", "reboot", "upgrade", "export", "import", "assign-ip"}) {
+  for (const char* command : {"search", "locate", "unlock", "reboot", "upgrade", "export", "import", "assign-ip", "xrd07",
+                              "password", "credentials"}) {
     const auto more = words(completionsFor(std::string("ziv-cli ") + command + " --"));
     offered.insert(more.begin(), more.end());
   }
