@@ -13,7 +13,6 @@ constexpr int kMostLocateSeconds = 3600;
 const char* const kVisiblePassword =
     "a password on the command line is visible to every user of this machine: use ";
 
-
 // The options of upgrade alone; false when args[i] is none of them.
 bool takeUpgradeOption(const std::vector<std::string>& args, std::size_t& i, DeviceCommandOptions& options,
                        std::string& error) {

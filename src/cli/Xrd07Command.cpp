@@ -37,25 +37,26 @@ struct Xrd07Line {
   std::string port;
   std::string out;
   std::string file;
-  std::string dataDir;
+  std::string dataDir;  // read and write: taken, not used
   std::vector<std::string> rest;  // the device command's options
 };
 
 std::string parseLine(const std::vector<std::string>& args, Xrd07Line& line) {
-  // read and write use no program folder, but take --data-dir as every
-  // command does, so that one wrapper can pass it to all.
-  const auto programFolderOption = [&](std::size_t i) { return args[i] == "--data-dir"; };
   if (args.empty()) return "xrd07 needs backup, restore, read or write";
   line.action = args.front();
   if (line.action != "backup" && line.action != "restore" && line.action != "read" && line.action != "write") {
     return "xrd07: unknown action '" + line.action + "' (backup, restore, read, write)";
   }
+  // read and write use no program folder, but take --data-dir as every
+  // command does, so that one wrapper can pass it to all; backup and
+  // restore hand it on to their search with the device options.
+  const bool linkOnly = line.action == "read" || line.action == "write";
   for (std::size_t i = 1; i < args.size(); ++i) {
-    std::string* target = args[i] == "--port"       ? &line.port
-                          : args[i] == "--out"      ? &line.out
-                          : args[i] == "--file"     ? &line.file
-                          : programFolderOption(i) ? &line.dataDir
-                                                    : nullptr;
+    std::string* target = args[i] == "--port"                   ? &line.port
+                          : args[i] == "--out"                  ? &line.out
+                          : args[i] == "--file"                 ? &line.file
+                          : args[i] == "--data-dir" && linkOnly ? &line.dataDir
+                                                                : nullptr;
     if (target == nullptr) {
       line.rest.push_back(args[i]);
       continue;
@@ -66,13 +67,8 @@ std::string parseLine(const std::vector<std::string>& args, Xrd07Line& line) {
   if (line.port.empty()) return "xrd07 " + line.action + " needs --port PATH";
   if (line.action == "read" && line.out.empty()) return "xrd07 read needs --out FILE";
   if (line.action == "write" && line.file.empty()) return "xrd07 write needs --file FILE";
-  if ((line.action == "read" || line.action == "write") && !line.rest.empty()) {
+  if (linkOnly && !line.rest.empty()) {
     return "xrd07 " + line.action + ": unknown argument '" + line.rest.front() + "'";
-  }
-  // backup and restore hand it on to the search and login they share with
-  // the device commands.
-  if (!line.dataDir.empty() && line.action != "read" && line.action != "write") {
-    line.rest.insert(line.rest.end(), {"--data-dir", line.dataDir});
   }
   return {};
 }

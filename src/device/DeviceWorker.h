@@ -1,12 +1,12 @@
 #pragma once
 
-// The record's device thread as the record sees it: the thread that opens
-// and runs the record's channel lives with the device operations, above
-// this layer.
+// The record's device worker as the record sees it: what opens and runs
+// the record's channel (a thread of its own, or a place in a shared channel
+// loop) lives with the device operations, above this layer.
 
 class DeviceWorker {
  public:
-  virtual ~DeviceWorker() = default;  // ends the thread and waits for it
+  virtual ~DeviceWorker() = default;  // ends its work and waits for it
   // Work is waiting: open the channel and run it at the next turn.
   virtual void wake() = 0;
   // Asks the thread to end; returns at once.

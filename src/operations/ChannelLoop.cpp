@@ -179,9 +179,7 @@ void ChannelLoop::handleEvent(std::uint64_t id, std::uint32_t events) {
       opened(id, entry);
     } else {
       connectFailed(entry);
-      entry.phase = Entry::Phase::idle;
-      active_.erase(id);
-      touched_.push_back(id);
+      endConnect(id, entry);
     }
     return;
   }
@@ -207,9 +205,7 @@ void ChannelLoop::tick() {
       // A stop gives up without blaming the device; a time-out is a failure.
       entry.channel->abandonConnect(stopped ? ECANCELED : ETIMEDOUT);
       if (!stopped) connectFailed(entry);
-      entry.phase = Entry::Phase::idle;
-      active_.erase(id);
-      touched_.push_back(id);
+      endConnect(id, entry);
     } else if (entry.phase == Entry::Phase::running) {
       turn(id, entry, {});
     }
@@ -268,6 +264,14 @@ void ChannelLoop::connectFailed(Entry& entry) {
   entry.worker->failedToConnect = true;
   retargetChannel(*entry.record);
   entry.record->loginState = 2;
+}
+
+void ChannelLoop::endConnect(std::uint64_t id, Entry& entry) {
+  entry.channel = nullptr;
+  entry.phase = Entry::Phase::idle;
+  active_.erase(id);
+  // A wake that came while it connected asked for another pass.
+  touched_.push_back(id);
 }
 
 void ChannelLoop::opened(std::uint64_t id, Entry& entry) {

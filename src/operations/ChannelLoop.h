@@ -79,6 +79,8 @@ class ChannelLoop : public platform::WorkerThread, public std::enable_shared_fro
   void advance(std::uint64_t id);
   void serve(std::uint64_t id, Entry& entry);
   void connectFailed(Entry& entry);
+  // A connect that was not made: the entry is idle again.
+  void endConnect(std::uint64_t id, Entry& entry);
   void opened(std::uint64_t id, Entry& entry);
   void turn(std::uint64_t id, Entry& entry, const platform::TcpSocket::Readiness& readiness);
   void endRun(std::uint64_t id, Entry& entry);
