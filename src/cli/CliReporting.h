@@ -10,11 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/LogLevel.h"
 #include "common/MessageSink.h"
 
 class StderrMessageSink : public MessageSink {
  public:
-  explicit StderrMessageSink(std::ostream& err) : err_(err) {}
+  // `journal`: standard error is the journal's, lines carry their level.
+  explicit StderrMessageSink(std::ostream& err, bool journal = false) : err_(err), journal_(journal) {}
   void warning(std::string_view text) override;
   void information(std::string_view text) override;
   // Nobody is there to answer: No.
@@ -23,12 +25,14 @@ class StderrMessageSink : public MessageSink {
  private:
   std::mutex lock_;  // lines from several threads stay whole
   std::ostream& err_;
+  bool journal_;
 };
 
 class PendingProblems {
  public:
   void add(const std::string& text);
-  void printTo(std::ostream& err);
+  // Problems are warnings: with `journal`, lines carry that level.
+  void printTo(std::ostream& err, bool journal = false);
 
  private:
   std::mutex lock_;

@@ -292,9 +292,28 @@ int settings(const ManageOptions& options, DatabaseManager& database, MessageSin
 int runManageEdit(const ManageOptions& options, ProgramStartup& startup, DatabaseManager& database,
                   std::ostream& out, std::ostream& err) {
   ConfirmingSink sink(err);
-  if (options.subject == "groups") return groups(options, database, sink, out, err);
-  if (options.subject == "ranges") return ranges(options, database, sink, out, err);
-  if (options.subject == "policies") return policies(options, database, sink, out, err);
-  if (options.subject == "devices") return devices(options, startup, database, sink, out, err);
-  return settings(options, database, sink, out, err);
+  int status = 0;
+  if (options.subject == "groups") {
+    status = groups(options, database, sink, out, err);
+  } else if (options.subject == "ranges") {
+    status = ranges(options, database, sink, out, err);
+  } else if (options.subject == "policies") {
+    status = policies(options, database, sink, out, err);
+  } else if (options.subject == "devices") {
+    status = devices(options, startup, database, sink, out, err);
+  } else {
+    status = settings(options, database, sink, out, err);
+  }
+  if (status != 0 || options.action.empty()) return status;
+  // A running service works from its own copy of the tables.
+  if (options.subject == "devices") {
+    err << "ziv-cli: a running management service keeps its own device list and stores it when it stops: "
+           "stop it before editing devices"
+        << std::endl;
+  } else {
+    err << "ziv-cli: a running management service picks the change up at its next reload "
+           "(systemctl reload ziv-management, or SIGHUP)"
+        << std::endl;
+  }
+  return status;
 }

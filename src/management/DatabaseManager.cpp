@@ -260,6 +260,11 @@ std::string DatabaseManager::getProperty(const std::string& key) {
 
 bool DatabaseManager::getBoolProperty(const std::string& key) { return getProperty(key) == "1"; }
 
+std::map<std::string, std::string> DatabaseManager::properties() const {
+  Guard hold(propertiesLock_);
+  return properties_;
+}
+
 int DatabaseManager::getIntProperty(const std::string& key) { return leadingInteger(getProperty(key)); }
 
 void DatabaseManager::setProperty(const std::string& key, const std::string& value) {

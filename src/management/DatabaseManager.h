@@ -86,6 +86,7 @@ class DatabaseManager {
   // Updates the rows that exist; a key without a row is not stored.
   bool saveProperties();
   bool isAutoRefreshEnabled();
+  std::map<std::string, std::string> properties() const;
 
   // --- Address policies ---
   bool loadIpPolicies();

@@ -6,6 +6,7 @@
 
 #include "management/DatabaseManager.h"
 #include "management/GroupActions.h"
+#include "management/ManagementSettingsChanges.h"
 #include "management/MetricsExposition.h"
 #include "management/queryManageDeviceInfoThread.h"
 #include "management/searchRangeThread.h"
@@ -80,6 +81,23 @@ platform::Result ManagementSession::open() {
   return platform::Result::success();
 }
 
+platform::ResultOf<std::vector<std::string>> ManagementSession::reload() {
+  if (!open_) return platform::ResultOf<std::vector<std::string>>::failure("The management console is not open");
+  DatabaseManager& database = parts_.database;
+  const ManagementSettingsView before = viewManagementSettings(database);
+  if (!database.loadProperties()) return failed("Cannot read the settings");
+  rebuildGroupTree(database, parts_.messages);
+  if (!database.loadRanges()) return failed("Cannot read the search ranges");
+  if (!database.loadIpPolicies()) return failed("Cannot read the address policies");
+  if (!database.loadNamePolicies()) return failed("Cannot read the name policies");
+  const ManagementSettingsView after = viewManagementSettings(database);
+  if (rangeSearch_) {
+    rangeSearch_->reloadTargets = true;
+    if (before.ranges != after.ranges) rangeSearch_->searchSoon = true;
+  }
+  return managementSettingsChanges(before, after);
+}
+
 platform::Result ManagementSession::close(const std::function<void()>& pump) {
   DeviceRegistry& manager = parts_.manager;
   DatabaseManager& database = parts_.database;
@@ -147,3 +165,4 @@ std::string ManagementSession::metricsPage(std::optional<std::uint64_t> devicesF
 }
 std::uint64_t ManagementSession::pollingCycles() const { return polling_ ? polling_->cycles() : 0; }
 std::uint64_t ManagementSession::rangeSearches() const { return rangeSearch_ ? rangeSearch_->searchesSent() : 0; }
+std::uint64_t ManagementSession::rangePassesDue() const { return rangeSearch_ ? rangeSearch_->duePasses() : 0; }

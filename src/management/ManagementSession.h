@@ -59,6 +59,13 @@ class ManagementSession {
   // the managed table is emptied. A failure when storing failed.
   platform::Result close(const std::function<void()>& pump);
 
+  // Reads the ranges, groups, policies and settings from the database again,
+  // as the console does after its dialogs, and has the range search use the
+  // ranges at once. One line for each change (none when nothing changed);
+  // a failure when the database could not be read, the tables then keep
+  // what was read before the failing one.
+  platform::ResultOf<std::vector<std::string>> reload();
+
   bool isOpen() const { return open_; }
   // The number of devices that close() stored.
   std::size_t storedDevices() const { return storedDevices_; }
@@ -69,6 +76,9 @@ class ManagementSession {
   std::uint64_t updatePasses() const;
   std::uint64_t pollingCycles() const;
   std::uint64_t rangeSearches() const;
+  // Range passes that were due, a search sent or not (none was when auto
+  // refresh is off).
+  std::uint64_t rangePassesDue() const;
   // The metrics page: the devices of the last update pass and the session's
   // counters; `devicesFound`, the managed devices the search engine's
   // replies found.

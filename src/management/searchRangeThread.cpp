@@ -50,7 +50,7 @@ void searchRangeThread::Execute() {
     const int period = rangeSearchPeriodSeconds(database_.getIntProperty(ManagementSetting::refreshTime));
     if (stopping()) break;
     const std::int64_t now = wholeSecondsNow();
-    if (firstPass || now - lastSearch >= period) {
+    if (firstPass || searchSoon.exchange(false) || now - lastSearch >= period) {
       firstPass = false;
       lastSearch = now;
       if (database_.isAutoRefreshEnabled()) {

@@ -36,6 +36,9 @@ class searchRangeThread : public platform::WorkerThread {
   std::uint8_t serverMode = 2;
   // Rebuild the targets from the ranges before the next search.
   std::atomic<bool> reloadTargets{true};
+  // Search at the next step instead of when the period ends: the ranges
+  // changed and their devices should not wait a whole period.
+  std::atomic<bool> searchSoon{false};
   std::atomic<bool> stopRequest{false};
   std::atomic<bool> sending{false};
 

@@ -96,6 +96,7 @@ void updateDeviceInfoThread::Execute() {
       dispatcher->runAndWait([this, &taken] { taken = takeSnapshot(); });
       writeStatusLogs(*taken);
     }
+    ++heartbeats_;
     std::this_thread::sleep_for(kStep);
   }
 }

@@ -62,6 +62,9 @@ class updateDeviceInfoThread : public platform::WorkerThread {
   std::shared_ptr<const ManagementSnapshot> latestSnapshot() const;
 
   std::uint64_t passes() const { return passes_; }
+  // Counts every turn of the thread's loop, between passes too: a number
+  // that stops moving means the thread is stuck (the service's watchdog).
+  std::uint64_t heartbeats() const { return heartbeats_; }
   // Status log lines that could not be written (no usable file, or a write
   // that failed), over all passes.
   std::uint64_t statusLogWriteFailures() const { return statusLogWriteFailures_; }
@@ -93,6 +96,7 @@ class updateDeviceInfoThread : public platform::WorkerThread {
   // thread is paused, not started or ended; closed by closeLogs then.
   StatusLogs logs_;
   std::atomic<std::uint64_t> passes_{0};
+  std::atomic<std::uint64_t> heartbeats_{0};
   std::atomic<std::uint64_t> statusLogWriteFailures_{0};
 };
 
