@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -36,6 +42,43 @@ json simDevice(const std::string& mac, const std::string& ip, const std::string&
   return {{"macAddr", mac}, {"deviceIp", ip}, {"netMask", "255.255.0.0"}, {"modelName", model}};
 }
 
+// The service manager's end of NOTIFY_SOCKET: a datagram socket in the
+// test's folder, read without waiting.
+class NotifySocket {
+ public:
+  explicit NotifySocket(const std::filesystem::path& path) : path_(path) {
+    fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+    bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  }
+  ~NotifySocket() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool bound() const { return bound_; }
+  // Every message so far, in the order they came.
+  const std::vector<std::string>& messages() {
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd_, buffer, sizeof(buffer), 0)) > 0;) messages_.emplace_back(buffer, n);
+    return messages_;
+  }
+  // The index of the first message from `from` on that starts with `text`.
+  std::optional<std::size_t> find(const std::string& text, std::size_t from = 0) {
+    const auto& all = messages();
+    for (std::size_t i = from; i < all.size(); ++i) {
+      if (all[i].rfind(text, 0) == 0) return i;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+  bool bound_ = false;
+  std::vector<std::string> messages_;
+};
+
 std::vector<std::string> linesOf(const std::filesystem::path& file) {
   std::vector<std::string> lines;
   std::istringstream text(testing_support::readFile(file));
@@ -57,11 +100,15 @@ class CliManageRunTest : public testing_support::TwoHostTest {
 
   std::filesystem::path passwordFileName() const { return data_.path() / "utility-password"; }
 
-  // Standard output and error both to the process's output, or to `outputFile`.
+  // Standard output and error both to the process's output, or to
+  // `outputFile`; `environment` ("NAME=VALUE") comes on top of the test's.
   std::vector<std::string> cliLine(const std::vector<std::string>& manageArgs,
-                                   const std::filesystem::path& outputFile = {}) {
+                                   const std::filesystem::path& outputFile = {},
+                                   const std::vector<std::string>& environment = {}) {
     const std::string redirect = outputFile.empty() ? "" : " >'" + outputFile.string() + "'";
-    std::vector<std::string> args{"sh", "-c", "exec \"$@\"" + redirect + " 2>&1", "sh", kCli, "manage"};
+    std::vector<std::string> args{"sh", "-c", "exec \"$@\"" + redirect + " 2>&1", "sh", "env"};
+    args.insert(args.end(), environment.begin(), environment.end());
+    args.insert(args.end(), {kCli, "manage"});
     args.insert(args.end(), manageArgs.begin(), manageArgs.end());
     args.insert(args.end(), {"--data-dir", data_.path().string(), "--utility-password-file",
                              passwordFileName().string()});
@@ -247,6 +294,70 @@ TEST_F(CliManageRunTest, MetricsPageIsValidExpositionTextWithOneSeriesPerManaged
   ::kill(service.pid(), SIGTERM);
   std::string ignored;
   EXPECT_EQ(service.finish(ignored, 60s), 0) << serviceLog();
+}
+
+// As a systemd service: the supervisor hears READY once the first range
+// search went out, the device counts, the watchdog's keep-alive, a reload and
+// the stop, in that order; a range added with `manage ranges add` while it
+// runs is searched after SIGHUP, without a restart; every line of its log
+// carries a level the journal reads, since JOURNAL_STREAM names its stderr.
+TEST_F(CliManageRunTest, AsAServiceItNotifiesItsSupervisorAndReloadsANewRangeOnSighup) {
+  startDevices(json::array({simDevice("00-1C-5A-00-00-01", "198.18.1.10", "ZIV-AP100"),
+                            simDevice("00-1C-5A-00-00-02", "198.18.3.10", "ZIV-AP100")}));
+  manageOk({"ranges", "add", "198.18.1.5", "198.18.1.50"});
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"ENABLE_AUTO_REFRESH", "1"}, {"INT_REFRESH_TIME", "2"}, {"INT_QUERY_INFO_TIME", "1"}}) {
+    manageOk({"settings", "set", key, value});
+  }
+  NotifySocket supervisor(data_.path() / "notify");
+  ASSERT_TRUE(supervisor.bound());
+  const auto logFile = data_.path() / "service.log";
+  std::ofstream(logFile).close();
+  struct stat logStatus {};
+  ASSERT_EQ(::stat(logFile.c_str(), &logStatus), 0);
+  const std::string journalStream = std::to_string(logStatus.st_dev) + ":" + std::to_string(logStatus.st_ino);
+  auto serviceLog = [&] { return testing_support::readFile(logFile); };
+
+  testing_support::LabProcess service =
+      lab_.spawn(utility_, cliLine({"run"}, logFile,
+                                   {"NOTIFY_SOCKET=" + (data_.path() / "notify").string(), "WATCHDOG_USEC=1500000",
+                                    "JOURNAL_STREAM=" + journalStream}));
+  const std::string firstActive = "<6>manage: 00-1C-5A-00-00-01 198.18.1.10 Active";
+  ASSERT_TRUE(testing_support::waitUntil([&] { return serviceLog().find(firstActive) != std::string::npos; }, 60s))
+      << serviceLog();
+  ASSERT_TRUE(supervisor.find("READY=1").has_value()) << serviceLog();
+
+  std::string output;
+  ASSERT_EQ(manage({"ranges", "add", "198.18.3.5", "198.18.3.50"}, output), 0) << output;
+  EXPECT_NE(output.find("picks the change up at its next reload"), std::string::npos) << output;
+  ::kill(service.pid(), SIGHUP);
+  const std::string secondActive = "<6>manage: 00-1C-5A-00-00-02 198.18.3.10 Active";
+  EXPECT_TRUE(testing_support::waitUntil([&] { return serviceLog().find(secondActive) != std::string::npos; }, 60s))
+      << serviceLog();
+  EXPECT_NE(serviceLog().find("<5>manage: reload: search range 2 added: 198.18.3.5-198.18.3.50, enabled\n"),
+            std::string::npos)
+      << serviceLog();
+  EXPECT_TRUE(testing_support::waitUntil(
+      [&] { return supervisor.find("STATUS=2 managed devices, 2 active").has_value(); }, 30s));
+
+  ::kill(service.pid(), SIGTERM);
+  std::string ignored;
+  EXPECT_EQ(service.finish(ignored, 60s), 0) << serviceLog();
+  EXPECT_NE(serviceLog().find("<6>manage: stored 2 managed devices\n"), std::string::npos) << serviceLog();
+  for (const std::string& line : linesOf(logFile)) {
+    EXPECT_TRUE(std::regex_match(line, std::regex("<[3-6]>(manage|ziv-cli): .*"))) << line;
+  }
+
+  const auto ready = supervisor.find("READY=1");
+  const auto watchdog = supervisor.find("WATCHDOG=1");
+  const auto reloading = supervisor.find("RELOADING=1\nMONOTONIC_USEC=");
+  ASSERT_TRUE(ready && watchdog && reloading) << ::testing::PrintToString(supervisor.messages());
+  EXPECT_EQ(*ready, 0u) << "nothing before READY: " << ::testing::PrintToString(supervisor.messages());
+  EXPECT_LT(*ready, *watchdog);
+  const auto readyAgain = supervisor.find("READY=1", *reloading);
+  ASSERT_TRUE(readyAgain) << ::testing::PrintToString(supervisor.messages());
+  EXPECT_GT(*readyAgain, *reloading);
+  EXPECT_EQ(supervisor.messages().back(), "STOPPING=1") << ::testing::PrintToString(supervisor.messages());
 }
 
 }  // namespace
