@@ -13,6 +13,10 @@ install(TARGETS ziv-netadmin RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/ziv
 # Found there through ../share/ziv-search from the executables.
 install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/signal DESTINATION ${ZIV_SHARE})
 install(FILES ${ZIV_DELIVERED_MANAGEMENT_DATABASE} DESTINATION ${ZIV_SHARE})
+# For the metrics page: read by Prometheus and Grafana from here, not by the programs.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/monitoring/ziv-management-alerts.yml
+              ${PROJECT_SOURCE_DIR}/resources/monitoring/ziv-management-dashboard.json
+        DESTINATION ${ZIV_SHARE}/monitoring)
 
 # Debian wants manual pages and the changelog compressed, reproducibly (-n).
 set(ZIV_COMPRESSED_DIR ${CMAKE_BINARY_DIR}/package-files)

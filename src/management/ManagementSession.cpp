@@ -161,6 +161,10 @@ std::string ManagementSession::metricsPage(std::optional<std::uint64_t> devicesF
   counters.rangePasses = rangeSearches();
   counters.devicesFound = devicesFound;
   if (updates_) counters.statusLogWriteFailures = updates_->statusLogWriteFailures();
+  if (polling_) {
+    counters.pollingGapSeconds = polling_->gapSeconds();
+    counters.lastPollingCycleEndSeconds = polling_->lastCycleEndUnixSeconds();
+  }
   return metricsExposition(snapshot ? snapshot->devices : std::vector<ManagedDeviceState>{}, counters);
 }
 std::uint64_t ManagementSession::pollingCycles() const { return polling_ ? polling_->cycles() : 0; }

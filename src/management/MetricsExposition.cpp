@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 
 namespace {
 
@@ -58,10 +58,12 @@ std::string openDeviceLabels(const ManagedDeviceState& device) {
 constexpr ManagedDeviceStatus kDeviceStatuses[] = {ManagedDeviceStatus::initial, ManagedDeviceStatus::active,
                                                    ManagedDeviceStatus::unreachable};
 
+// The shortest text that reads back as the same number: a timestamp in
+// milliseconds stays 1781234567.123.
 std::string number(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
 }
 
 void family(std::string& out, const char* name, const char* type, const char* help) {
@@ -125,6 +127,23 @@ std::string metricsExposition(const std::vector<ManagedDeviceState>& devices,
     if (!counter.value) continue;
     family(out, counter.name, "counter", counter.help);
     out += std::string(counter.name) + " " + std::to_string(*counter.value) + "\n";
+  }
+  const struct {
+    const char* name;
+    const char* help;
+    std::optional<double> value;
+  } serviceGauges[] = {
+      {"ziv_management_polling_period_seconds",
+       "Seconds the polling thread leaves between the starts of two cycles: the INT_QUERY_INFO_TIME period (3 "
+       "outside 1 to 99), or the last cycle's length and the 2 s pause after every cycle where that is longer.",
+       counters.pollingGapSeconds},
+      {"ziv_management_last_polling_cycle_timestamp_seconds",
+       "Unix time at which the last whole polling cycle ended.", counters.lastPollingCycleEndSeconds},
+  };
+  for (const auto& gauge : serviceGauges) {
+    if (!gauge.value) continue;
+    family(out, gauge.name, "gauge", gauge.help);
+    out += std::string(gauge.name) + " " + number(*gauge.value) + "\n";
   }
   return out;
 }

@@ -18,6 +18,12 @@ struct ManagementServiceCounters {
   // rather than shown as a 0 that means nothing.
   std::optional<std::uint64_t> devicesFound;
   std::optional<std::uint64_t> statusLogWriteFailures;
+  // Gauges of the polling thread, so that an alert can tell a stalled
+  // polling from a long period: the seconds it leaves between cycle starts,
+  // and the Unix time the last whole cycle ended. None without a thread or
+  // before it has them.
+  std::optional<double> pollingGapSeconds;
+  std::optional<double> lastPollingCycleEndSeconds;
 };
 
 // The page of the devices of one update pass and the service's counters.

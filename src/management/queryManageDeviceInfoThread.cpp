@@ -19,8 +19,7 @@
 namespace {
 
 constexpr auto kStep = std::chrono::milliseconds(100);
-// Every cycle ends with this pause, whatever the period says.
-constexpr auto kAfterCycle = std::chrono::milliseconds(2000);
+constexpr auto kAfterCycle = std::chrono::seconds(ManagementPeriod::pollingPauseSeconds);
 
 std::int64_t wholeSecondsNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -64,13 +63,18 @@ queryManageDeviceInfoThread::~queryManageDeviceInfoThread() { stopAndWait(); }
 void queryManageDeviceInfoThread::Execute() {
   bool firstCycle = true;
   std::int64_t lastCycle = 0;
+  double lastCycleSeconds = 0;
   while (!stopping()) {
-    const int period = pollingPeriodSeconds(database_.getIntProperty(ManagementSetting::queryInfoTime));
+    const int stored = database_.getIntProperty(ManagementSetting::queryInfoTime);
+    const int period = pollingPeriodSeconds(stored);
+    gapSeconds_ = pollingGapSeconds(stored, lastCycleSeconds);
     const std::int64_t now = wholeSecondsNow();
     if (firstCycle || now - lastCycle >= period) {
       firstCycle = false;
       lastCycle = now;
+      const auto start = std::chrono::steady_clock::now();
       pollingCycle();
+      lastCycleSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       for (auto waited = std::chrono::milliseconds(0); waited < kAfterCycle && !stopping(); waited += kStep) {
         std::this_thread::sleep_for(kStep);
       }
@@ -103,4 +107,19 @@ void queryManageDeviceInfoThread::pollingCycle() {
     poll_(*record);
   }
   ++cycles_;
+  lastCycleEndMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+}
+
+std::optional<double> queryManageDeviceInfoThread::gapSeconds() const {
+  const double gap = gapSeconds_;
+  if (gap <= 0) return std::nullopt;
+  return gap;
+}
+
+std::optional<double> queryManageDeviceInfoThread::lastCycleEndUnixSeconds() const {
+  const std::int64_t end = lastCycleEndMs_;
+  if (end == 0) return std::nullopt;
+  return static_cast<double>(end) / 1000;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/WorkerThread.h"
 
@@ -38,6 +39,11 @@ class queryManageDeviceInfoThread : public platform::WorkerThread {
   // and benchmarks call it directly.
   void pollingCycle();
   std::uint64_t cycles() const { return cycles_; }
+  // For monitoring, which cannot know the setting: the seconds the thread
+  // now leaves between cycle starts (none until the thread runs), and the
+  // Unix time at which the last whole cycle ended (none before one).
+  std::optional<double> gapSeconds() const;
+  std::optional<double> lastCycleEndUnixSeconds() const;
   // While the returned lock is held no polling cycle runs: the cycle uses
   // record pointers after the table lock is let go, so a record may leave
   // the managed table only under this (the console's Del Device).
@@ -56,6 +62,8 @@ class queryManageDeviceInfoThread : public platform::WorkerThread {
   const DeviceCredentials* credentials_;
   DevicePoll poll_;
   std::atomic<std::uint64_t> cycles_{0};
+  std::atomic<double> gapSeconds_{0};            // 0: not running yet
+  std::atomic<std::int64_t> lastCycleEndMs_{0};  // 0: no whole cycle yet
   std::mutex cycleLock_;  // held through each cycle
 };
 

@@ -18,6 +18,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "access/ScramblingKeyFile.h"
@@ -290,6 +291,14 @@ TEST_F(CliManageRunTest, MetricsPageIsValidExpositionTextWithOneSeriesPerManaged
   // The range passes found the three devices; every status log line was written.
   EXPECT_NE(page.find("\nziv_management_devices_found_total 3\n"), std::string::npos) << page;
   EXPECT_NE(page.find("\nziv_management_status_log_write_failures_total 0\n"), std::string::npos) << page;
+  // Polling every second still rests 2 s after each cycle: the gap an alert
+  // on stalled polling must allow is the longer one.
+  std::optional<double> gap;
+  for (const auto& sample : samples) {
+    if (sample.name == "ziv_management_polling_period_seconds") gap = std::stod(sample.value);
+  }
+  EXPECT_GE(gap.value_or(0), 2.0) << page;
+  EXPECT_NE(page.find("\nziv_management_last_polling_cycle_timestamp_seconds "), std::string::npos) << page;
 
   ::kill(service.pid(), SIGTERM);
   std::string ignored;

@@ -56,6 +56,8 @@ TEST_F(PackageTest, HoldsTheProgramsAndTheirDeliveredFiles) {
            "./usr/share/ziv-search/ZIVManagement.sqlite",
            "./usr/share/ziv-search/signal/Signal_0.bmp",
            "./usr/share/ziv-search/signal/Signal_5.bmp",
+           "./usr/share/ziv-search/monitoring/ziv-management-alerts.yml",
+           "./usr/share/ziv-search/monitoring/ziv-management-dashboard.json",
            "./usr/share/man/man1/ziv-search.1.gz",
            "./usr/share/man/man1/ziv-cli.1.gz",
            "./usr/share/man/man1/ziv-sim.1.gz",

@@ -126,8 +126,13 @@ TEST_F(ManagementPollingTest, ACyclePreparesSortsAndPollsEachDeviceWithTheTableL
     }).detach();
     tableLockFree.push_back(done.wait_for(std::chrono::seconds(10)) == std::future_status::ready);
   });
+  EXPECT_EQ(thread.lastCycleEndUnixSeconds(), std::nullopt);
   thread.pollingCycle();
 
+  // Wall-clock time, which monitoring compares with its own: not the
+  // steady clock's seconds since boot.
+  const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  EXPECT_NEAR(thread.lastCycleEndUnixSeconds().value_or(0), now, 24 * 3600);
   EXPECT_EQ(polled, (std::vector<std::string>{"00-90-E8-00-00-01", "00-90-E8-00-00-02"}));
   EXPECT_EQ(tableLockFree, (std::vector<bool>{true, true}));
   EXPECT_EQ(manager.find("00-90-E8-00-00-03", DeviceTableId::directed), nullptr);
@@ -152,6 +157,7 @@ TEST_F(ManagementPollingTest, AStopRequestEndsTheCycleBeforeTheNextDevice) {
   self = &thread;
   thread.pollingCycle();
   EXPECT_EQ(polled, 1);
+  EXPECT_EQ(thread.lastCycleEndUnixSeconds(), std::nullopt) << "a cycle broken off is no whole cycle";
 }
 
 // A record may leave the managed table (Del Device) only between cycles:

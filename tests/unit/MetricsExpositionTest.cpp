@@ -47,7 +47,7 @@ std::vector<ExpositionSample> samplesOf(const std::string& page, const std::stri
 TEST(MetricsExpositionTest, OneSeriesPerDeviceWithItsNumbersAndLabels) {
   const std::string page = metricsExposition(
       {device("00-1C-5A-00-00-01", ManagedDeviceStatus::active, "-52", "54 Mbps"), device("00-1C-5A-00-00-02", ManagedDeviceStatus::unreachable, "", "")},
-      {7, 3, 12, 1});
+      {7, 3, 12, 1, 3.5, 1781234567.123});
   const auto up = samplesOf(page, "ziv_device_up");
   ASSERT_EQ(up.size(), 2u);
   // The identity alone: a change of status continues the same series.
@@ -76,12 +76,16 @@ TEST(MetricsExpositionTest, OneSeriesPerDeviceWithItsNumbersAndLabels) {
   } counters[] = {{"ziv_management_polling_cycles_total", "7"},
                   {"ziv_management_range_passes_total", "3"},
                   {"ziv_management_devices_found_total", "12"},
-                  {"ziv_management_status_log_write_failures_total", "1"}};
+                  {"ziv_management_status_log_write_failures_total", "1"},
+                  // A timestamp keeps its milliseconds, and no digits of noise.
+                  {"ziv_management_polling_period_seconds", "3.5"},
+                  {"ziv_management_last_polling_cycle_timestamp_seconds", "1781234567.123"}};
   for (const auto& counter : counters) {
     const auto samples = samplesOf(page, counter.name);
     ASSERT_EQ(samples.size(), 1u) << counter.name;
     EXPECT_EQ(samples[0].value, counter.value) << counter.name;
   }
+  EXPECT_NE(page.find("# TYPE ziv_management_last_polling_cycle_timestamp_seconds gauge\n"), std::string::npos);
 }
 
 TEST(MetricsExpositionTest, DeviceTextsCannotBreakALine) {
@@ -140,11 +144,15 @@ TEST(ExpositionFormatCheckTest, RefusesBrokenLines) {
 namespace {
 
 TEST(MetricsExpositionTest, CountersTheServiceDoesNotKeepAreLeftOut) {
-  const std::string page = metricsExposition({}, {5, 2, std::nullopt, std::nullopt});
+  const std::string page = metricsExposition({}, {5, 2, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
   EXPECT_EQ(expositionProblems(page), std::vector<std::string>{}) << page;
   EXPECT_NE(page.find("ziv_management_polling_cycles_total 5\n"), std::string::npos) << page;
   EXPECT_EQ(page.find("ziv_management_devices_found_total"), std::string::npos) << page;
   EXPECT_EQ(page.find("ziv_management_status_log_write_failures_total"), std::string::npos) << page;
+  // Before the first cycle: no time at all, since a 0 would read as a
+  // polling stalled since 1970.
+  EXPECT_EQ(page.find("ziv_management_last_polling_cycle_timestamp_seconds"), std::string::npos) << page;
+  EXPECT_EQ(page.find("ziv_management_polling_period_seconds"), std::string::npos) << page;
 }
 
 }  // namespace

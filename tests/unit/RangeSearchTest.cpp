@@ -100,6 +100,19 @@ TEST(ManagementPeriodsTest, StoredPeriodsOutsideOneToNinetyNineFallBack) {
   }
 }
 
+// What the metrics page tells an alert about the polling: the period, unless
+// the last cycle and the pause after it took longer.
+TEST(ManagementPeriodsTest, PollingGapIsThePeriodOrTheLastCycleAndItsPause) {
+  const struct {
+    int stored;
+    double lastCycle;
+    double gap;
+  } cases[] = {{0, 0, 3}, {1, 0, 2}, {7, 0.5, 7}, {7, 6, 8}};
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(pollingGapSeconds(c.stored, c.lastCycle), c.gap) << c.stored << " " << c.lastCycle;
+  }
+}
+
 // The thread against a real database copy, with a sender that records what
 // it would send and a reply server that records what it was told.
 class RangeSearchThreadTest : public ManagementDatabaseFixture {
