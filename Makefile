@@ -31,6 +31,7 @@ demo: build
 # not seen the test libraries yet.
 test:
 	@scripts/install-deps run test
+	@$(AS_USER) scripts/fetch-promtool $(BUILD_DIR)/fetched-tools
 	@$(AS_USER) cmake --preset $(PRESET) >/dev/null
 	@$(AS_USER) cmake --build --preset $(PRESET)
 	@ctest --preset $(PRESET)

@@ -27,7 +27,10 @@ const std::filesystem::path kDashboard = kMonitoring / "ziv-management-dashboard
 const std::filesystem::path kAlertCases =
     std::filesystem::path(ZIV_SOURCE_DIR) / "tests" / "delivery" / "monitoring" / "ziv-management-alert-cases.yml";
 
-bool havePromtool() { return runShell("command -v promtool").status == 0; }
+// `make test` fetches promtool into the build tree; one on PATH does too.
+const std::string kPromtoolPath = "PATH=" + shellWord(ZIV_TOOLS_DIR) + ":\"$PATH\" ";
+
+bool havePromtool() { return runShell(kPromtoolPath + "command -v promtool").status == 0; }
 
 // Every family the page has when everything is known: a device with all its
 // numbers and a service that keeps every counter and gauge.
@@ -58,20 +61,20 @@ std::set<std::string> zivNames(const std::string& text) {
 }
 
 TEST(MonitoringFiles, PromtoolAcceptsTheAlertRules) {
-  if (!havePromtool()) GTEST_SKIP() << "promtool is not installed (Debian's prometheus package)";
-  const auto run = runShell("promtool check rules " + shellWord(kRules.string()));
+  if (!havePromtool()) GTEST_SKIP() << "no promtool: make test fetches it (scripts/fetch-promtool)";
+  const auto run = runShell(kPromtoolPath + "promtool check rules " + shellWord(kRules.string()));
   EXPECT_EQ(run.status, 0) << run.output;
 }
 
 // Beside a copy of the rules, since the cases name them by a path of their
 // own folder; promtool keeps its scratch database in TMPDIR.
 TEST(MonitoringFiles, EachAlertFiresWhenAndWhereItShouldAndNoSooner) {
-  if (!havePromtool()) GTEST_SKIP() << "promtool is not installed (Debian's prometheus package)";
+  if (!havePromtool()) GTEST_SKIP() << "no promtool: make test fetches it (scripts/fetch-promtool)";
   testing_support::TempFolder folder("alert-cases");
   std::filesystem::copy_file(kRules, folder.path() / kRules.filename());
   std::filesystem::copy_file(kAlertCases, folder.path() / kAlertCases.filename());
   const std::string here = shellWord(folder.path().string());
-  const auto run = runShell("cd " + here + " && TMPDIR=" + here + " promtool test rules " +
+  const auto run = runShell("cd " + here + " && TMPDIR=" + here + " " + kPromtoolPath + "promtool test rules " +
                             shellWord(kAlertCases.filename().string()));
   EXPECT_EQ(run.status, 0) << run.output;
 }
