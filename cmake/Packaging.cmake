@@ -36,6 +36,9 @@ install(FILES ${ZIV_COMPRESSED_DIR}/ziv-search.1.gz ${ZIV_COMPRESSED_DIR}/ziv-cl
 install(FILES ${ZIV_COMPRESSED_DIR}/changelog.gz ${ZIV_PACKAGE_FILES}/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ziv-search)
 
+# Disabled after install: postinst makes its user, the README how to start it.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/systemd/ziv-management.service
+        DESTINATION lib/systemd/system)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/completion/ziv-cli
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/com.brellic.ZivSearch.desktop
@@ -61,6 +64,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # postinst makes the helper's group (addgroup) and gives the helper its
 # capabilities (setcap); postrm removes the group on purge.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, adduser")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${ZIV_PACKAGE_FILES}/postinst ${ZIV_PACKAGE_FILES}/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${ZIV_PACKAGE_FILES}/postinst ${ZIV_PACKAGE_FILES}/prerm
+    ${ZIV_PACKAGE_FILES}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

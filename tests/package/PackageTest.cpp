@@ -58,6 +58,7 @@ TEST_F(PackageTest, HoldsTheProgramsAndTheirDeliveredFiles) {
            "./usr/share/ziv-search/signal/Signal_5.bmp",
            "./usr/share/ziv-search/monitoring/ziv-management-alerts.yml",
            "./usr/share/ziv-search/monitoring/ziv-management-dashboard.json",
+           "./usr/lib/systemd/system/ziv-management.service",
            "./usr/share/man/man1/ziv-search.1.gz",
            "./usr/share/man/man1/ziv-cli.1.gz",
            "./usr/share/man/man1/ziv-sim.1.gz",
@@ -130,13 +131,19 @@ TEST_F(PackageTest, PostinstGrantsTheNetworkCapabilitiesToTheHelperAlone) {
              " helper-caps: cap_net_bind_service,cap_net_admin=ep",
              " ziv-search-caps: ",
              " ziv-cli-caps: ",
-             " group: members=",  // a system group nobody is put into
+             // the service's user alone, a system user with its own group
+             " group: members=ziv-management",
+             " service-user: home=/var/lib/ziv-search groups=ziv-management,ziv-netadmin",
+             // installed, checked by systemd, and left for the administrator to enable
+             " service-enabled: disabled",
+             " service-verify: clean",
          }) {
       expected.push_back(std::string("= ") + step + line);
     }
   }
   expected.push_back("= purged helper: none");
   expected.push_back("= purged group: none");
+  expected.push_back("= purged service: none");
   const std::string output = "\n" + run.output;
   for (const auto& line : expected) {
     EXPECT_NE(output.find("\n" + line + "\n"), std::string::npos) << line << "\n" << run.output;
