@@ -37,10 +37,12 @@ test:
 	@ctest --preset $(PRESET)
 
 # The Debian package, build/<preset>/ziv-search_<version>_<arch>.deb.
+# Only what the package holds is built (cpack alone builds nothing).
 package:
-	@scripts/install-deps run test
+	@scripts/install-deps run package
 	@$(AS_USER) cmake --preset $(PRESET) >/dev/null
-	@$(AS_USER) cmake --build --preset $(PRESET) --target package
+	@$(AS_USER) cmake --build --preset $(PRESET) --target package_contents
+	@$(AS_USER) cpack -G DEB --config $(BUILD_DIR)/CPackConfig.cmake -B $(BUILD_DIR)
 
 bench:
 	@scripts/install-deps run test bench

@@ -31,6 +31,11 @@ foreach(source IN ITEMS man/ziv-search.1 man/ziv-cli.1 man/ziv-sim.1 package/cha
   list(APPEND ZIV_COMPRESSED ${output})
 endforeach()
 add_custom_target(package_files ALL DEPENDS ${ZIV_COMPRESSED})
+# Everything the package holds, and nothing more: `make package` builds this,
+# then runs cpack, so that no test or benchmark is built for a package.
+add_custom_target(package_contents)
+add_dependencies(package_contents ziv-search ziv-cli ziv-sim ziv-netadmin signal_pictures management_database
+                 package_files)
 install(FILES ${ZIV_COMPRESSED_DIR}/ziv-search.1.gz ${ZIV_COMPRESSED_DIR}/ziv-cli.1.gz ${ZIV_COMPRESSED_DIR}/ziv-sim.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${ZIV_COMPRESSED_DIR}/changelog.gz ${ZIV_PACKAGE_FILES}/copyright
