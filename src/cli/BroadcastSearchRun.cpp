@@ -2,6 +2,7 @@
 
 #include "app/ProgramRuntime.h"
 #include "cli/IntervalWait.h"
+#include "cli/ProgressLines.h"
 #include "discovery/SearchController.h"
 #include "registry/DeviceRegistry.h"
 
@@ -19,7 +20,7 @@ BroadcastSearchOutcome runBroadcastSearch(DeviceRegistry& registry, ProgramRunti
       break;
     }
     controller.tick();
-    if (progress == nullptr) continue;
+    if (progress == nullptr || !ProgressLines().showStep(controller.closed())) continue;
     *progress << "search: " << controller.progress() << "% (tick " << controller.count() << " of "
               << controller.maxCount() << "), " << registry.count(DeviceTableId::main) << " devices" << std::endl;
   }

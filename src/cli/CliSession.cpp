@@ -8,6 +8,7 @@
 #include "cli/IntervalWait.h"
 #include "cli/ManagementStart.h"
 #include "cli/PasswordSource.h"
+#include "cli/ProgressLines.h"
 #include "device/DeviceSettings.h"
 #include "cli/BroadcastSearchRun.h"
 #include "operations/DeviceTCPThread.h"
@@ -119,7 +120,9 @@ void CliSession::loginPass(const std::optional<std::string>& password) {
     }
     login.tick();
     printProblems();
-    if (!login.closed()) err_ << "login: " << login.progressText() << std::endl;
+    if (!login.closed() && ProgressLines().showStep(false)) {
+      err_ << "login: " << login.progressText() << std::endl;
+    }
   }
   if (!login.closeReason().empty()) err_ << "login: " << login.closeReason() << std::endl;
 }

@@ -16,6 +16,7 @@
 #include "cli/DeviceCommands.h"
 #include "cli/DeviceResultOutput.h"
 #include "cli/ExportManifest.h"
+#include "cli/ProgressLines.h"
 #include "config_transfer/TransferStatus.h"
 #include "device/ZIVDevice.h"
 #include "operations/ConfigTransferRun.h"
@@ -58,6 +59,7 @@ std::vector<CliDeviceResult> runJobs(CliSession& session, const std::vector<ZIVD
                                                                           : HttpServiceController::kImportMode);
   progress.show();
   std::vector<std::string> shown(devices.size());
+  const ProgressLines progressLines;
   bool stopped = false;
   while (progress.timerRunning()) {
     if (stopped) {
@@ -74,7 +76,9 @@ std::vector<CliDeviceResult> runJobs(CliSession& session, const std::vector<ZIVD
       const HttpServiceRow& row = progress.rows()[i];
       if (row.status == shown[i]) continue;
       shown[i] = row.status;
-      err << progress.caption() << ": " << row.macAddr << " " << row.status << std::endl;
+      if (progressLines.showStatus(row.status)) {
+        err << progress.caption() << ": " << row.macAddr << " " << row.status << std::endl;
+      }
     }
     session.printProblems();
   }

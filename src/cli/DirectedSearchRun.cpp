@@ -11,6 +11,7 @@
 #include "app/DirectedSearchView.h"
 #include "app/ProgramRuntime.h"
 #include "cli/IntervalWait.h"
+#include "cli/ProgressLines.h"
 #include "discovery/SearchController.h"
 #include "registry/DeviceRegistry.h"
 #include "platform/StopSignal.h"
@@ -31,6 +32,7 @@ class CommandLineView : public DirectedSearchView {
         break;
       }
       search.tick();
+      if (!ProgressLines().showStep(search.closed())) continue;
       err_ << "search: " << search.progress() << "% (tick " << search.count() << " of " << search.maxCount()
            << "), " << foundSoFar() << " devices" << std::endl;
     }

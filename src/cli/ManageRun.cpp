@@ -23,10 +23,10 @@
 #include "management/ManagementSession.h"
 #include "management/MetricsExposition.h"
 #include "management/updateDeviceInfoThread.h"
-#include "platform/JournalStream.h"
 #include "platform/OpenFileLimit.h"
 #include "platform/ReloadSignal.h"
 #include "platform/ServiceManagerNotice.h"
+#include "platform/StandardError.h"
 #include "platform/StopSignal.h"
 
 namespace {

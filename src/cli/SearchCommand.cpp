@@ -14,6 +14,7 @@
 #include "cli/IntervalWait.h"
 #include "cli/ManagementStart.h"
 #include "cli/PasswordSource.h"
+#include "cli/ProgressLines.h"
 #include "cli/WatchCommand.h"
 #include "common/MessageSink.h"
 #include "common/WindowThreadDispatcher.h"
@@ -44,7 +45,9 @@ void runLoginLoop(LoginController& login, PendingProblems& problems, std::ostrea
     }
     login.tick();
     problems.printTo(err);
-    if (!login.closed()) err << "login: " << login.progressText() << std::endl;
+    if (!login.closed() && ProgressLines().showStep(false)) {
+      err << "login: " << login.progressText() << std::endl;
+    }
   }
   if (!login.closeReason().empty()) err << "login: " << login.closeReason() << std::endl;
 }

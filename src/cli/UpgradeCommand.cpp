@@ -19,6 +19,7 @@
 #include "cli/CliSession.h"
 #include "cli/DeviceCommands.h"
 #include "cli/DeviceResultOutput.h"
+#include "cli/ProgressLines.h"
 #include "device/DeviceRequests.h"
 #include "device/FirmwareUpgradeRequests.h"
 #include "device/TcpClient.h"
@@ -78,12 +79,15 @@ class UpgradeRun {
     std::vector<bool> noGrant(devices.size(), false);
     const int mostWaitingTicks = std::max(10, 3 * session_.connectTimeoutSeconds());
     bool stopped = false;
+    const ProgressLines progressLines;
     const auto showChanges = [&] {
       for (std::size_t i = 0; i < devices.size(); ++i) {
         const UpgradeRow& row = upgrade.rows()[i];
         if (row.status == shown[i]) continue;
         shown[i] = row.status;
-        err_ << "upgrade: " << row.macAddr << " " << row.status << std::endl;
+        if (progressLines.showStatus(row.status)) {
+          err_ << "upgrade: " << row.macAddr << " " << row.status << std::endl;
+        }
       }
       session_.printProblems();
     };

@@ -161,8 +161,8 @@ TEST_F(CliSearchTest, DatagramsSentToTheLogPortLandInTodaysLogFile) {
   // The logging thread lives as long as the search: one far longer than the
   // test, stopped once every datagram has landed.
   LabProcess cli = spawnSearch({"--retries", "2000", "--interval", "500"});
-  // The first progress line comes once the program's sockets are open.
-  ASSERT_TRUE(waitUntil([&] { return standardError().find("search: ") != std::string::npos; }, 30s))
+  // The search's parameters come once the program's sockets are open.
+  ASSERT_TRUE(waitUntil([&] { return standardError().find("Retry count = ") != std::string::npos; }, 30s))
       << standardError();
   for (int i = 0; i < 3; ++i) {
     const std::string text = "<13>Oct 08 10:00:0" + std::to_string(i) + " host INFO:probe " + std::to_string(i);
@@ -224,28 +224,39 @@ TEST_F(CliSearchTest, LoginPassUsesThePasswordFileAndAddsLoginStateAndInformatio
 
 // The command line reads the desktop program's settings file: its search
 // ticks and its connection time-out, which ends the login pass over devices
-// that never answer after "con_t" ticks instead of the built-in ten.
+// that never answer after "con_t" ticks instead of the built-in ten. A
+// terminal shows each tick; a log (here a pipe) only where each ends.
 TEST_F(CliSearchTest, TheDesktopProgramsSettingsFileGovernsTheSearchAndTheLogin) {
   startSim({"--count", "2", "--net", "198.18.1.0/24", "--no-answer-every", "1"});
   TempFolder config("cli-config");
   std::filesystem::create_directories(config.path() / "BRELLIC");
   std::ofstream(config.path() / "BRELLIC" / "ZIVSearch.ini") << "[ZIVSearch]\ncnt=2\nrty=400\ncon_t=2\n";
+  const std::string command = "env XDG_CONFIG_HOME='" + config.path().string() + "' " + kCli +
+                              " search --login --format csv --data-dir '" + data_.path().string() + "' 2>&1";
 
-  std::string output;
-  const int status = lab_.exec(utility_, {"env", "XDG_CONFIG_HOME=" + config.path().string(), "sh", "-c",
-                                          "exec \"$@\" 2>&1", "sh", kCli, "search", "--login", "--format", "csv",
-                                          "--data-dir", data_.path().string()},
-                               &output);
-  EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("Retry count = 2, retry interval = 400 (ms)"), std::string::npos) << output;
-  EXPECT_NE(output.find("search: 100% (tick 2 of 2), 2 devices"), std::string::npos) << output;
-  std::size_t progressLines = 0;
-  for (std::size_t at = output.find("login: Progress"); at != std::string::npos;
-       at = output.find("login: Progress", at + 1)) {
-    ++progressLines;
+  const struct {
+    bool terminal;
+    std::size_t loginProgressLines;
+  } cases[] = {{true, 2}, {false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.terminal ? "on a terminal" : "in a log");
+    std::string output;
+    // script(1) gives the program a terminal of its own.
+    const std::vector<std::string> argv =
+        c.terminal ? std::vector<std::string>{"script", "-qec", command, "/dev/null"}
+                   : std::vector<std::string>{"sh", "-c", command};
+    EXPECT_EQ(lab_.exec(utility_, argv, &output), 0) << output;
+    EXPECT_NE(output.find("Retry count = 2, retry interval = 400 (ms)"), std::string::npos) << output;
+    EXPECT_EQ(output.find("(tick 1 of 2)") != std::string::npos, c.terminal) << output;
+    EXPECT_NE(output.find("search: 100% (tick 2 of 2), 2 devices"), std::string::npos) << output;
+    std::size_t progressLines = 0;
+    for (std::size_t at = output.find("login: Progress"); at != std::string::npos;
+         at = output.find("login: Progress", at + 1)) {
+      ++progressLines;
+    }
+    EXPECT_EQ(progressLines, c.loginProgressLines) << output;
+    EXPECT_NE(output.find("login: Close by time-up(maybe query fail)!"), std::string::npos) << output;
   }
-  EXPECT_EQ(progressLines, 2u) << output;
-  EXPECT_NE(output.find("login: Close by time-up(maybe query fail)!"), std::string::npos) << output;
 }
 
 // Without --data-dir the files go to the user's data folder, made private,

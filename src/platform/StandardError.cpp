@@ -1,4 +1,4 @@
-#include "platform/JournalStream.h"
+#include "platform/StandardError.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +7,8 @@
 #include <cstdlib>
 
 namespace platform {
+
+bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 bool standardErrorIsJournal() {
   const char* stream = std::getenv("JOURNAL_STREAM");
