@@ -141,6 +141,9 @@ TEST_F(PackageTest, PostinstGrantsTheNetworkCapabilitiesToTheHelperAlone) {
       expected.push_back(std::string("= ") + step + line);
     }
   }
+  // What the unit runs, run as it would: the first start makes the password
+  // files from the credential, then the service runs; its user adds a range.
+  expected.push_back("= service-run: status=0 key=yes running=yes ranges-add=0");
   expected.push_back("= purged helper: none");
   expected.push_back("= purged group: none");
   expected.push_back("= purged service: none");
