@@ -13,6 +13,7 @@ BroadcastSearchOutcome runBroadcastSearch(DeviceRegistry& registry, ProgramRunti
   controller.beginBroadcastSearch();
   controller.show();
   if (progress != nullptr) *progress << "ziv-cli: " << controller.parameterText() << std::endl;
+  std::size_t shownDevices = 0;
   while (!controller.closed()) {
     if (!waitInterval(controller.timerIntervalMs())) {
       controller.stop();
@@ -20,9 +21,11 @@ BroadcastSearchOutcome runBroadcastSearch(DeviceRegistry& registry, ProgramRunti
       break;
     }
     controller.tick();
-    if (progress == nullptr || !ProgressLines().showStep(controller.closed())) continue;
+    const std::size_t devices = registry.count(DeviceTableId::main);
+    if (progress == nullptr || !ProgressLines().showStep(controller.closed(), devices > shownDevices)) continue;
+    shownDevices = devices;
     *progress << "search: " << controller.progress() << "% (tick " << controller.count() << " of "
-              << controller.maxCount() << "), " << registry.count(DeviceTableId::main) << " devices" << std::endl;
+              << controller.maxCount() << "), " << devices << " devices" << std::endl;
   }
   controller.endBroadcastSearch();
   outcome.noReplyNotice = controller.noReplyNotice();

@@ -26,15 +26,18 @@ class CommandLineView : public DirectedSearchView {
   void runSearch(SearchController& search) override {
     search.show();
     err_ << "ziv-cli: " << search.parameterText() << std::endl;
+    std::size_t shownDevices = 0;
     while (!search.closed()) {
       if (!waitInterval(search.timerIntervalMs())) {
         search.stop();
         break;
       }
       search.tick();
-      if (!ProgressLines().showStep(search.closed())) continue;
+      const std::size_t devices = foundSoFar();
+      if (!ProgressLines().showStep(search.closed(), devices > shownDevices)) continue;
+      shownDevices = devices;
       err_ << "search: " << search.progress() << "% (tick " << search.count() << " of " << search.maxCount()
-           << "), " << foundSoFar() << " devices" << std::endl;
+           << "), " << devices << " devices" << std::endl;
     }
   }
 

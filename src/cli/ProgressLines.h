@@ -12,8 +12,9 @@ class ProgressLines {
   explicit ProgressLines(bool terminal) : terminal_(terminal) {}
 
   // A step of a search or a login pass: every one on a terminal, the last
-  // one elsewhere (a login pass ends with its own line instead).
-  bool showStep(bool last) const { return terminal_ || last; }
+  // one elsewhere (a login pass ends with its own line instead), and one
+  // that found more devices, which is news in a log too.
+  bool showStep(bool last, bool foundMore = false) const { return terminal_ || last || foundMore; }
   // A device's status line: a running percentage ("Transmit: 40%") only on
   // a terminal, or when it reached 100%; any other status everywhere.
   bool showStatus(std::string_view status) const;

@@ -225,7 +225,7 @@ TEST_F(CliSearchTest, LoginPassUsesThePasswordFileAndAddsLoginStateAndInformatio
 // The command line reads the desktop program's settings file: its search
 // ticks and its connection time-out, which ends the login pass over devices
 // that never answer after "con_t" ticks instead of the built-in ten. A
-// terminal shows each tick; a log (here a pipe) only where each ends.
+// terminal shows each login step; a log (here a pipe) only how it ended.
 TEST_F(CliSearchTest, TheDesktopProgramsSettingsFileGovernsTheSearchAndTheLogin) {
   startSim({"--count", "2", "--net", "198.18.1.0/24", "--no-answer-every", "1"});
   TempFolder config("cli-config");
@@ -247,7 +247,6 @@ TEST_F(CliSearchTest, TheDesktopProgramsSettingsFileGovernsTheSearchAndTheLogin)
                    : std::vector<std::string>{"sh", "-c", command};
     EXPECT_EQ(lab_.exec(utility_, argv, &output), 0) << output;
     EXPECT_NE(output.find("Retry count = 2, retry interval = 400 (ms)"), std::string::npos) << output;
-    EXPECT_EQ(output.find("(tick 1 of 2)") != std::string::npos, c.terminal) << output;
     EXPECT_NE(output.find("search: 100% (tick 2 of 2), 2 devices"), std::string::npos) << output;
     std::size_t progressLines = 0;
     for (std::size_t at = output.find("login: Progress"); at != std::string::npos;

@@ -1,5 +1,6 @@
-// Off a terminal, running percentages are dropped and every other status,
-// and a percentage that reached its end, stays.
+// Off a terminal, running percentages and steps are dropped; every other
+// status, a percentage that reached its end, the last step and a step that
+// found more devices stay.
 
 #include <gtest/gtest.h>
 
@@ -20,5 +21,6 @@ TEST(ProgressLinesTest, ALogGetsNoRunningPercentageATerminalGetsEverything) {
   }
   EXPECT_FALSE(ProgressLines(false).showStep(false));
   EXPECT_TRUE(ProgressLines(false).showStep(true));
+  EXPECT_TRUE(ProgressLines(false).showStep(false, true)) << "more devices found";
   EXPECT_TRUE(ProgressLines(true).showStep(false));
 }
