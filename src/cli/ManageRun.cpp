@@ -127,6 +127,9 @@ int runManagementService(const ManageOptions& options, ProgramStartup& startup, 
   // Every managed device's status log stays open while the run lasts.
   platform::raiseOpenFileLimit();
   platform::ServiceManagerNotice supervisor;
+  if (const std::optional<std::string> problem = supervisor.problem()) {
+    log(LogLevel::error, "ziv-cli: the service manager cannot be told how the service stands: " + *problem);
+  }
 
   ManagementSession session({manager, database, runtime.sending(), sink, window, startup.programFolder(),
                              &login->credentials, rangeSearchSender(manager)});

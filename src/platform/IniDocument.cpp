@@ -2,6 +2,9 @@
 
 // Values are ASCII text written by this program: no conversion is needed.
 #define SI_NO_CONVERSION
+// Header-only: Debian's header keeps the template's code behind this,
+// and its library would bring ICU along.
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
 #include <system_error>

@@ -1,13 +1,44 @@
 #include "platform/ServiceManagerNotice.h"
 
+#include <dlfcn.h>
 #include <systemd/sd-daemon.h>
 #include <time.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace platform {
 
 namespace {
+
+// libsystemd, loaded only under a service manager (NOTIFY_SOCKET set): every
+// other run of the programs is spared the megabyte of resident memory that
+// it and its libraries take.
+struct Libsystemd {
+  decltype(&sd_notify) notify = nullptr;
+  decltype(&sd_watchdog_enabled) watchdogEnabled = nullptr;
+  std::optional<std::string> problem;
+};
+
+const Libsystemd& libsystemd() {
+  static const Libsystemd loaded = [] {
+    Libsystemd library;
+    if (std::getenv("NOTIFY_SOCKET") == nullptr) return library;
+    void* handle = ::dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      library.problem = std::string("cannot load libsystemd.so.0: ") + ::dlerror();
+      return library;
+    }
+    library.notify = reinterpret_cast<decltype(&sd_notify)>(::dlsym(handle, "sd_notify"));
+    library.watchdogEnabled = reinterpret_cast<decltype(&sd_watchdog_enabled)>(::dlsym(handle, "sd_watchdog_enabled"));
+    if (library.notify == nullptr || library.watchdogEnabled == nullptr) {
+      library = Libsystemd{};
+      library.problem = "libsystemd.so.0 lacks sd_notify or sd_watchdog_enabled";
+    }
+    return library;
+  }();
+  return loaded;
+}
 
 // What RELOADING=1 carries so that a manager can tell this reload from an
 // earlier one.
@@ -30,12 +61,16 @@ std::string oneLine(std::string text) {
 ServiceManagerNotice::ServiceManagerNotice() {
   std::uint64_t usec = 0;
   // 0: keep the variables, so that the manager's settings stay visible.
-  if (sd_watchdog_enabled(0, &usec) > 0 && usec > 0) watchdogPeriod_ = std::chrono::microseconds(usec);
+  if (libsystemd().watchdogEnabled != nullptr && libsystemd().watchdogEnabled(0, &usec) > 0 && usec > 0) {
+    watchdogPeriod_ = std::chrono::microseconds(usec);
+  }
 }
+
+std::optional<std::string> ServiceManagerNotice::problem() const { return libsystemd().problem; }
 
 void ServiceManagerNotice::send(const std::string& state) {
   // A manager that cannot be told is no reason to stop serving.
-  static_cast<void>(sd_notify(0, state.c_str()));
+  if (libsystemd().notify != nullptr) static_cast<void>(libsystemd().notify(0, state.c_str()));
 }
 
 void ServiceManagerNotice::ready(const std::string& status) { send("READY=1\nSTATUS=" + oneLine(status)); }

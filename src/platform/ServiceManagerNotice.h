@@ -1,9 +1,10 @@
 #pragma once
 
 // Tells a supervising service manager (systemd, Type=notify) how the service
-// stands: ready, reloading, stopping, a status line, and that it is alive
-// for the watchdog. Without NOTIFY_SOCKET in the environment every call does
-// nothing, so a program started by hand behaves the same.
+// stands, through libsystemd's sd_notify: ready, reloading, stopping, a
+// status line, and that it is alive for the watchdog. Without NOTIFY_SOCKET
+// in the environment every call does nothing, so a program started by hand
+// behaves the same.
 
 #include <chrono>
 #include <optional>
@@ -20,6 +21,9 @@ class ServiceManagerNotice {
   void reloading();
   void stopping();
   void watchdogAlive();
+  // Why the manager cannot be told, when one asked to be (NOTIFY_SOCKET)
+  // and libsystemd cannot be loaded.
+  std::optional<std::string> problem() const;
   // The watchdog's period the manager asked for, when it asked for one.
   std::optional<std::chrono::microseconds> watchdogPeriod() const { return watchdogPeriod_; }
 

@@ -5,6 +5,9 @@
 // Values are plain ASCII (numbers and true/false): no wide-character
 // conversion is needed.
 #define SI_NO_CONVERSION
+// Header-only: Debian's header keeps the template's code behind this,
+// and its library would bring ICU along.
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 #include <fcntl.h>
 #include <unistd.h>

@@ -93,6 +93,8 @@ TEST_F(PackageTest, ControlFieldsNameThePackageAndWhatItNeeds) {
       // postinst runs setcap and addgroup.
       {"Depends", "libcap2-bin"},
       {"Depends", "adduser"},
+      // Loaded by the management service, unseen by dpkg-shlibdeps.
+      {"Depends", "libsystemd0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
