@@ -23,7 +23,8 @@ ZIVDevice::~ZIVDevice() {
 
 ZIVDevice::ZIVDevice(const AP_SEARCH_DATA& reply, std::string defaultPassword)
     : ZIVDevice(std::move(defaultPassword)) {
-  fillFromSearchReply(reply);
+  // No other thread sees a record being made: no lock.
+  assignSearchData(reply);
 }
 
 void ZIVDevice::fillFromSearchReply(const AP_SEARCH_DATA& reply) {
@@ -64,6 +65,16 @@ void ZIVDevice::assignSearchData(const AP_SEARCH_DATA& data) {
   firmwareVersion = data.firmwareVersion;
   ipParts = ipAddressClass::parse(deviceIp);
 
+  // A new record's map is empty: its entries go in at the end, in key order,
+  // without a search each (a search of thousands of devices makes thousands).
+  if (infoMap.empty()) {
+    infoMap.emplace_hint(infoMap.end(), "Device MAC address", macAddr);
+    infoMap.emplace_hint(infoMap.end(), "Firmware version", firmwareVersion);
+    infoMap.emplace_hint(infoMap.end(), "IP address", deviceIp);
+    infoMap.emplace_hint(infoMap.end(), "Model name", modelName);
+    infoMap.emplace_hint(infoMap.end(), "Subnet mask", netMask);
+    return;
+  }
   infoMap["Model name"] = modelName;
   infoMap["IP address"] = deviceIp;
   infoMap["Subnet mask"] = netMask;
