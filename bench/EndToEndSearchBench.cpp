@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "SimulatorLab.h"
@@ -76,12 +78,17 @@ void BM_CliDefaultSearchPeakMemory(benchmark::State& state) {
   testing_support::TempFolder data("bench-cli");
   long peakKb = 0;
   std::size_t listed = 0;
+  const std::filesystem::path peakFile = data.path() / "peak-kib";
   for (auto _ : state) {
-    LabProcess cli = lab->lab().spawn(lab->utility(), {std::string(ZIV_BIN_DIR) + "/ziv-cli", "search",
-                                                   "--format", "csv", "--data-dir", data.path().string()});
+    // Measured by time(1), ziv-cli's parent: a child forked from this large
+    // process would count this process's memory in its own high-water mark.
+    LabProcess cli = lab->lab().spawn(
+        lab->utility(), {"/usr/bin/time", "-f", "%M", "-o", peakFile.string(), std::string(ZIV_BIN_DIR) + "/ziv-cli",
+                         "search", "--format", "csv", "--data-dir", data.path().string()});
     std::string output;
     cli.finish(output, 60s);
-    peakKb = std::max(peakKb, cli.peakMemoryKb());
+    const std::string measured = testing_support::readFile(peakFile);
+    if (!measured.empty()) peakKb = std::max(peakKb, std::stol(measured));
     listed = static_cast<std::size_t>(std::count(output.begin(), output.end(), '\n')) - 1;
   }
   state.counters["devices_listed"] = static_cast<double>(listed);

@@ -1,6 +1,7 @@
 // How fast the search engine takes search replies into its device table: a
 // large site answers a broadcast with thousands of replies in a burst, all
-// handed over on the one receiving thread.
+// handed over on the one receiving thread. Each runs five times; the median
+// is the figure (a shared two-core machine swings single runs by a third).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -56,7 +57,7 @@ void BM_ReplyIntakeDistinctDevices(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kDevices);
 }
-BENCHMARK(BM_ReplyIntakeDistinctDevices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplyIntakeDistinctDevices)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // Every reply refreshes a known record: the repeated requests of a search,
 // one reply per device, adapter and repetition.
@@ -69,6 +70,6 @@ void BM_ReplyIntakeKnownDevices(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kDevices);
 }
-BENCHMARK(BM_ReplyIntakeKnownDevices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplyIntakeKnownDevices)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 }  // namespace

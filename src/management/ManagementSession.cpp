@@ -6,6 +6,7 @@
 
 #include "management/DatabaseManager.h"
 #include "management/GroupActions.h"
+#include "management/GroupTree.h"
 #include "management/ManagementSettingsChanges.h"
 #include "management/MetricsExposition.h"
 #include "management/queryManageDeviceInfoThread.h"
@@ -86,7 +87,11 @@ platform::ResultOf<std::vector<std::string>> ManagementSession::reload() {
   DatabaseManager& database = parts_.database;
   const ManagementSettingsView before = viewManagementSettings(database);
   if (!database.loadProperties()) return failed("Cannot read the settings");
-  rebuildGroupTree(database, parts_.messages);
+  // As the group tree's rebuild does, but a failure ends the reload rather
+  // than warning: half a table would read as groups removed.
+  if (!database.loadGroups()) return failed("Cannot read the groups");
+  database.putGroup(GroupTree::topEntry());
+  database.putGroup(GroupTree::uncategorizedEntry());
   if (!database.loadRanges()) return failed("Cannot read the search ranges");
   if (!database.loadIpPolicies()) return failed("Cannot read the address policies");
   if (!database.loadNamePolicies()) return failed("Cannot read the name policies");

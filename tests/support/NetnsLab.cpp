@@ -5,7 +5,6 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -175,11 +174,9 @@ int LabProcess::finish(std::string& output, std::chrono::milliseconds timeout) {
   int status = -1;
   if (pid_ > 0) {
     int raw = 0;
-    rusage usage{};
-    while (wait4(pid_, &raw, 0, &usage) < 0 && errno == EINTR) {
+    while (waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
     }
     status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    peakMemoryKb_ = usage.ru_maxrss;
   }
   pid_ = -1;
   return status;

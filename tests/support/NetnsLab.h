@@ -35,8 +35,6 @@ class LabProcess {
   // status, or -1 when the program has not ended within `timeout` (it is
   // then stopped).
   int finish(std::string& output, std::chrono::milliseconds timeout);
-  // Peak resident memory of the program in KiB, known once finish() returned.
-  long peakMemoryKb() const { return peakMemoryKb_; }
   bool running() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
 
@@ -44,7 +42,6 @@ class LabProcess {
   pid_t pid_ = -1;
   int stdoutFd_ = -1;
   std::string pending_;
-  long peakMemoryKb_ = 0;
 };
 
 class NetnsLab {
