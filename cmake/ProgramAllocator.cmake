@@ -12,10 +12,15 @@ else()
   set(ZIV_PROGRAM_ALLOCATOR OFF)
 endif()
 
-# Gives `target` (an executable) the programs' allocator and its settings.
+# Gives `target` (an executable) the programs' allocator and its settings;
+# KEEP_FREED_PAGES for a program that searches again and again.
 function(ziv_use_program_allocator target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "KEEP_FREED_PAGES" "" "")
   if(ZIV_PROGRAM_ALLOCATOR)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/ProgramAllocator.cpp)
     target_link_libraries(${target} PRIVATE PkgConfig::JEMALLOC)
+    if(ARG_KEEP_FREED_PAGES)
+      target_compile_definitions(${target} PRIVATE ZIV_KEEP_FREED_PAGES)
+    endif()
   endif()
 endfunction()

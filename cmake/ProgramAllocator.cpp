@@ -6,9 +6,16 @@
 // record is one: the receiving thread takes a burst of new records while
 // the reaper frees the last search's. The device threads, thousands of
 // them, turn theirs off altogether (platform::dropThreadAllocationCache).
-// Freed pages go back at once: a search of 10,000 devices otherwise peaked
-// a third higher.
+// Freed pages: a program that searches once and ends (the command line)
+// gives them back at once, since kept they raised the peak of a search of
+// 10,000 devices by a tenth; one that searches again and again (the
+// desktop program) keeps them for a second, since the next search's records
+// fill them again instead of faulting fresh pages in.
 extern "C" {
 __attribute__((used)) const char* malloc_conf =
+#ifdef ZIV_KEEP_FREED_PAGES
+    "narenas:1,tcache_nslots_small_max:200,tcache_max:2048,dirty_decay_ms:1000,muzzy_decay_ms:0";
+#else
     "narenas:1,tcache_nslots_small_max:200,tcache_max:2048,dirty_decay_ms:0,muzzy_decay_ms:0";
+#endif
 }

@@ -124,13 +124,38 @@ void DeviceRegistry::destroyUnlocked(DeviceTable& records) {
   destroyUnlocked(std::move(leaving));
 }
 
+namespace {
+
+// A record with a device or transfer thread, or a channel, has work whose end
+// destroying it waits for; a record only a search made has none.
+bool hasDeviceWork(ZIVDevice& record) {
+  {
+    std::lock_guard hold(record.workerLock);
+    if (record.deviceThread) return true;
+  }
+  {
+    std::lock_guard hold(record.firmwareThreadLock);
+    if (record.firmwareThread) return true;
+  }
+  platform::LockWithEntryCounter::Guard hold(record.sendLock);
+  return record.channel != nullptr;
+}
+
+}  // namespace
+
 void DeviceRegistry::destroyUnlocked(std::vector<std::unique_ptr<ZIVDevice>> records) {
   // Destroying a record waits for its device thread, which may itself be
   // waiting for the table lock (installing host entries): so never under
   // it. The callers have stopped the device work, so every thread ends
   // within one loop wait; that wait happens on the reaper's thread, never
-  // on the caller's.
-  reaper_.dispose(std::move(records));
+  // on the caller's. Records without such work go at once: freed on the
+  // reaper they would contend with the next search's burst of new records.
+  std::vector<std::unique_ptr<ZIVDevice>> waiting;
+  for (std::unique_ptr<ZIVDevice>& record : records) {
+    if (hasDeviceWork(*record)) waiting.push_back(std::move(record));
+  }
+  records.clear();
+  reaper_.dispose(std::move(waiting));
 }
 
 void DeviceRegistry::mergeDirectedIntoMain() {
