@@ -66,10 +66,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# postinst makes the helper's group (addgroup) and gives the helper its
-# capabilities (setcap); postrm removes the group on purge.
-# libsystemd0: ziv-cli loads it when it runs as a service (dlopen), which
-# dpkg-shlibdeps cannot see.
+# postinst makes the helper's group and the service's user (addgroup,
+# adduser) and gives the helper its capabilities (setcap); prerm stops the
+# service on removal; postrm removes the group on purge. libsystemd0:
+# ziv-cli loads it when it runs as a service (dlopen), which dpkg-shlibdeps
+# cannot see.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, adduser, libsystemd0")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${ZIV_PACKAGE_FILES}/postinst ${ZIV_PACKAGE_FILES}/prerm
     ${ZIV_PACKAGE_FILES}/postrm)
