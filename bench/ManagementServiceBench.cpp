@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -63,7 +64,6 @@ double cpuSeconds(pid_t pid) {
 struct Page {
   std::size_t managed = 0;  // series of ziv_device_up
   std::size_t up = 0;       // of them at 1
-  double seconds = 0;       // the scrape, as curl timed it
 };
 
 class ServiceLab {
@@ -116,23 +116,29 @@ class ServiceLab {
   }
 
   Page scrape() {
-    std::string output;
-    lab_->exec(utility_,
-               {"curl", "-s", "-w", "\n%{time_total}\n", "--max-time", "10", "http://127.0.0.1:19100/metrics"},
-               &output);
+    const std::filesystem::path pageFile = data_.path() / "metrics-page.txt";
+    lab_->exec(utility_, {"curl", "-s", "-o", pageFile.string(), "--max-time", "10", "http://127.0.0.1:19100/metrics"});
     Page page;
-    std::istringstream lines(output);
-    std::string line;
-    std::string last;
-    while (std::getline(lines, line)) {
+    std::ifstream lines(pageFile);
+    for (std::string line; std::getline(lines, line);) {
       if (line.rfind("ziv_device_up{", 0) == 0) {
         ++page.managed;
         if (line.back() == '1') ++page.up;
       }
-      if (!line.empty()) last = line;
     }
-    page.seconds = std::atof(last.c_str());
     return page;
+  }
+
+  // How long a scrape takes the service, as curl times it: the page is
+  // thrown away, so that neither this process reading megabytes through a
+  // pipe nor a file written is timed.
+  double scrapeSeconds() {
+    std::string timing;
+    lab_->exec(utility_,
+               {"curl", "-s", "-o", "/dev/null", "-w", "%{time_total}", "--max-time", "10",
+                "http://127.0.0.1:19100/metrics"},
+               &timing);
+    return std::atof(timing.c_str());
   }
 
   // The size of every status log, by file name.
@@ -197,6 +203,10 @@ void BM_ManagementServicePolling(benchmark::State& state) {
     }
     const double window = std::chrono::duration<double>(Clock::now() - windowStart).count();
     const Page last = lab.scrape();
+    // The middle of three scrapes: one is at the mercy of a busy moment.
+    std::vector<double> scrapeSeconds;
+    for (int scrape = 0; scrape < 3; ++scrape) scrapeSeconds.push_back(lab.scrapeSeconds());
+    std::sort(scrapeSeconds.begin(), scrapeSeconds.end());
     state.counters["managed"] = static_cast<double>(last.managed);
     state.counters["answering"] = static_cast<double>(last.up);
     state.counters["status_logs_written"] = static_cast<double>(logsWritten);
@@ -205,7 +215,7 @@ void BM_ManagementServicePolling(benchmark::State& state) {
     state.counters["threads"] = static_cast<double>(statusValue(lab.servicePid(), "Threads"));
     state.counters["rss_MiB"] = static_cast<double>(statusValue(lab.servicePid(), "VmRSS")) / 1024.0;
     state.counters["peak_MiB"] = static_cast<double>(statusValue(lab.servicePid(), "VmHWM")) / 1024.0;
-    state.counters["metrics_ms"] = last.seconds * 1000.0;
+    state.counters["metrics_ms"] = scrapeSeconds[1] * 1000.0;
     state.SetIterationTime(settled);
     lab.stopService();
   }

@@ -134,8 +134,8 @@ int runManagementService(const ManageOptions& options, ProgramStartup& startup, 
   ManagementSession session({manager, database, runtime.sending(), sink, window, startup.programFolder(),
                              &login->credentials, rangeSearchSender(manager)});
   const platform::Result opened = session.open();
-  MetricsServer metrics([&session, &manager] {
-    return session.metricsPage(manager.devicesFoundByReplies(DeviceTableId::directed));
+  MetricsServer metrics([&session, &manager](std::string& page) {
+    session.writeMetricsPage(manager.devicesFoundByReplies(DeviceTableId::directed), page);
   });
   if (opened && options.metricsAddress) {
     // The text was checked with the command line: what can fail here is the bind.

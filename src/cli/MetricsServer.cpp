@@ -7,6 +7,9 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 platform::ResultOf<ListenAddress> parseListenAddress(const std::string& text) {
   const std::size_t colon = text.rfind(':');
@@ -27,14 +30,14 @@ constexpr char kPagePath[] = "/metrics";
 constexpr char kPageType[] = "text/plain; version=0.0.4; charset=utf-8";
 // How long the serving thread sleeps at most between looks at the clock.
 constexpr int kServeStepMs = 200;
+// Texts kept for later scrapes: one for each of two overlapping scrapers.
+constexpr std::size_t kMostSparePages = 2;
 
 struct AddressInfoDeleter {
   void operator()(addrinfo* info) const { freeaddrinfo(info); }
 };
 
-MHD_Result queueText(MHD_Connection* connection, unsigned status, const std::string& text, const char* type) {
-  MHD_Response* response =
-      MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
+MHD_Result queueResponse(MHD_Connection* connection, unsigned status, MHD_Response* response, const char* type) {
   if (response == nullptr) return MHD_NO;
   MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
   // One answer per connection: nothing is held between scrapes.
@@ -44,9 +47,44 @@ MHD_Result queueText(MHD_Connection* connection, unsigned status, const std::str
   return queued;
 }
 
+MHD_Result queueText(MHD_Connection* connection, unsigned status, const std::string& text, const char* type) {
+  return queueResponse(
+      connection, status,
+      MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY), type);
+}
+
 }  // namespace
 
 struct MetricsServer::Callbacks {
+  // A page's text while the daemon sends it.
+  struct LentPage {
+    MetricsServer* server;
+    std::unique_ptr<std::string> text;
+  };
+
+  // Has the writer write into a spare text and queues that as the answer.
+  static MHD_Result queuePage(MetricsServer& server, MHD_Connection* connection) {
+    auto lent = std::make_unique<LentPage>(LentPage{&server, nullptr});
+    if (server.sparePages_.empty()) {
+      lent->text = std::make_unique<std::string>();
+    } else {
+      lent->text = std::move(server.sparePages_.back());
+      server.sparePages_.pop_back();
+    }
+    server.page_(*lent->text);
+    MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
+        lent->text->size(), lent->text->data(), &returnPage, lent.get());
+    // The response owns the text from here, also when queueing fails.
+    if (response != nullptr) lent.release();
+    return queueResponse(connection, MHD_HTTP_OK, response, kPageType);
+  }
+
+  static void returnPage(void* lent) {
+    const std::unique_ptr<LentPage> page(static_cast<LentPage*>(lent));
+    std::vector<std::unique_ptr<std::string>>& spares = page->server->sparePages_;
+    if (spares.size() < kMostSparePages) spares.push_back(std::move(page->text));
+  }
+
   static void noteConnection(void* self, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode event) {
     auto& server = *static_cast<MetricsServer*>(self);
     if (event == MHD_CONNECTION_NOTIFY_CLOSED) {
@@ -68,11 +106,11 @@ struct MetricsServer::Callbacks {
       return queueText(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "method not allowed\n", "text/plain");
     }
     if (std::strcmp(url, kPagePath) != 0) return queueText(connection, MHD_HTTP_NOT_FOUND, "not found\n", "text/plain");
-    return queueText(connection, MHD_HTTP_OK, server.page_(), kPageType);
+    return queuePage(server, connection);
   }
 };
 
-MetricsServer::MetricsServer(std::function<std::string()> page) : page_(std::move(page)) {}
+MetricsServer::MetricsServer(PageWriter page) : page_(std::move(page)) {}
 
 MetricsServer::~MetricsServer() { stop(); }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 // `manage run --metrics`: serves /metrics over HTTP (libmicrohttpd) from a
-// thread of its own; each request asks `page` for the text.
+// thread of its own; each request has `page` write the text. The daemon
+// sends from that text itself, and the memory goes back to the server for
+// the next scrape: a page of 10,000 devices is megabytes, and copying it or
+// faulting it in afresh each time cost more than making it.
 //
 // Anyone who can reach the port is a client, so what one may hold is
 // bounded: the request must be read within kRequestReadLimit, the whole
@@ -14,8 +17,10 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Result.h"
 
@@ -36,7 +41,10 @@ class MetricsServer {
   static constexpr auto kConnectionLimit = std::chrono::seconds(10);
   static constexpr unsigned kMostConnections = 64;
 
-  explicit MetricsServer(std::function<std::string()> page);
+  // Writes the page over its argument, which may hold an earlier page.
+  using PageWriter = std::function<void(std::string& page)>;
+
+  explicit MetricsServer(PageWriter page);
   ~MetricsServer();
   MetricsServer(const MetricsServer&) = delete;
   MetricsServer& operator=(const MetricsServer&) = delete;
@@ -62,7 +70,10 @@ class MetricsServer {
   // Ends the connections that passed their limits; the daemon then closes them.
   void cutOverdue();
 
-  std::function<std::string()> page_;
+  PageWriter page_;
+  // Texts of pages sent, kept for the next ones; the serving thread's only
+  // (and the stopping thread's once that has ended).
+  std::vector<std::unique_ptr<std::string>> sparePages_;
   MHD_Daemon* daemon_ = nullptr;
   std::thread thread_;
   std::atomic<bool> stopping_{false};

@@ -159,7 +159,7 @@ platform::Result ManagementSession::close(const std::function<void()>& pump) {
 
 std::uint64_t ManagementSession::updatePasses() const { return updates_ ? updates_->passes() : 0; }
 
-std::string ManagementSession::metricsPage(std::optional<std::uint64_t> devicesFound) const {
+void ManagementSession::writeMetricsPage(std::optional<std::uint64_t> devicesFound, std::string& page) const {
   std::shared_ptr<const ManagementSnapshot> snapshot = updates_ ? updates_->latestSnapshot() : nullptr;
   ManagementServiceCounters counters;
   counters.pollingCycles = pollingCycles();
@@ -170,7 +170,7 @@ std::string ManagementSession::metricsPage(std::optional<std::uint64_t> devicesF
     counters.pollingGapSeconds = polling_->gapSeconds();
     counters.lastPollingCycleEndSeconds = polling_->lastCycleEndUnixSeconds();
   }
-  return metricsExposition(snapshot ? snapshot->devices : std::vector<ManagedDeviceState>{}, counters);
+  writeMetricsExposition(snapshot ? snapshot->devices : std::vector<ManagedDeviceState>{}, counters, page);
 }
 std::uint64_t ManagementSession::pollingCycles() const { return polling_ ? polling_->cycles() : 0; }
 std::uint64_t ManagementSession::rangeSearches() const { return rangeSearch_ ? rangeSearch_->searchesSent() : 0; }

@@ -82,7 +82,7 @@ class ManagementSession {
   // The metrics page: the devices of the last update pass and the session's
   // counters; `devicesFound`, the managed devices the search engine's
   // replies found.
-  std::string metricsPage(std::optional<std::uint64_t> devicesFound) const;
+  void writeMetricsPage(std::optional<std::uint64_t> devicesFound, std::string& page) const;
 
  private:
   platform::Result failed(const std::string& what) const;

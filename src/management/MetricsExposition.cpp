@@ -72,8 +72,8 @@ void family(std::string& out, const char* name, const char* type, const char* he
 
 }  // namespace
 
-std::string metricsExposition(const std::vector<ManagedDeviceState>& devices,
-                              const ManagementServiceCounters& counters) {
+void writeMetricsExposition(const std::vector<ManagedDeviceState>& devices, const ManagementServiceCounters& counters,
+                            std::string& out) {
   // Each device's labels are made once: they are most of the page.
   std::vector<std::string> labels;
   labels.reserve(devices.size());
@@ -82,7 +82,7 @@ std::string metricsExposition(const std::vector<ManagedDeviceState>& devices,
     labels.push_back(openDeviceLabels(device));
     labelBytes += labels.back().size();
   }
-  std::string out;
+  out.clear();
   out.reserve(labelBytes * 6 + devices.size() * 240 + 4096);
   const auto line = [&out](const char* name, const std::string& openLabels, const std::string& value) {
     out += name;
@@ -145,5 +145,11 @@ std::string metricsExposition(const std::vector<ManagedDeviceState>& devices,
     family(out, gauge.name, "gauge", gauge.help);
     out += std::string(gauge.name) + " " + number(*gauge.value) + "\n";
   }
-  return out;
+}
+
+std::string metricsExposition(const std::vector<ManagedDeviceState>& devices,
+                              const ManagementServiceCounters& counters) {
+  std::string page;
+  writeMetricsExposition(devices, counters, page);
+  return page;
 }

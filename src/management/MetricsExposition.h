@@ -26,6 +26,10 @@ struct ManagementServiceCounters {
   std::optional<double> lastPollingCycleEndSeconds;
 };
 
-// The page of the devices of one update pass and the service's counters.
+// The page of the devices of one update pass and the service's counters,
+// written over `page`: a page of 10,000 devices is megabytes, and memory
+// an earlier page leaves in `page` spares faulting them in afresh.
+void writeMetricsExposition(const std::vector<ManagedDeviceState>& devices, const ManagementServiceCounters& counters,
+                            std::string& page);
 std::string metricsExposition(const std::vector<ManagedDeviceState>& devices,
                               const ManagementServiceCounters& counters);

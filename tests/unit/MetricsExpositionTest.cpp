@@ -88,6 +88,18 @@ TEST(MetricsExpositionTest, OneSeriesPerDeviceWithItsNumbersAndLabels) {
   EXPECT_NE(page.find("# TYPE ziv_management_last_polling_cycle_timestamp_seconds gauge\n"), std::string::npos);
 }
 
+// The server writes each page over the last one's text: a page of fewer
+// devices must not keep the tail of a longer one.
+TEST(MetricsExpositionTest, WrittenOverALongerPageItIsTheSamePage) {
+  const std::vector<ManagedDeviceState> two = {device("00-1C-5A-00-00-01", ManagedDeviceStatus::active, "-52", "54"),
+                                               device("00-1C-5A-00-00-02", ManagedDeviceStatus::active, "-60", "54")};
+  const ManagementServiceCounters counters{7, 3, 12, 1, 3.5, 1781234567.123};
+  std::string page;
+  writeMetricsExposition(two, counters, page);
+  writeMetricsExposition({two[1]}, counters, page);
+  EXPECT_EQ(page, metricsExposition({two[1]}, counters));
+}
+
 TEST(MetricsExpositionTest, DeviceTextsCannotBreakALine) {
   ManagedDeviceState hostile = device("00-1C-5A-00-00-01", ManagedDeviceStatus::active, "-60.5 dBm", "1e2");
   hostile.groupName = "a \"quoted\"\nname \\ here";

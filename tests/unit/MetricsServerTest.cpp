@@ -77,7 +77,7 @@ class MetricsServerTest : public testing::Test {
     return client.readToEnd();
   }
 
-  MetricsServer server_{[] { return std::string("ziv_devices_managed 3\n"); }};
+  MetricsServer server_{[](std::string& page) { page = "ziv_devices_managed 3\n"; }};
 };
 
 TEST_F(MetricsServerTest, AnswersThePageAndNothingElse) {
