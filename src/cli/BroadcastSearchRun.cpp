@@ -13,6 +13,7 @@ BroadcastSearchOutcome runBroadcastSearch(DeviceRegistry& registry, ProgramRunti
   controller.beginBroadcastSearch();
   controller.show();
   if (progress != nullptr) *progress << "ziv-cli: " << controller.parameterText() << std::endl;
+  const ProgressLines progressLines;
   std::size_t shownDevices = 0;
   while (!controller.closed()) {
     if (!waitInterval(controller.timerIntervalMs())) {
@@ -22,7 +23,7 @@ BroadcastSearchOutcome runBroadcastSearch(DeviceRegistry& registry, ProgramRunti
     }
     controller.tick();
     const std::size_t devices = registry.count(DeviceTableId::main);
-    if (progress == nullptr || !ProgressLines().showStep(controller.closed(), devices > shownDevices)) continue;
+    if (progress == nullptr || !progressLines.showStep(controller.closed(), devices > shownDevices)) continue;
     shownDevices = devices;
     *progress << "search: " << controller.progress() << "% (tick " << controller.count() << " of "
               << controller.maxCount() << "), " << devices << " devices" << std::endl;

@@ -112,6 +112,7 @@ void CliSession::loginPass(const std::optional<std::string>& password) {
     resolver = [this](DeviceTable& table) { resolveDevicePasswords(table, *credentials_, false); };
   }
   LoginController login(manager_, DeviceTableId::main, resolver);
+  const ProgressLines progressLines;
   login.show();
   while (!login.closed()) {
     if (!wait(LoginController::kTimerIntervalMs)) {
@@ -120,7 +121,7 @@ void CliSession::loginPass(const std::optional<std::string>& password) {
     }
     login.tick();
     printProblems();
-    if (!login.closed() && ProgressLines().showStep(false)) {
+    if (!login.closed() && progressLines.showStep(false)) {
       err_ << "login: " << login.progressText() << std::endl;
     }
   }

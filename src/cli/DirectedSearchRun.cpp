@@ -26,6 +26,7 @@ class CommandLineView : public DirectedSearchView {
   void runSearch(SearchController& search) override {
     search.show();
     err_ << "ziv-cli: " << search.parameterText() << std::endl;
+    const ProgressLines progressLines;
     std::size_t shownDevices = 0;
     while (!search.closed()) {
       if (!waitInterval(search.timerIntervalMs())) {
@@ -34,7 +35,7 @@ class CommandLineView : public DirectedSearchView {
       }
       search.tick();
       const std::size_t devices = foundSoFar();
-      if (!ProgressLines().showStep(search.closed(), devices > shownDevices)) continue;
+      if (!progressLines.showStep(search.closed(), devices > shownDevices)) continue;
       shownDevices = devices;
       err_ << "search: " << search.progress() << "% (tick " << search.count() << " of " << search.maxCount()
            << "), " << devices << " devices" << std::endl;

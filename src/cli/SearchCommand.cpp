@@ -37,6 +37,7 @@ LoginController::PasswordResolver loginResolver(const std::string& password,
 }
 
 void runLoginLoop(LoginController& login, PendingProblems& problems, std::ostream& err) {
+  const ProgressLines progressLines;
   login.show();
   while (!login.closed()) {
     if (!waitInterval(LoginController::kTimerIntervalMs)) {
@@ -45,7 +46,7 @@ void runLoginLoop(LoginController& login, PendingProblems& problems, std::ostrea
     }
     login.tick();
     problems.printTo(err);
-    if (!login.closed() && ProgressLines().showStep(false)) {
+    if (!login.closed() && progressLines.showStep(false)) {
       err << "login: " << login.progressText() << std::endl;
     }
   }
