@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "discovery/SearchManager.h"
+#include "operations/ChannelLoop.h"
 #include "operations/DeviceTCPThread.h"
 #include "operations/FirmwareTransfer.h"
 #include "platform/NetAdminClient.h"
@@ -61,6 +62,12 @@ platform::Result ProgramRuntime::start(const std::filesystem::path& programFolde
   log.writeRecord("000", "ZIV Search Utility Start.");
   startNetAdmin(settings);
 
+  channelLoop_ = ChannelLoop::create(manager_);
+  if (platform::Result started = channelLoop_->start(); !started) {
+    return platform::Result::failure("Cannot start the channel loop: " + started.reason());
+  }
+  manager_.setDeviceWorkerStart([loop = channelLoop_](ZIVDevice& record) { return loop->attach(record); });
+
   const std::vector<platform::AdapterInfo> adapters = manager_.adapterList();
   receiving_->open(ApPort::utilityReceiving, "receiving", adapters);
   receiving_->role = 0;
@@ -93,6 +100,8 @@ void ProgramRuntime::close() {
   for (TUdpServer* server : {receiving_.get(), sending_.get(), logging_.get()}) server->waitFor();
   manager_.stopDeviceWorkOfAllRecords();
   manager_.clear(DeviceTableId::main);
+  manager_.setDeviceWorkerStart({});
+  if (channelLoop_) channelLoop_->stop();
   removeHostEntries();
 }
 
@@ -123,6 +132,8 @@ void ProgramRuntime::removeHostEntries() {
   }
   helper.stop();
 }
+
+std::size_t ProgramRuntime::activeChannels() const { return channelLoop_ ? channelLoop_->activeChannels() : 0; }
 
 std::vector<std::string> ProgramRuntime::socketProblems() const {
   std::vector<std::string> lines;

@@ -3,7 +3,8 @@
 // What every front end does at start and at close: the log folder and the
 // start record, the privileged helper (ziv-netadmin), the three UDP threads
 // ("receiving" 15802, "sending" 15800, "logging" 515, its sockets opened by
-// the helper), and their orderly end.
+// the helper), the channel loop that runs the records' command channels,
+// and their orderly end.
 
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "operations/FirmwareUpgradeState.h"
 #include "platform/Result.h"
 
+class ChannelLoop;
 class SearchManager;
 
 class ProgramRuntime {
@@ -38,13 +40,15 @@ class ProgramRuntime {
   void setNetAdminProgram(std::filesystem::path program) { netAdminProgram_ = std::move(program); }
 
   // Asks the UDP threads to end and waits for them, stops every record's
-  // device work, clears the main table, has the helper remove the host
-  // routes and ARP entries it made and lets it go.
+  // device work, clears the main table, ends the channel loop, has the
+  // helper remove the host routes and ARP entries it made and lets it go.
   void close();
 
   TUdpServer& receiving() { return *receiving_; }
   TUdpServer& sending() { return *sending_; }
   TUdpServer& logging() { return *logging_; }
+  // Command channels connecting or running now in the channel loop.
+  std::size_t activeChannels() const;
   // The firmware upgrade the upgrade window runs.
   FirmwareUpgradeState& firmwareUpgrade() { return *firmwareUpgrade_; }
 
@@ -65,6 +69,9 @@ class ProgramRuntime {
   std::unique_ptr<TUdpServer> sending_;
   std::unique_ptr<TUdpServer> logging_;
   std::unique_ptr<FirmwareUpgradeState> firmwareUpgrade_;
+  // One thread for the command channels of every record, in place of a
+  // device thread each: a thousand logins then cost no thread starts.
+  std::shared_ptr<ChannelLoop> channelLoop_;
   std::filesystem::path netAdminProgram_;
   bool closed_ = false;
 };

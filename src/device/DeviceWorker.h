@@ -1,5 +1,12 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
+#include "platform/Result.h"
+
+class ZIVDevice;
+
 // The record's device worker as the record sees it: what opens and runs
 // the record's channel (a thread of its own, or a place in a shared channel
 // loop) lives with the device operations, above this layer.
@@ -17,3 +24,7 @@ class DeviceWorker {
   // replaces it once it is gone.
   virtual bool ending() const = 0;
 };
+
+// Makes and starts the worker that replaces a record's missing or ending
+// worker (a failure when it cannot).
+using DeviceWorkerStart = std::function<platform::ResultOf<std::unique_ptr<DeviceWorker>>(ZIVDevice& record)>;

@@ -3,6 +3,7 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -87,22 +88,18 @@ platform::ResultOf<std::unique_ptr<DeviceWorker>> ChannelLoop::attach(ZIVDevice&
   if (!started() || ending() || epoll_ < 0) {
     return platform::ResultOf<std::unique_ptr<DeviceWorker>>::failure("the channel loop does not run");
   }
-  std::uint64_t id = 0;
+  std::unique_ptr<ChannelLoopWorker> worker;
   {
+    // Only queued: the caller may hold the table lock, which the loop may
+    // wait for while it holds its own lock (installing host entries). The
+    // loop makes the entry when it takes the inbox.
     std::lock_guard hold(inboxLock_);
-    id = nextId_++;
+    const std::uint64_t id = nextId_++;
+    worker = std::make_unique<ChannelLoopWorker>(shared_from_this(), record, id);
+    arrivals_.push_back({id, &record, worker.get()});
+    inbox_.push_back(id);
   }
-  auto worker = std::make_unique<ChannelLoopWorker>(shared_from_this(), record, id);
-  {
-    // The entry is made here, not by the loop, so that a detach that comes
-    // first finds it. The loop never waits for a worker lock, which the
-    // caller may hold.
-    std::lock_guard hold(loopLock_);
-    Entry& entry = entries_[id];
-    entry.record = &record;
-    entry.worker = worker.get();
-  }
-  post(id);
+  wake_.notify();
   return std::unique_ptr<DeviceWorker>(std::move(worker));
 }
 
@@ -120,6 +117,18 @@ void ChannelLoop::post(std::uint64_t id) {
 }
 
 void ChannelLoop::detach(std::uint64_t id) {
+  {
+    // Not taken by the loop yet: it never will be.
+    std::lock_guard hold(inboxLock_);
+    const auto waiting = std::find_if(arrivals_.begin(), arrivals_.end(),
+                                      [id](const Arrival& arrival) { return arrival.id == id; });
+    if (waiting != arrivals_.end()) {
+      arrivals_.erase(waiting);
+      return;
+    }
+  }
+  // The loop takes arrivals under its own lock: once this holds it, the
+  // entry is in the map (or already retired).
   std::lock_guard hold(loopLock_);
   const auto found = entries_.find(id);
   if (found != entries_.end()) retire(id, found->second);
@@ -159,6 +168,12 @@ void ChannelLoop::takeInbox() {
   {
     std::lock_guard hold(inboxLock_);
     posted.swap(inbox_);
+    for (const Arrival& arrival : arrivals_) {
+      Entry& entry = entries_[arrival.id];
+      entry.record = arrival.record;
+      entry.worker = arrival.worker;
+    }
+    arrivals_.clear();
   }
   for (const std::uint64_t id : posted) {
     const auto found = entries_.find(id);

@@ -92,11 +92,20 @@ class ChannelLoop : public platform::WorkerThread, public std::enable_shared_fro
   int epoll_ = -1;
   platform::WakeSignal wake_;
 
+  // A worker attached but not taken into the loop yet.
+  struct Arrival {
+    std::uint64_t id;
+    ZIVDevice* record;
+    ChannelLoopWorker* worker;
+  };
+
   std::mutex inboxLock_;
   std::vector<std::uint64_t> inbox_;
+  std::vector<Arrival> arrivals_;
   std::uint64_t nextId_ = 1;  // under inboxLock_; 0 is the wake signal's
 
-  // Held by the loop while it touches entries and channels, and by a detach.
+  // Held by the loop while it touches entries and channels, and by a detach
+  // of an entry it has taken; never by an attach.
   mutable std::recursive_mutex loopLock_;
   std::unordered_map<std::uint64_t, Entry> entries_;
   std::unordered_set<std::uint64_t> active_;  // connecting or running: ticked

@@ -133,6 +133,7 @@ void startOrWakeDeviceWorker(ZIVDevice& record, DeviceRegistry& manager, const D
 
 void startOrWakeDeviceThread(ZIVDevice& record, DeviceRegistry& manager) {
   startOrWakeDeviceWorker(record, manager, [&manager](ZIVDevice& device) -> platform::ResultOf<std::unique_ptr<DeviceWorker>> {
+    if (const DeviceWorkerStart start = manager.deviceWorkerStart()) return start(device);
     auto created = std::make_unique<DeviceTCPThread>(device, manager);
     created->setStackSize(manager.deviceSettings().deviceThreadStackBytes);
     if (const platform::Result started = created->start(); !started) return started;

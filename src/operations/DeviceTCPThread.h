@@ -46,15 +46,15 @@ class DeviceTCPThread : public platform::WorkerThread, public DeviceWorker {
 };
 
 // Start or wake: clears a stop asked for before it, then wakes the record's
-// thread (unless the record is connected, when the running loop picks up
-// new requests by itself), or creates and starts one. A thread that cannot
+// worker (unless the record is connected, when the running loop picks up
+// new requests by itself), or creates and starts one: with the registry's
+// worker start when one is set, else a device thread. A worker that cannot
 // be started is reported (activity log and message sink) and the record is
 // marked as not logged in.
 void startOrWakeDeviceThread(ZIVDevice& record, DeviceRegistry& manager);
 
 // The same for any kind of worker: `startWorker` makes and starts the one
-// that replaces a missing or ending worker (a failure when it cannot).
-using DeviceWorkerStart = std::function<platform::ResultOf<std::unique_ptr<DeviceWorker>>(ZIVDevice& record)>;
+// that replaces a missing or ending worker.
 void startOrWakeDeviceWorker(ZIVDevice& record, DeviceRegistry& manager, const DeviceWorkerStart& startWorker);
 
 // Stop device work: the thread is asked to end, the channel stops and lets

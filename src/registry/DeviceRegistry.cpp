@@ -179,6 +179,16 @@ void DeviceRegistry::setDeviceWorkStopper(DeviceWorkStopper stopper) {
   deviceWorkStopper_ = std::move(stopper);
 }
 
+void DeviceRegistry::setDeviceWorkerStart(DeviceWorkerStart start) {
+  std::lock_guard hold(settingsLock_);
+  deviceWorkerStart_ = std::move(start);
+}
+
+DeviceWorkerStart DeviceRegistry::deviceWorkerStart() const {
+  std::lock_guard hold(settingsLock_);
+  return deviceWorkerStart_;
+}
+
 void DeviceRegistry::stopDeviceWorkOfAllRecords() {
   DeviceWorkStopper stopper;
   {

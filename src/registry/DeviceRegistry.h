@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "device/DeviceSettings.h"
+#include "device/DeviceWorker.h"
 #include "device/FirmwareReplyHandlers.h"
 #include "device/KnownLabels.h"
 #include "device/LastGoodPasswords.h"
@@ -126,6 +127,10 @@ class DeviceRegistry {
   void setDeviceWorkStopper(DeviceWorkStopper stopper);
   // Runs the stopper for every record of both tables.
   void stopDeviceWorkOfAllRecords();
+  // What a start-or-wake makes a new worker with: the front end's shared
+  // channel loop while it runs. Unset, each record gets a device thread.
+  void setDeviceWorkerStart(DeviceWorkerStart start);
+  DeviceWorkerStart deviceWorkerStart() const;
 
   // --- Activity log ---
   ActivityLog& activityLog() { return log_; }
@@ -220,6 +225,7 @@ class DeviceRegistry {
   mutable std::mutex settingsLock_;
   std::string defaultDevicePassword_;
   DeviceWorkStopper deviceWorkStopper_;  // under settingsLock_
+  DeviceWorkerStart deviceWorkerStart_;  // under settingsLock_
 
   ActivityLog log_;
   LogWriteWarning logWriteWarning_;

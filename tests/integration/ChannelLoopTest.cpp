@@ -42,7 +42,10 @@ class ChannelLoopTest : public testing_support::ProgramLabTest {
   }
 
   // After searchFor(): the loop runs in the utility namespace, as this thread.
+  // The program's own loop stands aside: without a loop, records get device
+  // threads to compare with.
   void startLoop() {
+    manager_->setDeviceWorkerStart({});
     loop_ = ChannelLoop::create(*manager_);
     ASSERT_TRUE(loop_->start());
   }

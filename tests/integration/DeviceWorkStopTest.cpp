@@ -24,7 +24,6 @@
 #include "support/BlockingWaitWindow.h"
 #include "support/ProgramLabTest.h"
 #include "support/RecordingMessageSink.h"
-#include "support/ThreadNames.h"
 #include "support/WaitUntil.h"
 
 using namespace std::chrono_literals;
@@ -34,12 +33,6 @@ using Guard = platform::LockWithEntryCounter::Guard;
 namespace {
 
 using testing_support::waitUntil;
-
-std::size_t deviceThreadCount() {
-  std::size_t count = 0;
-  for (const std::string& name : testing_support::threadNames()) count += name.starts_with("dev") ? 1 : 0;
-  return count;
-}
 
 int millisecondsSince(Clock::time_point start) {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
@@ -89,7 +82,7 @@ struct SilentCase {
   std::string name;
   std::vector<std::string> simSwitches;
   bool swallowConnections;  // the devices' namespace drops every TCP packet it would send
-  std::uint8_t busyLinkState;  // every device thread is this far when "Stop" is pressed
+  std::uint8_t busyLinkState;  // every device worker is this far when "Stop" is pressed
 };
 
 class SilentDevicesTest : public DeviceWorkStopTest, public ::testing::WithParamInterface<SilentCase> {};
@@ -115,8 +108,8 @@ TEST_P(SilentDevicesTest, SearchStartsRightAfterRefreshAllIsStopped) {
   action([&] { return everyRecord([&](const ZIVDevice& r) { return r.linkState == c.busyLinkState; }); })
       .refreshAll();
   ASSERT_TRUE(everyRecord([&](const ZIVDevice& r) { return r.linkState == c.busyLinkState; }))
-      << "the device threads were not all at work when Stop was pressed";
-  ASSERT_EQ(deviceThreadCount(), kDevices);
+      << "the device workers were not all at work when Stop was pressed";
+  ASSERT_EQ(runtime_->activeChannels(), kDevices);
 
   // Search: the engine stops every device's work and clears the table.
   const auto pressed = Clock::now();
@@ -124,12 +117,12 @@ TEST_P(SilentDevicesTest, SearchStartsRightAfterRefreshAllIsStopped) {
   auto begun = std::async(std::launch::async, [&] { search.beginBroadcastSearch(); });
   // Within a loop wait or so; 20 s only tells that apart from the 60 s
   // time-outs on a loaded machine.
-  ASSERT_EQ(begun.wait_for(20s), std::future_status::ready) << "the search waited for the device threads";
+  ASSERT_EQ(begun.wait_for(20s), std::future_status::ready) << "the search waited for the device work";
   RecordProperty("searchStartedAfterMs", millisecondsSince(pressed));
-  // Not merely left behind: the stopped threads end, each within a loop
+  // Not merely left behind: the stopped channels end, each within a loop
   // wait or so (the records found again have none yet).
-  EXPECT_TRUE(waitUntil([] { return deviceThreadCount() == 0; }, 20s));
-  RecordProperty("deviceThreadsEndedAfterMs", millisecondsSince(pressed));
+  EXPECT_TRUE(waitUntil([&] { return runtime_->activeChannels() == 0; }, 20s));
+  RecordProperty("channelsEndedAfterMs", millisecondsSince(pressed));
 
   // And it runs: the devices answer it into the emptied table.
   EXPECT_TRUE(waitUntil([&] { return records().size() == kDevices; }, 30s));

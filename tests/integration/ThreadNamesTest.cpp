@@ -1,6 +1,5 @@
 // The program's threads carry names that top -H and a debugger show: the
-// three UDP threads by their role, each device thread by its device's MAC,
-// the other workers by their job.
+// three UDP threads by their role, the other workers by their job.
 
 #include <gtest/gtest.h>
 
@@ -72,8 +71,7 @@ TEST_F(ThreadNamesTest, EveryThreadOfTheProgramIsNamed) {
   std::set<std::string> missing;
   RefreshAction action(*manager_, dispatcher, messages, [&] {
     return std::make_unique<NameCheckingWindow>(
-        std::set<std::string>{"receiving", "sending", "logging", "dev001C5A000001", "dev001C5A000002",
-                              "refresh all"},
+        std::set<std::string>{"receiving", "sending", "logging", "channel loop", "refresh all"},
         missing);
   });
   action.refreshAll();
