@@ -1,11 +1,12 @@
-// The management service's channel loop against ziv-sim's devices: one
-// thread serves many records, each device sees what a device thread would
-// have sent it, failed connects count as not reached, and a stop ends a
-// pending connect at once.
+// The channel loop against ziv-sim's devices: one thread serves many
+// records, each device sees what a device thread would have sent it, a
+// worker attached under the table lock does not wait for the loop, failed
+// connects count as not reached, and a stop ends a pending connect at once.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,33 @@ TEST_F(ChannelLoopTest, OneThreadServesEveryRecordAndEachDeviceSeesTheExchangeOf
     const std::vector<std::string> fromThread = commands_.lines("", byThread[i]->macAddr);
     EXPECT_FALSE(fromThread.empty());
     EXPECT_EQ(commands_.lines("", byLoop[i]->macAddr), fromThread) << byLoop[i]->macAddr;
+  }
+}
+
+TEST_F(ChannelLoopTest, AWorkerAttachedUnderTheTableLockDoesNotWaitForTheLoop) {
+  startSim({"--count", "2", "--net", "198.18.1.0/24"});
+  searchFor(2);
+  startLoop();
+  ZIVDevice& first = *records().front();
+  ZIVDevice& second = *records().back();
+
+  // The login pass starts workers while it holds the table lock; the loop,
+  // preparing the first channel, waits for that lock (host entries).
+  manager_->lock();
+  startOrWakeInLoop(first, *manager_, loop_);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        Guard guard(first.sendLock);
+        return first.channel && first.channel->device == &first;
+      },
+      10s));
+  auto attached = std::async(std::launch::async, [&] { startOrWakeInLoop(second, *manager_, loop_); });
+  const bool returned = attached.wait_for(10s) == std::future_status::ready;
+  manager_->unlock();
+  EXPECT_TRUE(returned) << "the attach waited for the loop";
+
+  for (ZIVDevice* record : {&first, &second}) {
+    EXPECT_TRUE(waitUntil([&] { return roundDone(*record); }, 20s)) << record->macAddr;
   }
 }
 
