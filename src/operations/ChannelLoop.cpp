@@ -138,10 +138,13 @@ void ChannelLoop::Execute() {
   if (epoll_ < 0) return;
   std::vector<epoll_event> events(kMostEventsPerWait);
   auto nextTick = Clock::now() + kTick;
+  bool anyActive = false;
   while (!terminated()) {
+    // With no channel at work there is nothing to tick: the loop sleeps
+    // until a worker is attached or woken (an idle program stays idle).
     const auto untilTick = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
-    const int count =
-        ::epoll_wait(epoll_, events.data(), kMostEventsPerWait, static_cast<int>(std::max<long>(0, untilTick.count())));
+    const int waitMs = anyActive ? static_cast<int>(std::max<long>(0, untilTick.count())) : -1;
+    const int count = ::epoll_wait(epoll_, events.data(), kMostEventsPerWait, waitMs);
     std::lock_guard hold(loopLock_);
     touched_.clear();
     for (int i = 0; i < count; ++i) {
@@ -157,6 +160,8 @@ void ChannelLoop::Execute() {
     }
     // Advancing may touch entries again (a pass asked for while one ran).
     for (std::size_t i = 0; i < touched_.size(); ++i) advance(touched_[i]);
+    // Only this thread makes a channel active; a detach may end one.
+    anyActive = !active_.empty();
   }
   std::lock_guard hold(loopLock_);
   while (!entries_.empty()) retire(entries_.begin()->first, entries_.begin()->second);
