@@ -1,11 +1,10 @@
 // How the programs' allocator (jemalloc) behaves; it reads this before
-// main. One arena: the programs run up to thousands of short-lived device
-// threads on a few cores, and an arena per thread group made the peak
-// memory depend on how the threads happened to be scheduled. Caches per
-// thread of 200 objects a size class, objects up to 2 KiB so that a device
-// record is one: the receiving thread takes a burst of new records while
-// the reaper frees the last search's. The device threads, thousands of
-// them, turn theirs off altogether (platform::dropThreadAllocationCache).
+// main. One arena: an arena per thread group made the peak memory depend on
+// how the threads happened to be scheduled. Caches per thread of 200
+// objects a size class, objects up to 2 KiB so that a device record is
+// one: the receiving thread takes a burst of new records. A device thread
+// (a registry without the program's channel loop) turns its cache off
+// (platform::dropThreadAllocationCache).
 // Freed pages: a program that searches once and ends (the command line)
 // gives them back at once, since kept they raised the peak of a search of
 // 10,000 devices by a tenth; one that searches again and again (the

@@ -12,7 +12,6 @@
 #include "management/queryManageDeviceInfoThread.h"
 #include "management/searchRangeThread.h"
 #include "management/updateDeviceInfoThread.h"
-#include "operations/ChannelLoop.h"
 #include "operations/DeviceTCPThread.h"
 #include "registry/DeviceRegistry.h"
 #include "registry/SearchThreadControl.h"
@@ -63,15 +62,9 @@ platform::Result ManagementSession::open() {
 
   rangeSearch_ = std::make_unique<searchRangeThread>(manager, database, parts_.replyServer, parts_.messages,
                                                      parts_.dispatcher, parts_.rangeSearchSender);
-  // The managed devices' channels run in one event loop: a device thread
-  // each would cost thousands of threads and their wake-ups.
-  channelLoop_ = ChannelLoop::create(manager);
-  if (platform::Result started = channelLoop_->start(); !started) {
-    return platform::Result::failure("Cannot start the channel loop: " + started.reason());
-  }
-  polling_ = std::make_unique<queryManageDeviceInfoThread>(
-      manager, database, parts_.credentials,
-      [&manager, loop = channelLoop_](ZIVDevice& record) { pollManagedDevice(record, manager, loop); });
+  // The managed devices' channels run in the program's channel loop (the
+  // registry's worker start), as every record's do.
+  polling_ = std::make_unique<queryManageDeviceInfoThread>(manager, database, parts_.credentials);
   if (platform::Result started = rangeSearch_->start(); !started) {
     return platform::Result::failure("Cannot start the range search: " + started.reason());
   }
@@ -130,11 +123,6 @@ platform::Result ManagementSession::close(const std::function<void()>& pump) {
     rangeSearch_.reset();
   }
   manager.stopDeviceWorkOfAllRecords();
-  // Workers of records that outlive the session do nothing once it ends.
-  if (channelLoop_) {
-    channelLoop_->stop();
-    channelLoop_.reset();
-  }
 
   platform::Result stored = platform::Result::success();
   // An opening that failed half way has nothing whole to store: the device

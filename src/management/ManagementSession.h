@@ -16,7 +16,6 @@
 
 #include "platform/Result.h"
 
-class ChannelLoop;
 class DatabaseManager;
 class MessageSink;
 class DeviceRegistry;
@@ -89,7 +88,6 @@ class ManagementSession {
 
   ManagementSessionParts parts_;
   std::unique_ptr<updateDeviceInfoThread> updates_;
-  std::shared_ptr<ChannelLoop> channelLoop_;
   std::unique_ptr<queryManageDeviceInfoThread> polling_;
   std::unique_ptr<searchRangeThread> rangeSearch_;
   bool open_ = false;

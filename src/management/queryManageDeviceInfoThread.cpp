@@ -13,7 +13,6 @@
 #include "management/ManagementPeriods.h"
 #include "management/ManagementSettingKeys.h"
 #include "management/PrepareManagedDevices.h"
-#include "operations/ChannelLoop.h"
 #include "operations/DeviceTCPThread.h"
 
 namespace {
@@ -33,7 +32,7 @@ bool hasChannel(const ZIVDevice& record) {
 
 }  // namespace
 
-void pollManagedDevice(ZIVDevice& record, DeviceRegistry& manager, const std::shared_ptr<ChannelLoop>& loop) {
+void pollManagedDevice(ZIVDevice& record, DeviceRegistry& manager) {
   bool hasThread = false;
   {
     std::lock_guard hold(record.workerLock);
@@ -44,18 +43,14 @@ void pollManagedDevice(ZIVDevice& record, DeviceRegistry& manager, const std::sh
     queryBasicSettings(record, record.loginState != 1);
     queryDynamicInformation(record);
   }
-  if (loop) {
-    startOrWakeInLoop(record, manager, loop);
-  } else {
-    startOrWakeDeviceThread(record, manager);
-  }
+  startOrWakeDeviceThread(record, manager);
 }
 
 queryManageDeviceInfoThread::queryManageDeviceInfoThread(DeviceRegistry& manager, DatabaseManager& database,
                                                          const DeviceCredentials* credentials, DevicePoll poll)
     : manager_(manager), database_(database), credentials_(credentials), poll_(std::move(poll)) {
   setName("mgmt polling");
-  if (!poll_) poll_ = [this](ZIVDevice& record) { pollManagedDevice(record, manager_, nullptr); };
+  if (!poll_) poll_ = [this](ZIVDevice& record) { pollManagedDevice(record, manager_); };
 }
 
 queryManageDeviceInfoThread::~queryManageDeviceInfoThread() { stopAndWait(); }

@@ -14,7 +14,6 @@
 
 #include "platform/WorkerThread.h"
 
-class ChannelLoop;
 class DatabaseManager;
 class DeviceRegistry;
 class ZIVDevice;
@@ -69,6 +68,5 @@ class queryManageDeviceInfoThread : public platform::WorkerThread {
 
 // The default poll of one device: when it has a device worker, the query
 // of its basic settings and the request of its dynamic information; then
-// start or wake the worker: a place in `loop`, or without one a device
-// thread of its own.
-void pollManagedDevice(ZIVDevice& record, DeviceRegistry& manager, const std::shared_ptr<ChannelLoop>& loop);
+// start or wake the worker (startOrWakeDeviceThread).
+void pollManagedDevice(ZIVDevice& record, DeviceRegistry& manager);

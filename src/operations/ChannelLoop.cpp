@@ -10,7 +10,6 @@
 #include "device/DeviceWorker.h"
 #include "device/TcpClient.h"
 #include "device/ZIVDevice.h"
-#include "operations/DeviceTCPThread.h"
 #include "operations/OpenChannel.h"
 #include "registry/DeviceRegistry.h"
 
@@ -365,8 +364,4 @@ void ChannelLoop::unwatch(Entry& entry) {
   ::epoll_ctl(epoll_, EPOLL_CTL_DEL, entry.watchedDescriptor, nullptr);
   entry.watchedDescriptor = -1;
   entry.watchedEvents = 0;
-}
-
-void startOrWakeInLoop(ZIVDevice& record, DeviceRegistry& manager, const std::shared_ptr<ChannelLoop>& loop) {
-  startOrWakeDeviceWorker(record, manager, [&loop](ZIVDevice& device) { return loop->attach(device); });
 }

@@ -2,7 +2,8 @@
 
 // One thread that runs the command channels of many device records: an
 // epoll loop over non-blocking sockets, in place of a device thread per
-// record, for the management service's thousands of devices. Each record
+// record, for the thousands of devices a site has (the program runtime
+// owns one and hands it to every start-or-wake). Each record
 // gets a worker that does what a device thread does, in the same order:
 // on a wake it opens the channel, greets and queries a device that is not
 // logged in yet, and runs the channel until it has nothing left to do. So
@@ -112,6 +113,3 @@ class ChannelLoop : public platform::WorkerThread, public std::enable_shared_fro
   std::vector<std::uint64_t> touched_;
   std::vector<std::uint8_t> readBuffer_;
 };
-
-// Start or wake the record's worker, in `loop` when a new one is needed.
-void startOrWakeInLoop(ZIVDevice& record, DeviceRegistry& manager, const std::shared_ptr<ChannelLoop>& loop);

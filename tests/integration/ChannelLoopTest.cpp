@@ -13,7 +13,6 @@
 
 #include "device/DeviceRequests.h"
 #include "management/queryManageDeviceInfoThread.h"
-#include "operations/ChannelLoop.h"
 #include "operations/DeviceTCPThread.h"
 #include "support/ProgramLabTest.h"
 #include "support/SimCommandRecord.h"
@@ -32,31 +31,14 @@ std::size_t deviceThreadCount() {
   return count;
 }
 
+// The loop is the program's own (ProgramRuntime), in the utility namespace.
 class ChannelLoopTest : public testing_support::ProgramLabTest {
  protected:
-  void TearDown() override {
-    // The records go before the loop's last owner here: their workers
-    // detach from a running loop.
-    if (manager_) manager_->clear(DeviceTableId::main);
-    loop_.reset();
-    ProgramLabTest::TearDown();
-  }
-
-  // After searchFor(): the loop runs in the utility namespace, as this thread.
-  // The program's own loop stands aside: without a loop, records get device
-  // threads to compare with.
-  void startLoop() {
-    manager_->setDeviceWorkerStart({});
-    loop_ = ChannelLoop::create(*manager_);
-    ASSERT_TRUE(loop_->start());
-  }
-
   static bool roundDone(const ZIVDevice& record) {
     return record.loginState == 1 && dynamicInformationAnswered(record) && record.linkState == 0;
   }
 
   testing_support::SimCommandRecord commands_{data_.path() / "commands.txt"};
-  std::shared_ptr<ChannelLoop> loop_;
 };
 
 TEST_F(ChannelLoopTest, OneThreadServesEveryRecordAndEachDeviceSeesTheExchangeOfADeviceThread) {
@@ -64,23 +46,27 @@ TEST_F(ChannelLoopTest, OneThreadServesEveryRecordAndEachDeviceSeesTheExchangeOf
   startSim({"--count", std::to_string(kDevices), "--net", "198.18.1.0/24", "--record-commands",
             commands_.file().string()});
   searchFor(kDevices);
-  startLoop();
+  const DeviceWorkerStart inLoop = manager_->deviceWorkerStart();
+  ASSERT_TRUE(inLoop);
   const std::vector<ZIVDevice*> all = records();
   const std::vector<ZIVDevice*> byThread(all.begin(), all.begin() + kDevices / 2);
   const std::vector<ZIVDevice*> byLoop(all.begin() + kDevices / 2, all.end());
 
   // Two rounds: the first logs in, the second asks a logged-in device.
   for (int round = 1; round <= 2; ++round) {
-    // The management service's poll: with a loop, and without one.
-    for (ZIVDevice* record : byThread) pollManagedDevice(*record, *manager_, nullptr);
-    for (ZIVDevice* record : byLoop) pollManagedDevice(*record, *manager_, loop_);
+    // The management service's poll: without the loop (a device thread
+    // each), and with it.
+    manager_->setDeviceWorkerStart({});
+    for (ZIVDevice* record : byThread) pollManagedDevice(*record, *manager_);
+    manager_->setDeviceWorkerStart(inLoop);
+    for (ZIVDevice* record : byLoop) pollManagedDevice(*record, *manager_);
     // Each round asks for a new dynamic information: its answer ends it.
     for (ZIVDevice* record : all) {
       ASSERT_TRUE(waitUntil([&] { return roundDone(*record); }, 20s)) << record->macAddr << " round " << round;
     }
   }
   EXPECT_EQ(deviceThreadCount(), byThread.size());
-  EXPECT_TRUE(waitUntil([&] { return loop_->activeChannels() == 0; }, 5s));
+  EXPECT_TRUE(waitUntil([&] { return runtime_->activeChannels() == 0; }, 5s));
 
   for (std::size_t i = 0; i < byLoop.size(); ++i) {
     const std::vector<std::string> fromThread = commands_.lines("", byThread[i]->macAddr);
@@ -92,21 +78,20 @@ TEST_F(ChannelLoopTest, OneThreadServesEveryRecordAndEachDeviceSeesTheExchangeOf
 TEST_F(ChannelLoopTest, AWorkerAttachedUnderTheTableLockDoesNotWaitForTheLoop) {
   startSim({"--count", "2", "--net", "198.18.1.0/24"});
   searchFor(2);
-  startLoop();
   ZIVDevice& first = *records().front();
   ZIVDevice& second = *records().back();
 
   // The login pass starts workers while it holds the table lock; the loop,
   // preparing the first channel, waits for that lock (host entries).
   manager_->lock();
-  startOrWakeInLoop(first, *manager_, loop_);
+  startOrWakeDeviceThread(first, *manager_);
   ASSERT_TRUE(waitUntil(
       [&] {
         Guard guard(first.sendLock);
         return first.channel && first.channel->device == &first;
       },
       10s));
-  auto attached = std::async(std::launch::async, [&] { startOrWakeInLoop(second, *manager_, loop_); });
+  auto attached = std::async(std::launch::async, [&] { startOrWakeDeviceThread(second, *manager_); });
   const bool returned = attached.wait_for(10s) == std::future_status::ready;
   manager_->unlock();
   EXPECT_TRUE(returned) << "the attach waited for the loop";
@@ -126,7 +111,6 @@ class ChannelLoopConnectTest : public ChannelLoopTest, public ::testing::WithPar
 TEST_P(ChannelLoopConnectTest, AConnectThatFailsCountsAsNotReached) {
   startSim({"--count", "1", "--net", "198.18.1.0/24"});
   searchFor(1);
-  startLoop();
   manager_->deviceSettings().connectTimeoutSeconds = 1;
   ZIVDevice& record = *records().front();
   {
@@ -134,7 +118,7 @@ TEST_P(ChannelLoopConnectTest, AConnectThatFailsCountsAsNotReached) {
     record.deviceIp = GetParam().address;
   }
 
-  startOrWakeInLoop(record, *manager_, loop_);
+  startOrWakeDeviceThread(record, *manager_);
   ASSERT_TRUE(waitUntil([&] { return record.loginState == 2; }, 20s));
   std::lock_guard hold(record.workerLock);
   ASSERT_NE(record.deviceThread, nullptr);
@@ -152,22 +136,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ChannelLoopTest, AStopEndsAPendingConnectAndLaterWorkRunsInANewWorker) {
   startSim({"--count", "1", "--net", "198.18.1.0/24"});
   searchFor(1);
-  startLoop();
   manager_->deviceSettings().connectTimeoutSeconds = 60;
   // Answers to connection attempts never leave the devices' namespace.
   ASSERT_EQ(lab_.exec(devices_, {"ip", "route", "add", "blackhole", "198.18.0.0/16", "table", "100"}), 0);
   ASSERT_EQ(lab_.exec(devices_, {"ip", "rule", "add", "ipproto", "tcp", "lookup", "100"}), 0);
   ZIVDevice& record = *records().front();
 
-  startOrWakeInLoop(record, *manager_, loop_);
+  startOrWakeDeviceThread(record, *manager_);
   ASSERT_TRUE(waitUntil([&] { return record.linkState == 1; }, 10s));
   stopDeviceWork(record);
   // Within a loop wait or so; 20 s only tells that apart from the 60 s time-out.
-  EXPECT_TRUE(waitUntil([&] { return record.linkState == 0 && loop_->activeChannels() == 0; }, 20s));
+  EXPECT_TRUE(waitUntil([&] { return record.linkState == 0 && runtime_->activeChannels() == 0; }, 20s));
   EXPECT_NE(record.loginState, 2);  // given up, not failed
 
   ASSERT_EQ(lab_.exec(devices_, {"ip", "rule", "del", "ipproto", "tcp", "lookup", "100"}), 0);
-  startOrWakeInLoop(record, *manager_, loop_);
+  startOrWakeDeviceThread(record, *manager_);
   EXPECT_TRUE(waitUntil([&] { return roundDone(record); }, 20s));
 }
 
